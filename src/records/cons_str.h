@@ -1,0 +1,186 @@
+// The record types that hold every matrix, codeword list and work array.
+//
+// Each record carries its sizes in use (n, rows), its capacities (nCap,
+// rowsCap) and its storage state `mem`:
+//   0  no storage;
+//   1  the record owns its pointer arrays and every row they point to;
+//   3  the record owns only its pointer arrays (the list types).
+// Rows 0..rows exist; byte and word rows are addressed from -1 so that
+// entries -1 and 0 are spare per-row slots for their users. Integer rows hold
+// entries 0..nCap. Records are plain values: create and ensure return the
+// updated copy, and capacities only ever grow.
+#pragma once
+
+#include <cstdint>
+
+using Byte = unsigned char;
+using Word = std::uint64_t;
+
+inline constexpr int kNoStorage = 0;
+inline constexpr int kOwnsRows = 1;
+inline constexpr int kBorrowsRows = 3;
+
+// IntMatrix::fresh values.
+inline constexpr int kFreshStorage = 3;
+inline constexpr int kReusedStorage = 1;
+
+struct ByteMatrix {
+  int n = 0;        // columns in use
+  int rows = 0;     // last row in use
+  int nCap = 0;     // column capacity of every row
+  int rowsCap = 0;  // last allocated row
+  int dim = 0;      // dimension of the code the matrix describes
+  int d = 0;        // minimum distance the distance check compares against
+  int q = 0;        // field size
+  int mem = kNoStorage;
+  Byte** a = nullptr;  // rows addressed -1..nCap
+};
+
+struct PackedMatrix {
+  int n = 0;  // 64-bit words per row in use
+  int rows = 0;
+  int nCap = 0;
+  int rowsCap = 0;
+  int dim = 0;
+  int q = 0;
+  int mem = kNoStorage;
+  Word** b = nullptr;  // plane-b rows, words -1..nCap
+  Word** a = nullptr;  // plane-a rows, words -1..nCap
+};
+
+struct IntMatrix {
+  int n = 0;
+  int rows = 0;
+  int nCap = 0;
+  int rowsCap = 0;
+  int fresh = 0;  // kFreshStorage after a new allocation, kReusedStorage on reuse
+  int q = 0;
+  int mem = kNoStorage;
+  int** a = nullptr;  // rows of entries 0..nCap
+};
+
+struct ByteRowList {
+  int n = 0;
+  int rows = 0;
+  int nCap = 0;
+  int rowsCap = 0;
+  int q = 0;
+  int mem = kNoStorage;  // 0 or 3
+  Byte** a = nullptr;
+};
+
+struct PackedRowList {
+  int n = 0;
+  int rows = 0;
+  int nCap = 0;
+  int rowsCap = 0;
+  int q = 0;
+  int mem = kNoStorage;  // 0 or 3
+  Word** b = nullptr;
+  Word** a = nullptr;
+};
+
+// State of the information-set enumeration engine (the global `infsettv`).
+struct InfoSetState {
+  // Scalars of the engine.
+  unsigned char collectMode = 0;  // 0 check mode, 1 collect mode
+  unsigned char found = 0;        // a light enough word was met (check mode)
+  unsigned char storeWords = 0;   // collect mode: keep the words
+  unsigned char exactWeight = 0;  // collect mode: only weight targetWeight
+  int matrixCount = 0;
+  int rankSum = 0;
+  int length = 0;
+  int dimension = 0;
+  int fullRankCount = 0;
+  int minWeightFound = 0;
+  int threshold = 0;
+  int targetWeight = 0;
+  std::uint64_t wordCount = 0;
+
+  // Sizes and storage.
+  int n = 0;
+  int dim = 0;
+  int mem = kNoStorage;
+  int matricesWanted = 0;
+  int nCap = 0;
+  int dimCap = 0;
+  int rowsCap = 0;
+  int** a = nullptr;                 // per slot, its pivot columns 1..dimCap
+  int* k = nullptr;                  // per slot, its rank
+  int* lcv = nullptr;                // per slot, its enumeration depth
+  int* vecrank = nullptr;            // per column, nonzero once a pivot
+  std::uint64_t* Aspec = nullptr;    // per weight 0..n, words of that weight
+  std::uint64_t* Bspec = nullptr;    // per weight 0..n, sort positions
+};
+
+// Bookkeeping of the two record arrays `mata` and `mataw`.
+struct MatrixArrayBook {
+  int matamem = 0;
+  int mataRequested = 0;
+  int matawmem = 0;
+  int matawRequested = 0;
+  int matawCount = 0;
+  int mataCount = 0;
+};
+
+// Modes of ensureInfoSetState.
+inline constexpr int kSingleMatrixMode = 3;
+
+// Row storage. Each allocation is tried twice before the failure is reported.
+Byte* allocateByteRow(int capacity);
+void releaseByteRow(Byte*& row);
+Word* allocateWordRow(int capacity);
+void releaseWordRow(Word* row);
+int* allocateIntRow(int capacity);
+void releaseIntRow(int* row);
+std::uint64_t* allocateCountArray(int capacity);
+
+ByteMatrix createByteMatrix(ByteMatrix c, int rows, int n, int q);
+ByteMatrix ensureByteMatrix(ByteMatrix c, int rows, int n, int q);
+ByteMatrix releaseByteMatrix(ByteMatrix c);
+
+PackedMatrix createPackedMatrix(PackedMatrix c, int rows, int n, int q);
+PackedMatrix ensurePackedMatrix(PackedMatrix c, int rows, int n, int q);
+PackedMatrix releasePackedMatrix(PackedMatrix c);
+
+IntMatrix createIntMatrix(IntMatrix c, int rows, int n, int q);
+IntMatrix ensureIntMatrix(IntMatrix c, int rows, int n, int q);
+IntMatrix releaseIntMatrix(IntMatrix c);
+
+ByteRowList createByteRowList(ByteRowList c, int rows, int n, int q);
+ByteRowList ensureByteRowList(ByteRowList c, int rows, int n, int q);
+ByteRowList releaseByteRowList(ByteRowList c);
+
+PackedRowList createPackedRowList(PackedRowList c, int rows, int n, int q);
+PackedRowList ensurePackedRowList(PackedRowList c, int rows, int n, int q);
+PackedRowList releasePackedRowList(PackedRowList c);
+
+// mode kSingleMatrixMode asks for 3 matrix slots, any other mode n/dim + 4.
+InfoSetState createInfoSetState(InfoSetState c, int dim, int n, int mode);
+InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, int mode);
+InfoSetState releaseInfoSetState(InfoSetState c);
+
+// The record arrays: count + 1 records addressed -1..count-1; the handle
+// points at slot 0. Bookkeeping lives in `dinvar`.
+ByteMatrix* createMata(int rows, int n, int q, int count);
+ByteMatrix* ensureMata(ByteMatrix* handle, int rows, int n, int q, int count);
+void releaseMata(ByteMatrix* handle);
+PackedMatrix* createMataw(int rows, int words, int q, int count);
+PackedMatrix* ensureMataw(PackedMatrix* handle, int rows, int words, int q, int count);
+void releaseMataw(PackedMatrix* handle);
+
+// Row steps by which the two codeword stores grow.
+inline constexpr int kByteStoreStep = 10000;
+inline constexpr int kPackedStoreStep = 100;
+
+// Grows a codeword store so that it has a row for each of `wordCount` words;
+// old rows keep their addresses and contents.
+ByteMatrix growByteStore(ByteMatrix store, std::uint64_t wordCount);
+PackedMatrix growPackedStore(PackedMatrix store, std::uint64_t wordCount);
+
+// Releases `mata` and `mataw` if they hold storage and marks both as none.
+void resetMatrixArrays();
+
+extern ByteMatrix* mata;
+extern PackedMatrix* mataw;
+extern MatrixArrayBook dinvar;

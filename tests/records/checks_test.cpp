@@ -1,0 +1,6 @@
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include "records/checks.h"
+TEST(Placeholder, Builds) { SUCCEED(); }

@@ -1,0 +1,129 @@
+#include "canonical/canon_input.h"
+#include "distance/distw.h"
+#include "field/field_tables.h"
+#include "field/packed.h"
+
+namespace {
+
+constexpr int kWordValueModulus = 1111;
+constexpr int kWeightFactor = 10;
+
+bool bitAt(const Word* plane, int c) { return ((plane[(c - 1) / 64 + 1] >> ((c - 1) % 64)) & 1) != 0; }
+
+// Coordinate c of a packed word, as an element code.
+int packedEntry(const PackedMatrix& store, int q, int word, int c) {
+  const bool a = bitAt(store.a[word], c);
+  if (q == 2) return a ? 1 : 0;
+  const bool b = bitAt(store.b[word], c);
+  if (q == 4) return (a ? 1 : 0) | (b ? 2 : 0);
+  if (a && !b) return 1;
+  return !a && b ? 2 : 0;  // both set is the zero of the q = 3 encoding
+}
+
+bool isSelected(const PackedMatrix& store, int word) { return store.b[word][-1] != 0; }
+
+int wordValue(const PackedMatrix& store, int word) {
+  const Word invariant = store.a[word][-1];
+  const Word weight = store.a[word][0];
+  return static_cast<int>((invariant + kWeightFactor * weight) % kWordValueModulus);
+}
+
+// Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its
+// coordinates. Returns the value added to each nonzero block's columns.
+template <typename Entry>
+void writeWordRows(int q, int classes, int firstRow, Entry entry, bool accumulate, int value) {
+  const int width = 2 * (q - 1);
+  for (int s = 0; s <= q - 2; ++s) {
+    Byte* row = canonInput.a[firstRow + s];
+    for (int c = 1; c <= classes; ++c) {
+      const int x = entry(c);
+      const int* pattern = imageBits[multipleIndex[x][s]];
+      Byte* block = row + (c - 1) * width;
+      for (int p = 0; p < width; ++p) block[p + 1] = static_cast<Byte>(x == 0 ? 0 : pattern[p]);
+      if (accumulate && x != 0)
+        for (int p = 1; p <= width; ++p) invt.value[(c - 1) * width + p] += value;
+    }
+  }
+}
+
+// Rows that tie the binary columns of one coordinate together: each pair of
+// columns, then each whole block.
+void appendStructureRows(int q, int classes, int firstRow) {
+  const int width = 2 * (q - 1);
+  const int C = width * classes;
+  int r = firstRow;
+  for (int a = 1; a <= (q - 1) * classes; ++a, ++r) {
+    Byte* row = canonInput.a[r];
+    for (int c = 1; c <= C; ++c) row[c] = 0;
+    row[2 * a - 1] = row[2 * a] = 1;
+  }
+  for (int block = 1; block <= classes; ++block, ++r) {
+    Byte* row = canonInput.a[r];
+    for (int c = 1; c <= C; ++c) row[c] = (c - 1) / width + 1 == block ? 1 : 0;
+  }
+}
+
+void buildBinary(int classes, const PackedMatrix& store, int words, bool accumulate) {
+  int selected = 0;
+  for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
+  canonInput = ensureByteMatrix(canonInput, selected, classes, 2);
+  int r = 0;
+  for (int i = 1; i <= words; ++i) {
+    if (!isSelected(store, i)) continue;
+    Byte* row = canonInput.a[++r];
+    const int value = wordValue(store, i);
+    for (int c = 1; c <= classes; ++c) {
+      row[c] = bitAt(store.a[i], c) ? 1 : 0;
+      if (accumulate && row[c]) invt.value[c] += value;
+    }
+  }
+}
+
+void buildPackedNonBinary(int q, int classes, const PackedMatrix& store, int words,
+                          bool accumulate) {
+  int selected = 0;
+  for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
+  const int rows = (q - 1) * selected + (q - 1) * classes + classes;
+  canonInput = ensureByteMatrix(canonInput, rows, 2 * (q - 1) * classes, q);
+  int t = 0;
+  for (int i = 1; i <= words; ++i) {
+    if (!isSelected(store, i)) continue;
+    const int value = wordValue(store, i) * (q - 1);
+    writeWordRows(q, classes, (q - 1) * t + 1, [&](int c) { return packedEntry(store, q, i, c); },
+                  accumulate, value);
+    ++t;
+  }
+  appendStructureRows(q, classes, (q - 1) * selected + 1);
+}
+
+void buildBytes(int q, int classes, const ByteMatrix& store, int words) {
+  const int rows = (q - 1) * words + (q - 1) * classes + classes;
+  canonInput = ensureByteMatrix(canonInput, rows, 2 * (q - 1) * classes, q);
+  for (int i = 1; i <= words; ++i) {
+    const Byte* word = store.a[i];
+    writeWordRows(q, classes, (q - 1) * (i - 1) + 1, [&](int c) { return static_cast<int>(word[c]); },
+                  false, 0);
+  }
+  appendStructureRows(q, classes, (q - 1) * words + 1);
+}
+
+}  // namespace
+
+void buildIncidenceMatrix(int q, int classes, const PackedMatrix& packedStore,
+                          const ByteMatrix& byteStore, std::uint64_t wordCount) {
+  const int words = static_cast<int>(wordCount);
+  const bool accumulate = useColumnColours == 0;
+  const int columns = q == 2 ? classes : 2 * (q - 1) * classes;
+  if (accumulate)
+    for (int c = 1; c <= columns; ++c) invt.value[c] = 0;
+
+  if (q == 2) {
+    buildBinary(classes, packedStore, words, accumulate);
+  } else if (q <= 4) {
+    buildPackedNonBinary(q, classes, packedStore, words, accumulate);
+  } else {
+    buildBytes(q, classes, byteStore, words);
+  }
+  canonInput.dim = canonInput.rows;
+  if (packedInvariants) partitionColumns();
+}

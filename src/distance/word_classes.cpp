@@ -1,0 +1,86 @@
+#include "distance/distw.h"
+#include "field/packed.h"
+
+namespace {
+
+// Batches at least this large are not classed: the pairwise sums would cost
+// too much, and every word keeps invariant 0.
+constexpr int kPairwiseBatchLimit = 300;
+constexpr int kInvariantModulus = 101;
+
+PackedMatrix pairScratch;
+PackedRowList reorderScratch;
+
+// Sum over the nonzero scalars l of wt(x + l*y), on packed words.
+int pairWeightSum(const PackedMatrix& store, int q, int i, int j) {
+  const int W = store.n;
+  const Word *xa = store.a[i], *xb = store.b[i], *ya = store.a[j], *yb = store.b[j];
+  Word* sa = pairScratch.a[0];
+  Word* sb = pairScratch.b[0];
+  switch (q) {
+    case 2:
+      addBinary(sa, xa, ya, W);
+      return weightBinary(sa, W);
+    case 3: {
+      addTernary(sa, sb, xa, xb, ya, yb, W);
+      const int once = weightTernary(sa, sb, W);
+      addTernary(sa, sb, sa, sb, ya, yb, W);
+      return once + weightTernary(sa, sb, W);
+    }
+    default: {
+      addQuaternary(sa, sb, xa, xb, ya, yb, W);
+      const int once = weightQuaternary(sa, sb, W);
+      Word* ta = pairScratch.a[1];
+      Word* tb = pairScratch.b[1];
+      addOmegaQuaternary(ta, tb, xa, xb, ya, yb, W);
+      const int omega = weightQuaternary(ta, tb, W);
+      addOmegaQuaternary(sa, sb, sa, sb, ya, yb, W);  // x + y + w*y = x + w^2*y
+      return once + omega + weightQuaternary(sa, sb, W);
+    }
+  }
+}
+
+void computePairwiseInvariants(PackedMatrix& store, int q, int first, int last) {
+  pairScratch = ensurePackedMatrix(pairScratch, 1, store.n, q);
+  for (int i = first; i <= last; ++i) {
+    for (int j = i + 1; j <= last; ++j) {
+      const Word s = static_cast<Word>(pairWeightSum(store, q, i, j));
+      store.a[i][-1] = (store.a[i][-1] + s) % kInvariantModulus;
+      store.a[j][-1] = (store.a[j][-1] + s) % kInvariantModulus;
+    }
+  }
+}
+
+}  // namespace
+
+void classifyWords(PackedMatrix& store, int q, int first, int last) {
+  if (last < first) return;
+  for (int i = first; i <= last; ++i) store.a[i][-1] = 0;
+  const int count = last - first + 1;
+  if (count < kPairwiseBatchLimit) computePairwiseInvariants(store, q, first, last);
+
+  int histogram[kInvariantModulus + 1] = {};
+  for (int i = first; i <= last; ++i) ++histogram[store.a[i][-1]];
+  int start[kInvariantModulus + 1] = {};
+  int classNumber[kInvariantModulus + 1] = {};
+  int seen = 0;
+  int classes = 0;
+  for (int v = 0; v <= kInvariantModulus; ++v) {
+    start[v] = seen;
+    seen += histogram[v];
+    if (histogram[v] > 0) classNumber[v] = ++classes;
+  }
+
+  reorderScratch = ensurePackedRowList(reorderScratch, count, store.n, q);
+  for (int i = first; i <= last; ++i) {
+    const int v = static_cast<int>(store.a[i][-1]);
+    const int to = start[v]++;
+    reorderScratch.a[to] = store.a[i];
+    reorderScratch.b[to] = store.b[i];
+  }
+  for (int t = 0; t < count; ++t) {
+    store.a[first + t] = reorderScratch.a[t];
+    store.b[first + t] = reorderScratch.b[t];
+    store.b[first + t][0] = static_cast<Word>(classNumber[store.a[first + t][-1]]);
+  }
+}

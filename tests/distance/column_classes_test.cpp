@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "canonical/canon_input.h"
+#include "distance/distw.h"
+#include "field/field_tables.h"
+
+namespace {
+
+// A generator matrix [A | I] of k rows held like the generator rows.
+struct Generator {
+  std::int32_t rows[kMaxRows][kMaxPositions] = {};
+  int k = 0;
+  int n = 0;
+};
+
+// Columns of the redundancy part given column by column (each k entries).
+Generator makeGenerator(int k, const std::vector<std::vector<int>>& columns) {
+  Generator g;
+  g.k = k;
+  g.n = static_cast<int>(columns.size()) + k;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    for (int r = 1; r <= k; ++r) g.rows[r][c + 1] = columns[c][r - 1];
+  for (int r = 1; r <= k; ++r) g.rows[r][g.n - k + r] = 1;
+  return g;
+}
+
+std::vector<int> multiplicities() {
+  return std::vector<int>(invt.multiplicity + 1, invt.multiplicity + classCount + 1);
+}
+
+class ColumnClasses : public testing::Test {
+ protected:
+  void SetUp() override { initStartupTables(); }
+  void classify(const Generator& g, int q) {
+    initFieldTables(q);
+    columnClasses(g.rows, g.k, g.n, q);
+  }
+};
+
+TEST_F(ColumnClasses, DistinctNonUnitColumnsGiveOneClassEachPlusTheUnitColumns) {
+  const Generator g = makeGenerator(3, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}});
+  classify(g, 2);
+  EXPECT_EQ(classCount, 4 + 3);
+  EXPECT_EQ(multiplicities(), std::vector<int>(7, 1));
+  EXPECT_EQ(invt.designated, 7) << "the appended unit column of the last row";
+  EXPECT_EQ(invt.N, 7);
+  EXPECT_EQ(invt.cellCount, 1);
+  EXPECT_EQ(invt.mainval, 1);
+  for (int c = 1; c <= 7; ++c) EXPECT_EQ(colourMatrix.a[0][c], 1);
+}
+
+TEST_F(ColumnClasses, AdjacentEqualColumnsMergeAndLeadingZerosAreSkipped) {
+  const Generator g = makeGenerator(2, {{0, 0}, {0, 0}, {1, 1}, {1, 1}, {1, 0}});
+  classify(g, 2);
+  // {11 x2}, {10 + unit of row 1}, {unit of row 2}
+  EXPECT_EQ(multiplicities(), (std::vector<int>{2, 2, 1}));
+  EXPECT_EQ(classMatrix[1][1], 1);
+  EXPECT_EQ(classMatrix[2][1], 1);
+  EXPECT_EQ(invt.designated, 3);
+  EXPECT_EQ(invt.mainval, 1);
+  EXPECT_EQ(invt.cellCount, 2);
+  EXPECT_EQ(invt.cellOf[3], 1);
+  EXPECT_EQ(invt.cellOf[1], 2);
+}
+
+TEST_F(ColumnClasses, UnitColumnOfTheLastRowInTheRedundancyPartIsDesignated) {
+  const Generator g = makeGenerator(2, {{1, 1}, {0, 2}});
+  classify(g, 3);
+  EXPECT_EQ(classCount, 3);  // {11}, {02 + unit of row 2}, {unit of row 1}
+  EXPECT_EQ(multiplicities(), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(invt.designated, 2 * 4) << "last binary column of the class's block";
+}
+
+TEST_F(ColumnClasses, TernaryClassOfMultiplicityTwoGivesFourColumnsOfValueTwo) {
+  const Generator g = makeGenerator(2, {{1, 1}, {2, 2}, {1, 2}});
+  classify(g, 3);
+  ASSERT_EQ(multiplicities(), (std::vector<int>{2, 1, 1, 1}));
+  EXPECT_EQ(invt.N, 16);
+  for (int b = 1; b <= 4; ++b) EXPECT_EQ(invt.value[b], 2) << b;
+  for (int b = 5; b <= 16; ++b) EXPECT_EQ(invt.value[b], 1) << b;
+  EXPECT_EQ(invt.mainval, 1);
+}
+
+// Proportional columns belong to one class wherever they stand: the classes
+// (and so the canonical form) must not depend on how the columns happen to be
+// ordered or scaled in a generator matrix of the code.
+TEST_F(ColumnClasses, ClassesAreTheSameForEveryOrderAndScalingOfTheColumns) {
+  std::mt19937 rng(11);
+  for (int q : {2, 3, 4, 5, 7}) {
+    initFieldTables(q);
+    for (int trial = 0; trial < 40; ++trial) {
+      const int k = 2 + static_cast<int>(rng() % 3);
+      const int redundancy = 3 + static_cast<int>(rng() % 10);
+      std::vector<std::vector<int>> columns;
+      for (int c = 0; c < redundancy; ++c) {
+        std::vector<int> col(k);
+        do {
+          for (int& x : col) x = static_cast<int>(rng() % std::min(q, 3));
+        } while (std::all_of(col.begin(), col.end(), [](int x) { return x == 0; }));
+        columns.push_back(col);
+      }
+      auto profile = [&](const std::vector<std::vector<int>>& cols) {
+        classify(makeGenerator(k, cols), q);
+        std::map<std::vector<int>, int> byPoint;  // normalised representative -> multiplicity
+        for (int c = 1; c <= classCount; ++c) {
+          std::vector<int> rep(k);
+          int scale = 0;
+          for (int r = 1; r <= k; ++r) {
+            if (scale == 0 && classMatrix[r][c] != 0) scale = fieldInv[classMatrix[r][c]];
+            rep[r - 1] = classMatrix[r][c];
+          }
+          for (int& x : rep) x = fieldMul[scale][x];
+          byPoint[rep] += invt.multiplicity[c];
+        }
+        return std::make_pair(byPoint, classCount);
+      };
+      const auto original = profile(columns);
+      auto shuffled = columns;
+      std::shuffle(shuffled.begin(), shuffled.end(), rng);
+      for (auto& col : shuffled) {
+        const int s = 1 + static_cast<int>(rng() % (q - 1));
+        for (int& x : col) x = fieldMul[s][x];
+      }
+      const auto moved = profile(shuffled);
+      EXPECT_EQ(original, moved) << "q=" << q << " trial " << trial;
+      int total = 0;
+      for (const auto& [rep, m] : original.first) total += m;
+      EXPECT_EQ(total, redundancy + k) << "every column is in exactly one class";
+    }
+  }
+}
+
+TEST_F(ColumnClasses, CombinedInputColoursRankBeforeWordValues) {
+  initFieldTables(2);
+  canonInput = ensureByteMatrix(canonInput, 1, 4, 2);
+  invt.N = 4;
+  const std::int64_t accumulated[] = {0, 5, 7, 5, 3};
+  const int input[] = {0, 1, 1, 2, 1};
+  for (int i = 1; i <= 4; ++i) {
+    invt.value[i] = accumulated[i];
+    invcolv.INPinvcolval[i] = input[i];
+  }
+  invt.combineInput = 1;
+  useColumnColours = 0;
+  partitionColumns();
+  EXPECT_EQ(invt.value[3], 5 + 7);
+  EXPECT_EQ(invt.cellCount, 4);
+  EXPECT_EQ(invt.mainval, 3);
+  EXPECT_EQ(invt.cellOf[4], 1);
+  EXPECT_EQ(invt.cellOf[1], 2);
+  EXPECT_EQ(invt.cellOf[2], 3);
+  EXPECT_EQ(invt.cellOf[3], 4);
+  EXPECT_EQ(useColumnColours, 1);
+  invt.combineInput = 0;
+}
+
+}  // namespace

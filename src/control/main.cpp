@@ -1,9 +1,9 @@
-#include <cstdio>
-
+#include "control/menu.h"
 #include "field/field_tables.h"
+#include "generation/code_store.h"
 
 int main() {
   initStartupTables();
-  std::printf("\n\t Generating  Linear Codes (TESSERA v1.0 Mivoline first module)\n\n");
-  return 0;
+  allocateStoreDirectory();
+  return mainMenu();
 }

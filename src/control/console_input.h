@@ -1,0 +1,32 @@
+// Line-by-line readers for the operator's answers. Every number the program
+// asks for is read through readIntInRange.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+
+// Longest line, without its newline, that one read takes in.
+inline constexpr int kNumberLineLength = 99;
+inline constexpr int kAnswerLineLength = 49;
+
+// Reads lines until one holds just an integer in [low, high] and returns it.
+// A line that is not a number gets "Please enter an integer: "; a number
+// outside the range gets the range message before the next line is read.
+// Returns nothing once the input has ended.
+std::optional<int> readIntInRangeOrEnd(int low, int high, std::FILE* in, std::FILE* out);
+
+// The same on the console; the end of the input ends the program (see
+// endOfInput).
+int readIntInRange(int low, int high);
+
+// Reads lines until one starts with y, Y, n or N and returns that character.
+std::optional<char> readYesNoOrEnd(std::FILE* in);
+char readYesNo();
+
+// Waits for the operator to press Enter (reads one line).
+void waitForEnter();
+
+// The input ended while an answer was still needed: a script or pipe ran
+// dry. Says so on standard error and ends the program with kHaltExitStatus,
+// rather than asking again for ever.
+[[noreturn]] void endOfInput();

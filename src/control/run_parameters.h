@@ -1,0 +1,67 @@
+// The parameter block that says what to generate, the run copies that the
+// generation reads, and the few flags the menu sets for a run.
+#pragma once
+
+#include <cstdint>
+
+#include "records/cons_str.h"
+
+// Table sizes: weights and positions 0..799, dimensions 0..19.
+inline constexpr int kWeightTableSize = 800;
+inline constexpr int kDimensionTableSize = 20;
+
+// Largest length and dimension the menu accepts.
+inline constexpr int kMaxLength = kWeightTableSize - 1;
+inline constexpr int kMaxDimension = kDimensionTableSize - 1;
+
+// A proportional-column limit of this size never binds.
+inline constexpr int kNoProportionalLimit = 800;
+
+// Field order ceiling the menu accepts (the run supports fewer, see
+// isSupportedField).
+inline constexpr int kMaxFieldOrder = 8;
+
+struct RunParameters {
+  std::int32_t bruteMode = 0;       // 1 while a brute generation is launched
+  std::int32_t startDimension = 0;  // first dimension of a brute generation, else 0
+  std::int32_t reserved1 = 0;       // kept in the file, read by nothing
+  std::int32_t reserved2 = 0;       // kept in the file, read by nothing
+  std::int32_t n = 0;
+  std::int32_t k = 0;
+  std::int32_t d = 0;
+  std::int32_t q = 0;
+  std::int32_t dw = 1;  // every allowed weight was filled as a multiple of dw
+  std::int32_t selfOrthogonal = 0;
+  std::int32_t dualDistance = 1;
+  // allowedWeight[w] = 1: a nonzero codeword may have weight w (entry 0 unused).
+  std::int32_t allowedWeight[kWeightTableSize] = {};
+  // maxProportional[i]: most equal columns per class when dimension i is
+  // extended to i + 1.
+  std::int32_t maxProportional[kDimensionTableSize] = {};
+};
+
+struct RunState {
+  std::int32_t currentLength = 0;
+  std::int32_t currentDimension = 0;
+  std::int32_t d = 0;
+  std::int32_t q = 0;
+  std::int32_t n = 0;
+  std::int32_t k = 0;
+  std::int32_t dualDistance = 0;
+  // What the distance tests compare against: d for the code, the required
+  // dual distance for its dual.
+  std::int32_t distanceThreshold = 0;
+};
+
+extern RunParameters runParameters;
+extern RunState runState;
+
+// 1 when q = 2 and every allowed weight is divisible by 4.
+extern std::int32_t doublyEven;
+// Codes written to the main result file by the last run.
+extern std::int32_t constructedCodes;
+// Row 0, entries 0..n: the allowed weights as bytes for the codeword selection.
+extern ByteMatrix allowedWeightRow;
+
+// Copies n, k, d, q and dualDistance into the run state.
+void copyParametersToRunState();

@@ -1,0 +1,243 @@
+#include "control/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "control/program_runner.h"
+
+namespace {
+
+using tessera_test::readFile;
+using tessera_test::writeFile;
+
+std::string settingsText(const RunParameters& p) {
+  std::FILE* file = std::tmpfile();
+  writeSettings(file, p);
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
+RunParameters defaults() {
+  RunParameters p;
+  setDefaultParameters(p);
+  return p;
+}
+
+void expectSameParameters(const RunParameters& a, const RunParameters& b) {
+  EXPECT_EQ(a.bruteMode, b.bruteMode);
+  EXPECT_EQ(a.startDimension, b.startDimension);
+  EXPECT_EQ(a.reserved1, b.reserved1);
+  EXPECT_EQ(a.reserved2, b.reserved2);
+  EXPECT_EQ(a.n, b.n);
+  EXPECT_EQ(a.k, b.k);
+  EXPECT_EQ(a.d, b.d);
+  EXPECT_EQ(a.q, b.q);
+  EXPECT_EQ(a.dw, b.dw);
+  EXPECT_EQ(a.selfOrthogonal, b.selfOrthogonal);
+  EXPECT_EQ(a.dualDistance, b.dualDistance);
+  for (int w = 0; w < kWeightTableSize; ++w) EXPECT_EQ(a.allowedWeight[w], b.allowedWeight[w]) << w;
+  for (int i = 0; i < kDimensionTableSize; ++i)
+    EXPECT_EQ(a.maxProportional[i], b.maxProportional[i]) << i;
+}
+
+TEST(Settings, DefaultsAreFortySixLines) {
+  std::string expected = "0\n0\n0\n4\n24\n12\n8\n2\n1\n0\n1\n";
+  for (int w = 1; w <= 24; ++w) expected += w >= 8 ? "1\n" : "0\n";
+  for (int i = 2; i <= 12; ++i) expected += "800\n";
+  EXPECT_EQ(settingsText(defaults()), expected);
+}
+
+// Any parameters the menu can produce come back unchanged from their file.
+TEST(Settings, WrittenParametersReadBackUnchanged) {
+  std::mt19937 random(20240611);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int trial = 0; trial < 200; ++trial) {
+    RunParameters p = defaults();
+    p.bruteMode = pick(0, 1);
+    p.reserved1 = pick(-5, 5);
+    p.reserved2 = pick(-5, 5);
+    p.n = trial < 4 ? (trial % 2 ? kMaxLength : 1) : pick(1, kMaxLength);
+    p.k = trial < 4 ? (trial < 2 ? kMaxDimension : 1) : pick(1, kMaxDimension);
+    p.startDimension = pick(0, p.k);
+    p.d = pick(1, p.n);
+    p.q = pick(1, kMaxFieldOrder);
+    p.dw = pick(1, p.n);
+    p.selfOrthogonal = pick(0, 1);
+    p.dualDistance = pick(1, kMaxLength);
+    for (int w = 1; w <= p.n; ++w) p.allowedWeight[w] = pick(0, 1);
+    for (int i = 2; i <= p.k; ++i) p.maxProportional[i] = pick(1, kNoProportionalLimit);
+
+    RunParameters read;
+    ASSERT_EQ(parseSettings(settingsText(p), read), "");
+    // Entries beyond n and k are not in the file: they come back as defaults.
+    RunParameters expected = p;
+    RunParameters base = defaults();
+    for (int w = p.n + 1; w < kWeightTableSize; ++w)
+      expected.allowedWeight[w] = base.allowedWeight[w];
+    expected.allowedWeight[0] = base.allowedWeight[0];
+    for (int i : {0, 1}) expected.maxProportional[i] = base.maxProportional[i];
+    for (int i = p.k + 1; i < kDimensionTableSize; ++i)
+      expected.maxProportional[i] = base.maxProportional[i];
+    expectSameParameters(read, expected);
+  }
+}
+
+TEST(Settings, ShortFileLeavesTheRestAtDefaults) {
+  RunParameters read;
+  ASSERT_EQ(parseSettings("1\n2\n3\n4\n10\n3\n", read), "");
+  RunParameters expected = defaults();
+  expected.bruteMode = 1;
+  expected.startDimension = 2;
+  expected.reserved1 = 3;
+  expected.reserved2 = 4;
+  expected.n = 10;
+  expected.k = 3;
+  expectSameParameters(read, expected);
+
+  ASSERT_EQ(parseSettings("", read), "");
+  expectSameParameters(read, defaults());
+}
+
+TEST(Settings, ValuesMaySitOnAnyWhiteSpace) {
+  RunParameters read;
+  ASSERT_EQ(parseSettings("0 0 0 4\t3 2 1 2 1 0 1\r\n1 0 1  7", read), "");
+  EXPECT_EQ(read.n, 3);
+  EXPECT_EQ(read.allowedWeight[1], 1);
+  EXPECT_EQ(read.allowedWeight[2], 0);
+  EXPECT_EQ(read.allowedWeight[3], 1);
+  EXPECT_EQ(read.maxProportional[2], 7);
+}
+
+// Each case replaces one value of the default file. Every one of them would
+// index a table out of its size, divide by zero, or give the run a value the
+// menu could never have produced.
+struct BadValue {
+  int line;  // 1-based
+  const char* value;
+};
+
+class UnusableSettings : public testing::TestWithParam<BadValue> {};
+
+TEST_P(UnusableSettings, FallBackToTheDefaultsWithAReason) {
+  std::string text;
+  int line = 1;
+  std::string defaultText = settingsText(defaults());
+  for (std::size_t start = 0, end; (end = defaultText.find('\n', start)) != std::string::npos;
+       start = end + 1, ++line) {
+    bool replaced = line == GetParam().line;
+    text += replaced ? std::string(GetParam().value) : defaultText.substr(start, end - start);
+    text += "\n";
+  }
+  RunParameters read;
+  read.n = 5;  // overwritten
+  std::string problem = parseSettings(text, read);
+  EXPECT_NE(problem, "");
+  EXPECT_EQ(problem.find('\n'), std::string::npos);
+  expectSameParameters(read, defaults());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneValue, UnusableSettings,
+    testing::Values(BadValue{5, "0"}, BadValue{5, "-3"}, BadValue{5, "800"}, BadValue{5, "100000"},
+                    BadValue{6, "0"}, BadValue{6, "20"}, BadValue{7, "0"}, BadValue{7, "25"},
+                    BadValue{8, "0"}, BadValue{8, "9"}, BadValue{8, "-2"}, BadValue{9, "0"},
+                    BadValue{9, "25"}, BadValue{10, "-1"}, BadValue{10, "2"}, BadValue{11, "0"},
+                    BadValue{11, "800"}, BadValue{12, "2"}, BadValue{35, "-1"}, BadValue{36, "0"},
+                    BadValue{46, "801"}, BadValue{1, "x"}, BadValue{6, "12abc"},
+                    BadValue{20, "1.0"}, BadValue{40, "9e2"}, BadValue{5, "2147483648"},
+                    BadValue{5, "99999999999999999999"}));
+
+TEST(Settings, LargestValuesTheMenuAcceptsAreUsable) {
+  RunParameters p = defaults();
+  p.n = p.d = p.dw = p.dualDistance = kMaxLength;
+  p.k = kMaxDimension;
+  p.q = kMaxFieldOrder;
+  p.selfOrthogonal = 1;
+  for (int w = 1; w <= p.n; ++w) p.allowedWeight[w] = 1;
+  for (int i = 2; i <= p.k; ++i) p.maxProportional[i] = kNoProportionalLimit;
+  RunParameters read;
+  EXPECT_EQ(parseSettings(settingsText(p), read), "");
+  EXPECT_EQ(read.n, kMaxLength);
+  EXPECT_EQ(read.allowedWeight[kMaxLength], 1);
+}
+
+TEST(Settings, ResetClearsTheBlockForNewValues) {
+  setDefaultParameters(runParameters);
+  runParameters.maxProportional[3] = 7;
+  runParameters.dualDistance = 5;
+  resetParameters();
+  RunParameters expected;  // zeros, dw and dualDistance 1
+  for (std::int32_t& limit : expected.maxProportional) limit = kNoProportionalLimit;
+  expectSameParameters(runParameters, expected);
+}
+
+// Files on disk: a scratch directory per test.
+class SettingsFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessera-set-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    path_ = (dir_ / "settings").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(SettingsFile, MissingFileIsCreatedWithTheDefaults) {
+  runParameters.n = 3;
+  loadSettings(path_);
+  expectSameParameters(runParameters, defaults());
+  EXPECT_EQ(readFile(path_), settingsText(defaults()));
+}
+
+TEST_F(SettingsFile, UnusableFileIsKeptAndReported) {
+  const std::string broken = "0\n0\n0\n4\n900\n12\n8\n2\n1\n0\n1\n";
+  writeFile(path_, broken);
+  testing::internal::CaptureStderr();
+  loadSettings(path_);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("n = 900"), std::string::npos) << err;
+  EXPECT_EQ(tessera_test::lineCount(err), 1);
+  expectSameParameters(runParameters, defaults());
+  EXPECT_EQ(readFile(path_), broken);
+}
+
+TEST_F(SettingsFile, SaveWritesTheBlockAndRebuildsTheWeightRow) {
+  setDefaultParameters(runParameters);
+  for (int n : {10, 30, 5}) {  // the row grows and is reused
+    runParameters.n = n;
+    runParameters.k = 3;
+    for (int w = 1; w <= n; ++w) runParameters.allowedWeight[w] = (w % 3 == 0) ? 1 : 0;
+    saveSettings(path_);
+    EXPECT_EQ(readFile(path_), settingsText(runParameters));
+    ASSERT_GE(allowedWeightRow.nCap, n);
+    EXPECT_EQ(allowedWeightRow.n, n);
+    EXPECT_EQ(allowedWeightRow.a[0][0], 0);
+    for (int w = 1; w <= n; ++w) EXPECT_EQ(allowedWeightRow.a[0][w], w % 3 == 0 ? 1 : 0) << w;
+  }
+}
+
+TEST_F(SettingsFile, UnwritableFileIsReportedAndTheRunStillGetsItsWeightRow) {
+  setDefaultParameters(runParameters);
+  runParameters.n = 40;
+  runParameters.allowedWeight[40] = 1;
+  testing::internal::CaptureStderr();
+  saveSettings((dir_ / "missing" / "settings").string());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("Error while opening settings file.\n: ", 0), 0u) << err;
+  ASSERT_GE(allowedWeightRow.nCap, 40);
+  EXPECT_EQ(allowedWeightRow.a[0][40], 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include "support/brute_classifier.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <numeric>
+
+namespace {
+
+// Small prime-or-four field by its own arithmetic, independent of the
+// program's tables.
+struct Field {
+  int q;
+  int add(int a, int b) const { return q == 4 ? (a ^ b) : (a + b) % q; }
+  int mul(int a, int b) const {
+    if (q != 4) return (a * b) % q;
+    if (a == 0 || b == 0) return 0;
+    static const int log4[4] = {0, 0, 1, 2}, exp4[3] = {1, 2, 3};
+    return exp4[(log4[a] + log4[b]) % 3];
+  }
+  int inv(int a) const {
+    for (int b = 1; b < q; ++b)
+      if (mul(a, b) == 1) return b;
+    return 0;
+  }
+  int conj(int a) const { return q == 4 ? mul(a, a) : a; }
+  int primitive() const {
+    for (int g = 2; g < q; ++g) {
+      int x = g, order = 1;
+      while (x != 1) {
+        x = mul(x, g);
+        ++order;
+      }
+      if (order == q - 1) return g;
+    }
+    return 1;
+  }
+};
+
+using Vec = std::vector<int>;
+
+struct Geometry {
+  Field F;
+  int m;
+  std::vector<Vec> points;  // normalised: first nonzero entry 1
+  std::map<Vec, int> index;
+
+  Geometry(int q, int dim) : F{q}, m(dim) {
+    Vec v(m, 0);
+    std::function<void(int)> walk = [&](int i) {
+      if (i == m) {
+        const auto first = std::find_if(v.begin(), v.end(), [](int x) { return x != 0; });
+        if (first != v.end() && *first == 1) {
+          index[v] = static_cast<int>(points.size());
+          points.push_back(v);
+        }
+        return;
+      }
+      for (int x = 0; x < q; ++x) {
+        v[i] = x;
+        walk(i + 1);
+      }
+    };
+    walk(0);
+  }
+
+  int normalisedIndex(Vec v) const {
+    const auto first = std::find_if(v.begin(), v.end(), [](int x) { return x != 0; });
+    const int s = F.inv(*first);
+    for (int& x : v) x = F.mul(s, x);
+    return index.at(v);
+  }
+
+  int rank(std::vector<Vec> rows) const {
+    int r = 0;
+    const int cols = rows.empty() ? 0 : static_cast<int>(rows[0].size());
+    for (int c = 0; c < cols && r < static_cast<int>(rows.size()); ++c) {
+      int p = r;
+      while (p < static_cast<int>(rows.size()) && rows[p][c] == 0) ++p;
+      if (p == static_cast<int>(rows.size())) continue;
+      std::swap(rows[p], rows[r]);
+      const int s = F.inv(rows[r][c]);
+      for (int& x : rows[r]) x = F.mul(s, x);
+      for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (i == r || rows[i][c] == 0) continue;
+        const int neg = F.q == 4 ? rows[i][c] : (F.q - rows[i][c]) % F.q;
+        for (int j = 0; j < cols; ++j) rows[i][j] = F.add(rows[i][j], F.mul(neg, rows[r][j]));
+      }
+      ++r;
+    }
+    return r;
+  }
+  int q() const { return F.q; }
+};
+
+struct Checker {
+  const BruteRestrictions& r;
+  const Geometry& g;
+  int length;         // n - k + m
+  int dualRequired;   // m - k + dualDistance
+
+  std::vector<Vec> columnsOf(const Vec& multiset) const {
+    std::vector<Vec> cols;
+    for (int p : multiset) cols.push_back(g.points[p]);
+    return cols;
+  }
+
+  bool spans(const Vec& multiset) const { return g.rank(columnsOf(multiset)) == g.m; }
+
+  bool weightsPass(const Vec& multiset) const {
+    const int m = g.m, q = g.q();
+    Vec u(m, 0);
+    long total = 1;
+    for (int i = 0; i < m; ++i) total *= q;
+    for (long code = 1; code < total; ++code) {
+      long c = code;
+      for (int i = 0; i < m; ++i) {
+        u[i] = static_cast<int>(c % q);
+        c /= q;
+      }
+      int w = 0;
+      for (int p : multiset) {
+        int s = 0;
+        for (int i = 0; i < m; ++i) s = g.F.add(s, g.F.mul(u[i], g.points[p][i]));
+        w += s != 0;
+      }
+      if (w < r.d && !r.checkWeights) return false;
+      if (r.checkWeights && r.allowed[w] != 1) return false;
+      if (r.doublyEven && w % 4 != 0) return false;
+    }
+    return true;
+  }
+
+  bool selfOrthogonalPass(const Vec& multiset) const {
+    if (!r.selfOrthogonal || g.q() > 4) return true;
+    for (int i = 0; i < g.m; ++i) {
+      for (int j = 0; j < g.m; ++j) {
+        int s = 0;
+        for (int p : multiset) s = g.F.add(s, g.F.mul(g.points[p][i], g.F.conj(g.points[p][j])));
+        if (s != 0) return false;
+      }
+    }
+    return true;
+  }
+
+  // Every dualRequired - 1 of the columns are independent.
+  bool dualPass(const Vec& multiset) const {
+    if (dualRequired <= 1) return true;
+    if (static_cast<int>(multiset.size()) < length) return false;  // a zero column
+    const int t = dualRequired - 1;
+    const int N = static_cast<int>(multiset.size());
+    if (t > N) return false;
+    std::vector<int> pick(t);
+    std::function<bool(int, int)> choose = [&](int from, int depth) {
+      if (depth == t) {
+        std::vector<Vec> cols;
+        for (int i : pick) cols.push_back(g.points[multiset[i]]);
+        return g.rank(cols) == t;
+      }
+      for (int i = from; i < N; ++i) {
+        pick[depth] = i;
+        if (!choose(i + 1, depth + 1)) return false;
+      }
+      return true;
+    };
+    return choose(0, 0);
+  }
+
+  bool valid(const Vec& multiset) const {
+    return spans(multiset) && selfOrthogonalPass(multiset) && dualPass(multiset) &&
+           weightsPass(multiset);
+  }
+};
+
+std::vector<std::vector<int>> generalLinearGenerators(const Geometry& g) {
+  std::vector<std::vector<int>> gens;  // m*m matrices, row-major
+  const int m = g.m, q = g.q();
+  auto identity = [&] {
+    std::vector<int> a(m * m, 0);
+    for (int i = 0; i < m; ++i) a[i * m + i] = 1;
+    return a;
+  };
+  for (int i = 0; i < m; ++i) {
+    auto a = identity();
+    a[i * m + i] = g.F.primitive();
+    gens.push_back(a);
+    for (int j = 0; j < m; ++j) {
+      if (i == j) continue;
+      for (int l = 1; l < q; ++l) {
+        auto t = identity();
+        t[i * m + j] = l;
+        gens.push_back(t);
+      }
+    }
+  }
+  return gens;
+}
+
+int findRoot(std::vector<int>& parent, int x) {
+  while (parent[x] != x) x = parent[x] = parent[parent[x]];
+  return x;
+}
+
+long countOrbits(const Geometry& g, const Checker& check, int size) {
+  std::vector<Vec> valid;
+  std::map<Vec, int> where;
+  Vec multiset(size);
+  const int points = static_cast<int>(g.points.size());
+  std::function<void(int, int)> walk = [&](int depth, int from) {
+    if (depth == size) {
+      if (check.valid(multiset)) {
+        where[multiset] = static_cast<int>(valid.size());
+        valid.push_back(multiset);
+      }
+      return;
+    }
+    for (int p = from; p < points; ++p) {
+      multiset[depth] = p;
+      walk(depth + 1, p);
+    }
+  };
+  walk(0, 0);
+
+  std::vector<int> parent(valid.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  const auto gens = generalLinearGenerators(g);
+  const int m = g.m;
+  for (std::size_t s = 0; s < valid.size(); ++s) {
+    for (const auto& a : gens) {
+      Vec image;
+      for (int p : valid[s]) {
+        Vec x(m, 0);
+        for (int i = 0; i < m; ++i)
+          for (int j = 0; j < m; ++j) x[i] = g.F.add(x[i], g.F.mul(a[i * m + j], g.points[p][j]));
+        image.push_back(g.normalisedIndex(x));
+      }
+      std::sort(image.begin(), image.end());
+      const int t = where.at(image);  // the restrictions are invariants
+      parent[findRoot(parent, static_cast<int>(s))] = findRoot(parent, t);
+    }
+  }
+  long orbits = 0;
+  for (std::size_t s = 0; s < valid.size(); ++s) orbits += findRoot(parent, static_cast<int>(s)) == static_cast<int>(s);
+  return orbits;
+}
+
+}  // namespace
+
+std::vector<long> bruteCountsPerDimension(const BruteRestrictions& r) {
+  std::vector<long> counts(r.k + 1, 0);
+  for (int m = 1; m <= r.k; ++m) {
+    const Geometry g(r.q, m);
+    const Checker check{r, g, r.n - r.k + m, m - r.k + r.dualDistance};
+    for (int size = m; size <= check.length; ++size) counts[m] += countOrbits(g, check, size);
+  }
+  return counts;
+}

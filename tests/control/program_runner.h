@@ -58,9 +58,10 @@ class ProgramSandbox {
   std::filesystem::path settings() const { return work() / "RES_DIR" / "settings"; }
 
   // The timeout only guards the test suite against a program that loops.
-  ProgramRun run(const std::string& input) const {
+  ProgramRun run(const std::string& input, int timeoutSeconds = 60) const {
     writeFile(root_ / "input", input);
-    std::string command = "cd '" + work().string() + "' && timeout 60 '" TESSERA_BINARY "' < '" +
+    std::string command = "cd '" + work().string() + "' && timeout " +
+                          std::to_string(timeoutSeconds) + " '" TESSERA_BINARY "' < '" +
                           (root_ / "input").string() + "' > '" + (root_ / "stdout").string() +
                           "' 2> '" + (root_ / "stderr").string() + "'";
     int raw = std::system(command.c_str());

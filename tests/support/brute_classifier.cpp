@@ -255,3 +255,55 @@ std::vector<long> bruteCountsPerDimension(const BruteRestrictions& r) {
   }
   return counts;
 }
+
+namespace {
+
+// Normalised nonzero columns of a generator matrix as sorted point indices;
+// the number of zero columns goes to `zeros`.
+Vec columnMultiset(const Geometry& g, const std::vector<std::vector<int>>& rows, int& zeros) {
+  Vec points;
+  zeros = 0;
+  const int n = static_cast<int>(rows[0].size());
+  for (int c = 0; c < n; ++c) {
+    Vec column(g.m);
+    for (int r = 0; r < g.m; ++r) column[r] = rows[r][c];
+    if (std::all_of(column.begin(), column.end(), [](int x) { return x == 0; })) {
+      ++zeros;
+    } else {
+      points.push_back(g.normalisedIndex(column));
+    }
+  }
+  std::sort(points.begin(), points.end());
+  return points;
+}
+
+}  // namespace
+
+bool monomiallyEquivalent(const std::vector<std::vector<int>>& a,
+                          const std::vector<std::vector<int>>& b, int q) {
+  if (a.size() != b.size() || a[0].size() != b[0].size()) return false;
+  const Geometry g(q, static_cast<int>(a.size()));
+  int zerosA = 0, zerosB = 0;
+  const Vec start = columnMultiset(g, a, zerosA);
+  const Vec target = columnMultiset(g, b, zerosB);
+  if (zerosA != zerosB) return false;
+  const auto gens = generalLinearGenerators(g);
+  const int m = g.m;
+  std::map<Vec, bool> seen{{start, true}};
+  std::vector<Vec> queue{start};
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    if (queue[head] == target) return true;
+    for (const auto& mat : gens) {
+      Vec image;
+      for (int p : queue[head]) {
+        Vec x(m, 0);
+        for (int i = 0; i < m; ++i)
+          for (int j = 0; j < m; ++j) x[i] = g.F.add(x[i], g.F.mul(mat[i * m + j], g.points[p][j]));
+        image.push_back(g.normalisedIndex(x));
+      }
+      std::sort(image.begin(), image.end());
+      if (seen.emplace(image, true).second) queue.push_back(image);
+    }
+  }
+  return false;
+}

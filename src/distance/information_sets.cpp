@@ -164,7 +164,6 @@ void buildSingleMatrix(const ByteMatrix& code) {
   const int r1 = k == 0 ? 0 : reduceOnFreeColumns(1, everyRow);
   infsettv.k[1] = infsettv.lcv[1] = r1;
   infsettv.dimension = r1;
-  infsettv.matrixCount = infsettv.fullRankCount = r1 > 0 ? 1 : 0;
   makePackedCopy(1);
   if (infsettv.collectMode && infsettv.storeWords) prepareWordStore(wordsUpToScalars(q, r1), n, q);
 }

@@ -53,6 +53,53 @@ TEST(DistanceEdges, SmallCheckRejectsRankBelowDimension) {
   }
 }
 
+// The rank comes from every row, not from the first dim of them: here the
+// first two rows are proportional and the third makes the rank 2.
+TEST(DistanceEdges, SmallCheckReadsEveryRow) {
+  for (const int q : kFields) {
+    SCOPED_TRACE("q = " + std::to_string(q));
+    useField(q, true);
+    const Row r{1, 1, 1, 1, 0, 0, 0, 0};
+    const Row s{0, 0, 0, 0, 1, 1, 1, 1};
+    CodeRecord record({r, r, s}, q);
+    record.code.dim = 2;
+    record.code.d = 4;
+    EXPECT_EQ(checkDistanceSmall(record.code), 1);
+    record.code.d = 5;
+    EXPECT_EQ(checkDistanceSmall(record.code), 0);
+  }
+}
+
+// A caller that switches collect mode on only after building the matrices
+// still gets its words stored, the store being sized at the first word.
+TEST(DistanceEdges, StoreIsPreparedAtTheFirstWordWhenNeeded) {
+  for (const int q : kFields) {
+    SCOPED_TRACE("q = " + std::to_string(q));
+    useField(q, true);
+    packedWordStore = releasePackedMatrix(packedWordStore);
+    byteWordStore = releaseByteMatrix(byteWordStore);
+    const Rows rows = randomRows(3, 8, q, 11);
+    const Reference ref = referenceFor(rows, q);
+    CodeRecord record(rows, q);
+    infsettv.collectMode = 0;
+    infsettv.storeWords = 1;
+    buildInformationSets(record.code);
+    infsettv.collectMode = 1;
+    infsettv.exactWeight = 0;
+    infsettv.found = 0;
+    infsettv.threshold = 0;
+    infsettv.targetWeight = 8;
+    infsettv.wordCount = 0;
+    for (int w = 0; w <= 8; ++w) infsettv.Aspec[w] = 0;
+    planAndEnumerate();
+    EXPECT_EQ(infsettv.wordCount, ref.words.size() / static_cast<std::size_t>(q - 1));
+    for (int i = 1; i <= static_cast<int>(infsettv.wordCount); ++i) {
+      const int x = usesPackedWords(q) ? storedWeightPacked(i) : storedWeightBytes(i);
+      EXPECT_GE(x, ref.minimumDistance);
+    }
+  }
+}
+
 // [12,2] code with six disjoint information sets: F - 1 = 5 already passes
 // d - 1 = 3, and matrix 1 is still enumerated at depth 1.
 TEST(DistanceEdges, BoundPassingWithoutEnumerationStillVisitsMatrixOne) {

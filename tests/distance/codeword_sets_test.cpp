@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "canonical/canon_input.h"
+#include "distance/codeword_sets.h"
+#include "distance/dist.h"
+#include "distance/distw.h"
+#include "field/field_tables.h"
+
+namespace {
+
+using Matrix = std::vector<std::vector<int>>;
+
+void useField(int q) {
+  initStartupTables();
+  packedMode = packedInvariants = q <= 4 ? 1 : 0;
+  selectField(q);
+}
+
+ByteMatrix toRecord(const Matrix& g, int q) {
+  ByteMatrix m = createByteMatrix(ByteMatrix{}, static_cast<int>(g.size()),
+                                  static_cast<int>(g[0].size()), q);
+  m.dim = static_cast<int>(g.size());
+  m.d = 1;
+  for (std::size_t r = 0; r < g.size(); ++r)
+    for (std::size_t c = 0; c < g[r].size(); ++c) m.a[r + 1][c + 1] = static_cast<Byte>(g[r][c]);
+  return m;
+}
+
+int rankOf(Matrix g) {
+  int rank = 0;
+  const int n = static_cast<int>(g[0].size());
+  for (int c = 0; c < n && rank < static_cast<int>(g.size()); ++c) {
+    int p = rank;
+    while (p < static_cast<int>(g.size()) && g[p][c] == 0) ++p;
+    if (p == static_cast<int>(g.size())) continue;
+    std::swap(g[p], g[rank]);
+    const int s = fieldInv[g[rank][c]];
+    for (int& x : g[rank]) x = fieldMul[s][x];
+    for (auto& row : g) {
+      if (&row == &g[rank] || row[c] == 0) continue;
+      const int f = fieldNeg[row[c]];
+      for (int j = 0; j < n; ++j) row[j] = fieldAdd[row[j]][fieldMul[f][g[rank][j]]];
+    }
+    ++rank;
+  }
+  return rank;
+}
+
+// Random k x n generator matrix of full rank whose columns are nonzero and
+// pairwise not proportional, as the class matrices of the search are.
+Matrix randomClassMatrix(int k, int n, int q, std::mt19937& rng) {
+  for (;;) {
+    Matrix g(k, std::vector<int>(n));
+    std::vector<std::vector<int>> normalised;
+    bool ok = true;
+    for (int c = 0; c < n && ok; ++c) {
+      std::vector<int> col(k);
+      for (int tries = 0;; ++tries) {
+        for (int& x : col) x = static_cast<int>(rng() % q);
+        int s = 0;
+        for (int x : col)
+          if (s == 0 && x != 0) s = fieldInv[x];
+        if (s == 0) continue;
+        std::vector<int> norm(k);
+        for (int r = 0; r < k; ++r) norm[r] = fieldMul[s][col[r]];
+        if (std::find(normalised.begin(), normalised.end(), norm) == normalised.end()) {
+          normalised.push_back(norm);
+          break;
+        }
+        if (tries > 1000) {
+          ok = false;
+          break;
+        }
+      }
+      for (int r = 0; r < k; ++r) g[r][c] = col[r];
+    }
+    if (ok && rankOf(g) == k) return g;
+  }
+}
+
+// The same code after a change of basis, a permutation and a scaling of the
+// coordinates.
+Matrix equivalentCopy(const Matrix& g, int q, std::mt19937& rng) {
+  const int k = static_cast<int>(g.size());
+  const int n = static_cast<int>(g[0].size());
+  Matrix basis;
+  do {
+    basis.assign(k, std::vector<int>(k));
+    for (auto& row : basis)
+      for (int& x : row) x = static_cast<int>(rng() % q);
+  } while (rankOf(basis) < k);
+  std::vector<int> perm(n);
+  for (int c = 0; c < n; ++c) perm[c] = c;
+  std::shuffle(perm.begin(), perm.end(), rng);
+  Matrix out(k, std::vector<int>(n, 0));
+  for (int c = 0; c < n; ++c) {
+    const int scale = 1 + static_cast<int>(rng() % (q - 1));
+    for (int r = 0; r < k; ++r) {
+      int x = 0;
+      for (int s = 0; s < k; ++s) x = fieldAdd[x][fieldMul[basis[r][s]][g[s][perm[c]]]];
+      out[r][c] = fieldMul[scale][x];
+    }
+  }
+  return out;
+}
+
+// What a permutation of the incidence matrix's rows and columns keeps.
+struct IncidenceProfile {
+  int rows = 0;
+  int columns = 0;
+  std::vector<int> rowSums;
+  std::vector<int> columnSums;
+  std::vector<std::int64_t> columnValues;
+  std::vector<std::pair<std::int64_t, int>> valueAndSum;
+  bool operator==(const IncidenceProfile&) const = default;
+};
+
+IncidenceProfile profileOfIncidence() {
+  IncidenceProfile p;
+  p.rows = canonInput.rows;
+  p.columns = canonInput.n;
+  p.columnSums.assign(p.columns, 0);
+  for (int r = 1; r <= p.rows; ++r) {
+    int sum = 0;
+    for (int c = 1; c <= p.columns; ++c) {
+      sum += canonInput.a[r][c];
+      p.columnSums[c - 1] += canonInput.a[r][c];
+    }
+    p.rowSums.push_back(sum);
+  }
+  if (packedInvariants)
+    for (int c = 1; c <= p.columns; ++c) {
+      p.columnValues.push_back(invt.value[c]);
+      p.valueAndSum.emplace_back(invt.value[c], p.columnSums[c - 1]);
+    }
+  std::sort(p.rowSums.begin(), p.rowSums.end());
+  std::sort(p.columnSums.begin(), p.columnSums.end());
+  std::sort(p.columnValues.begin(), p.columnValues.end());
+  std::sort(p.valueAndSum.begin(), p.valueAndSum.end());
+  return p;
+}
+
+enum class Path { AllWords, LowWeight };
+
+IncidenceProfile select(const Matrix& g, int q, Path path) {
+  ByteMatrix code = toRecord(g, q);
+  useColumnColours = 0;
+  invt.combineInput = 0;
+  invt.q = q;
+  if (path == Path::AllWords) {
+    selectCodewordsAll(code);
+  } else {
+    selectCodewordsLowWeight(code);
+  }
+  code = releaseByteMatrix(code);
+  return profileOfIncidence();
+}
+
+struct SelectionCase {
+  int q;
+  int k;
+  int n;
+  Path path;
+};
+
+class CodewordSetInvariance : public testing::TestWithParam<SelectionCase> {};
+
+// Equivalent codes must give incidence matrices that differ only by a
+// permutation of rows and columns, with the column values moving along.
+TEST_P(CodewordSetInvariance, EquivalentCodesGiveMatchingIncidenceMatrices) {
+  const auto [q, k, n, path] = GetParam();
+  useField(q);
+  std::mt19937 rng(100 * q + 10 * k + n + (path == Path::LowWeight));
+  for (int trial = 0; trial < 12; ++trial) {
+    const Matrix g = randomClassMatrix(k, n, q, rng);
+    const IncidenceProfile original = select(g, q, path);
+    ASSERT_GT(original.rows, 0);
+    for (int copy = 0; copy < 3; ++copy) {
+      const IncidenceProfile moved = select(equivalentCopy(g, q, rng), q, path);
+      EXPECT_EQ(original, moved) << "q=" << q << " trial " << trial << " copy " << copy;
+    }
+  }
+}
+
+std::vector<SelectionCase> selectionCases() {
+  return {{2, 4, 9, Path::AllWords},  {2, 5, 12, Path::LowWeight}, {2, 8, 20, Path::LowWeight},
+          {3, 3, 8, Path::AllWords},  {3, 4, 10, Path::LowWeight}, {4, 3, 8, Path::AllWords},
+          {4, 4, 12, Path::LowWeight}, {5, 2, 5, Path::AllWords},  {5, 3, 9, Path::LowWeight},
+          {7, 2, 6, Path::AllWords},  {7, 3, 10, Path::LowWeight}};
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFieldBothPaths, CodewordSetInvariance,
+                         testing::ValuesIn(selectionCases()), [](const auto& info) {
+                           const SelectionCase& c = info.param;
+                           return "q" + std::to_string(c.q) + "k" + std::to_string(c.k) + "n" +
+                                  std::to_string(c.n) +
+                                  (c.path == Path::AllWords ? "_all" : "_light");
+                         });
+
+std::vector<int> selectedWeights(int q) {
+  std::vector<int> weights;
+  for (std::uint64_t i = 1; i <= infsettv.wordCount; ++i) {
+    if (q <= 4) {
+      if (packedWordStore.b[i][-1] != 0) weights.push_back(storedWeightPacked(static_cast<int>(i)));
+    } else {
+      weights.push_back(storedWeightBytes(static_cast<int>(i)));
+    }
+  }
+  std::sort(weights.begin(), weights.end());
+  return weights;
+}
+
+TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
+  // The binary Hamming code: its seven words of weight 3 span it.
+  const Matrix hamming = {{1, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1, 0},
+                          {0, 0, 0, 1, 1, 1, 1}};
+  for (bool packed : {true, false}) {
+    for (Path path : {Path::AllWords, Path::LowWeight}) {
+      initStartupTables();
+      packedMode = packedInvariants = packed ? 1 : 0;
+      selectField(2);
+      ByteMatrix code = toRecord(hamming, 2);
+      useColumnColours = 0;
+      invt.combineInput = 0;
+      if (path == Path::AllWords) {
+        selectCodewordsAll(code);
+      } else {
+        selectCodewordsLowWeight(code);
+      }
+      std::vector<int> weights;
+      if (packed) {
+        weights = selectedWeights(2);
+        EXPECT_EQ(canonInput.rows, 7);
+      } else {
+        for (int i = 1; i <= byteWordStore.rows; ++i) weights.push_back(storedWeightBytes(i));
+      }
+      EXPECT_EQ(weights, std::vector<int>(7, 3)) << "packed " << packed;
+      code = releaseByteMatrix(code);
+    }
+  }
+}
+
+TEST(CodewordSets, LighterWordsStayWhenTheyAreNeededToSpan) {
+  // Weight 2: 1100000 and 0000011; weight 3: 0011100; no weight-3 word
+  // alone or with one weight-2 word spans, all three together do.
+  const Matrix g = {{1, 1, 0, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 1}};
+  for (int q : {2, 3}) {
+    for (Path path : {Path::AllWords, Path::LowWeight}) {
+      useField(q);
+      ByteMatrix code = toRecord(g, q);
+      useColumnColours = 0;
+      invt.combineInput = 0;
+      if (path == Path::AllWords) {
+        selectCodewordsAll(code);
+      } else {
+        selectCodewordsLowWeight(code);
+      }
+      // Over GF(3) the weight-2 words are +-1100000, +-0000011 and
+      // 1100000 +- 0000011 (weight 4): up to scalars two of weight 2.
+      std::vector<int> weights;
+      for (std::uint64_t i = 1; i <= infsettv.wordCount; ++i)
+        weights.push_back(storedWeightPacked(static_cast<int>(i)));
+      std::sort(weights.begin(), weights.end());
+      EXPECT_EQ(weights, (std::vector<int>{2, 2, 3})) << "q=" << q;
+      EXPECT_EQ(selectedWeights(q), (std::vector<int>{2, 2, 3})) << "q=" << q;
+      code = releaseByteMatrix(code);
+    }
+  }
+}
+
+}  // namespace

@@ -52,13 +52,13 @@ Words randomCodeLightWords() {
   std::mt19937_64 rng(40020);
   Words generators;
   for (int i = 0; i < 20; ++i) generators.push_back((std::uint64_t{1} << i) | ((rng() & 0xFFFFF) << 20));
-  std::map<int, int> spectrum;
+  std::map<int, int> weightCounts;
   collectWords(generators, [&](std::uint64_t w) {
-    ++spectrum[__builtin_popcountll(w)];
+    ++weightCounts[__builtin_popcountll(w)];
     return false;
   });
   std::vector<int> light;
-  for (const auto& [weight, count] : spectrum)
+  for (const auto& [weight, count] : weightCounts)
     if (light.size() < 3) light.push_back(weight);
   return collectWords(generators, [&](std::uint64_t w) {
     return std::find(light.begin(), light.end(), __builtin_popcountll(w)) != light.end();

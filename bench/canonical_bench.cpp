@@ -1,0 +1,117 @@
+// Canonical form of incidence matrices that codes produce: the octads of the
+// extended binary Golay code, the light words of a random binary [40,20]
+// code, and the point-line incidence of projective planes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "canonical/canon.h"
+#include "canonical/canon_input.h"
+#include "records/cons_str.h"
+
+namespace {
+
+using Words = std::vector<std::uint64_t>;
+
+void loadWords(const Words& words, int length) {
+  canonInput = ensureByteMatrix(canonInput, static_cast<int>(words.size()), length, 2);
+  for (std::size_t r = 0; r < words.size(); ++r)
+    for (int c = 0; c < length; ++c) canonInput.a[r + 1][c + 1] = (words[r] >> c) & 1;
+}
+
+// Every word of the code spanned by `generators`, by a Gray-code walk.
+template <typename Keep>
+Words collectWords(const Words& generators, Keep keep) {
+  Words out;
+  std::uint64_t word = 0;
+  const std::uint64_t count = std::uint64_t{1} << generators.size();
+  for (std::uint64_t i = 1; i < count; ++i) {
+    word ^= generators[__builtin_ctzll(i)];
+    if (keep(word)) out.push_back(word);
+  }
+  return out;
+}
+
+Words golayOctads() {
+  const std::uint64_t g = (1u << 11) | (1u << 10) | (1u << 6) | (1u << 5) | (1u << 4) | (1u << 2) | 1u;
+  Words generators;
+  for (int s = 0; s < 12; ++s) {
+    std::uint64_t w = g << s;
+    if (__builtin_popcountll(w) & 1) w |= std::uint64_t{1} << 23;
+    generators.push_back(w);
+  }
+  return collectWords(generators, [](std::uint64_t w) { return __builtin_popcountll(w) == 8; });
+}
+
+// Words of the three smallest nonzero weights of a random [40,20] code [I | A].
+Words randomCodeLightWords() {
+  std::mt19937_64 rng(40020);
+  Words generators;
+  for (int i = 0; i < 20; ++i) generators.push_back((std::uint64_t{1} << i) | ((rng() & 0xFFFFF) << 20));
+  std::map<int, int> weightCounts;
+  collectWords(generators, [&](std::uint64_t w) {
+    ++weightCounts[__builtin_popcountll(w)];
+    return false;
+  });
+  std::vector<int> light;
+  for (const auto& [weight, count] : weightCounts)
+    if (light.size() < 3) light.push_back(weight);
+  return collectWords(generators, [&](std::uint64_t w) {
+    return std::find(light.begin(), light.end(), __builtin_popcountll(w)) != light.end();
+  });
+}
+
+// Point-line incidence of the projective plane of prime order q.
+void loadProjectivePlane(int q) {
+  std::vector<std::vector<int>> points;
+  for (int a = 0; a < q; ++a)
+    for (int b = 0; b < q; ++b)
+      for (int c = 0; c < q; ++c) {
+        const int v[3] = {a, b, c};
+        int lead = 0;
+        while (lead < 3 && v[lead] == 0) ++lead;
+        if (lead < 3 && v[lead] == 1) points.push_back({a, b, c});
+      }
+  const int n = static_cast<int>(points.size());
+  canonInput = ensureByteMatrix(canonInput, n, n, 2);
+  for (int p = 0; p < n; ++p)
+    for (int l = 0; l < n; ++l) {
+      const int dot = (points[p][0] * points[l][0] + points[p][1] * points[l][1] + points[p][2] * points[l][2]) % q;
+      canonInput.a[p + 1][l + 1] = dot == 0 ? 1 : 0;
+    }
+}
+
+void runCanonical(benchmark::State& state) {
+  for (auto _ : state) {
+    computeCanonicalForm(0);
+    benchmark::DoNotOptimize(certificate);
+  }
+  state.counters["rows"] = canonInput.rows;
+  state.counters["cols"] = canonInput.n;
+}
+
+void BM_GolayOctads(benchmark::State& state) {
+  loadWords(golayOctads(), 24);
+  runCanonical(state);
+}
+BENCHMARK(BM_GolayOctads)->Unit(benchmark::kMillisecond);
+
+void BM_RandomCode40_20LightWords(benchmark::State& state) {
+  loadWords(randomCodeLightWords(), 40);
+  runCanonical(state);
+}
+BENCHMARK(BM_RandomCode40_20LightWords)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectivePlane(benchmark::State& state) {
+  loadProjectivePlane(static_cast<int>(state.range(0)));
+  runCanonical(state);
+}
+BENCHMARK(BM_ProjectivePlane)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

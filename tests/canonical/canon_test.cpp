@@ -1,0 +1,261 @@
+// The canonical form: worked examples, invariance under row and column
+// permutations on hard symmetric inputs, colours, and the retry path.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "canonical/refinement.h"
+#include "canon_support.h"
+
+namespace canontest {
+namespace {
+
+TEST(CanonicalForm, RootAlreadyDiscreteIsTheLeaf) {
+  // Rows 11 and 10: the initial refinement separates everything.
+  const Matrix01 m = fromRows({{1, 1}, {1, 0}});
+  const CanonResult r = canonicalOf(m);
+  EXPECT_EQ(r.bestDepth, 0);
+  EXPECT_EQ(refinementHash(), 24u);
+  EXPECT_EQ(r.colOrder, (std::vector<int>{2, 1}));
+  EXPECT_EQ(r.rowOrder, (std::vector<int>{2, 1}));
+  EXPECT_EQ(r.relabelled, fromRows({{0, 1}, {1, 1}}));
+  EXPECT_EQ(r.orbit, (std::vector<int>{1, 2}));
+  EXPECT_EQ(r.cert, 24u);
+  EXPECT_EQ(canonWorkspace.automorphismCount, 0);
+}
+
+TEST(CanonicalForm, TwoEquivalentCandidatesJoinOneOrbit) {
+  // Rows 110 and 011: columns 1 and 3 are exchanged by swapping the rows.
+  const Matrix01 m = fromRows({{1, 1, 0}, {0, 1, 1}});
+  const CanonResult r = canonicalOf(m);
+  EXPECT_EQ(canonWorkspace.rootHash, 10u);
+  EXPECT_EQ(canonWorkspace.firstDepth, 1);
+  EXPECT_EQ(canonWorkspace.invFirst[1], 1);
+  EXPECT_EQ(canonWorkspace.hashFirst[1], 9);
+  EXPECT_EQ(r.colOrder, (std::vector<int>{1, 3, 2}));
+  EXPECT_EQ(r.rowOrder, (std::vector<int>{2, 1}));
+  EXPECT_EQ(r.relabelled, fromRows({{0, 1, 1}, {1, 0, 1}}));
+  EXPECT_EQ(r.orbit, (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(r.cert, 2u);
+  EXPECT_EQ(canonWorkspace.orbitRepresentative[3], 0);
+}
+
+// ---- invariance -------------------------------------------------------------
+
+struct InvarianceCase {
+  std::string name;
+  std::function<Matrix01()> build;
+  int trials;
+};
+
+std::vector<InvarianceCase> invarianceCases() {
+  return {
+      {"Fano", [] { return projectivePlane(2); }, 20},
+      {"PG2_3", [] { return projectivePlane(3); }, 8},
+      {"PG2_4", [] { return projectivePlane(4); }, 6},
+      {"PG2_5", [] { return projectivePlane(5); }, 3},
+      {"Sylvester8", [] { return sylvesterHadamard(8); }, 8},
+      {"Sylvester16", [] { return sylvesterHadamard(16); }, 4},
+      {"Paley12", [] { return paleyHadamard(11); }, 6},
+      {"Paley20", [] { return paleyHadamard(19); }, 3},
+      {"HammingWords", [] { return wordIncidence(hammingCode(), 7); }, 10},
+      {"HammingWeight3", [] { return wordIncidence(hammingCode(), 7, {3}); }, 10},
+      {"GolayOctads", [] { return wordIncidence(golayCode(), 24, {8}); }, 6},
+      {"GolayDodecads", [] { return wordIncidence(golayCode(), 24, {12}); }, 3},
+      {"ThreeFanos", [] { return disjointCopies(projectivePlane(2), 3); }, 4},
+      {"FourFanos", [] { return disjointCopies(projectivePlane(2), 4); }, 6},
+      {"ThreePG2_3", [] { return disjointCopies(projectivePlane(3), 3); }, 4},
+      {"Sylvester32", [] { return sylvesterHadamard(32); }, 4},
+      {"GolayAllWords", [] { return wordIncidence(golayCode(), 24); }, 2},
+      {"TwelveSquares", [] { return disjointCopies(fromRows({{1, 1}, {1, 1}}), 12); }, 4},
+      {"FourSquares", [] { return disjointCopies(fromRows({{1, 1}, {1, 1}}), 4); }, 6},
+      {"Identity12", [] { return identity(12); }, 4},
+      {"Cycle15", [] { return cycleIncidence(15); }, 6},
+      {"TwoCycles", [] { return disjointCopies(cycleIncidence(6), 2); }, 6},
+      {"Circulant3Regular", [] { return circulant(13, {0, 1, 3}); }, 6},
+      {"RandomCubicBipartite",
+       [] {
+         std::mt19937 rng(7);
+         return randomRegularBipartite(16, 3, rng);
+       },
+       6},
+      {"RandomSparse",
+       [] {
+         std::mt19937 rng(11);
+         return randomMatrix(14, 18, 0.25, rng);
+       },
+       8},
+      {"Empty", [] { return Matrix01(4, 5); }, 4},
+      {"AllOnes", [] { return fromRows({{1, 1, 1}, {1, 1, 1}}); }, 4},
+  };
+}
+
+class Invariance : public ::testing::TestWithParam<InvarianceCase> {};
+
+TEST_P(Invariance, RelabelledMatrixAndCertificateIgnoreRowAndColumnOrder) {
+  const Matrix01 m = GetParam().build();
+  const CanonResult base = canonicalOf(m);
+  ASSERT_TRUE(isPermutation(base.colOrder, m.cols));
+  ASSERT_TRUE(isPermutation(base.rowOrder, m.rows));
+  std::mt19937 rng(12345);
+  for (int t = 0; t < GetParam().trials; ++t) {
+    const std::vector<int> rowFrom = randomPermutation(m.rows, rng);
+    const std::vector<int> colFrom = randomPermutation(m.cols, rng);
+    const Matrix01 n = permuted(m, rowFrom, colFrom);
+    const CanonResult other = canonicalOf(n);
+    ASSERT_TRUE(isPermutation(other.colOrder, m.cols));
+    ASSERT_TRUE(isPermutation(other.rowOrder, m.rows));
+    EXPECT_EQ(other.relabelled, base.relabelled) << "trial " << t;
+    EXPECT_EQ(other.cert, base.cert) << "trial " << t;
+    // Orbits move with the columns: column c of n is column colFrom[c] of m.
+    for (int a = 0; a < m.cols; ++a)
+      for (int b = 0; b < m.cols; ++b)
+        ASSERT_EQ(other.orbit[a] == other.orbit[b], base.orbit[colFrom[a]] == base.orbit[colFrom[b]]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CanonicalForm, Invariance, ::testing::ValuesIn(invarianceCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CanonicalForm, RandomMatricesOfManyShapes) {
+  std::mt19937 rng(2024);
+  for (int t = 0; t < 150; ++t) {
+    const int rows = 1 + static_cast<int>(rng() % 9);
+    const int cols = 1 + static_cast<int>(rng() % 9);
+    const double density = 0.15 + 0.7 * (rng() % 100) / 100.0;
+    const Matrix01 m = randomMatrix(rows, cols, density, rng);
+    const CanonResult base = canonicalOf(m);
+    const Matrix01 n = permuted(m, randomPermutation(rows, rng), randomPermutation(cols, rng));
+    const CanonResult other = canonicalOf(n);
+    ASSERT_EQ(other.relabelled, base.relabelled) << "case " << t;
+    ASSERT_EQ(other.cert, base.cert) << "case " << t;
+  }
+}
+
+TEST(CanonicalForm, NonIsomorphicStructuresStayApart) {
+  // Same size, same number of ones per row and column, different structure.
+  const CanonResult cycle = canonicalOf(cycleIncidence(12));
+  const CanonResult twoCycles = canonicalOf(disjointCopies(cycleIncidence(6), 2));
+  EXPECT_NE(cycle.relabelled, twoCycles.relabelled);
+}
+
+// ---- colours ------------------------------------------------------------------
+
+struct ColouredCase {
+  std::string name;
+  std::function<Matrix01()> build;
+  std::vector<int> colours;
+};
+
+std::vector<ColouredCase> colouredCases() {
+  return {
+      {"FanoTwoColours", [] { return projectivePlane(2); }, {1, 1, 2, 1, 2, 2, 1}},
+      {"FanoUnusedColour", [] { return projectivePlane(2); }, {3, 3, 1, 3, 1, 1, 3}},
+      {"PG2_3ThreeColours", [] { return projectivePlane(3); }, {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1}},
+      {"HammingOneMarked", [] { return wordIncidence(hammingCode(), 7, {3}); }, {2, 2, 2, 1, 2, 2, 2}},
+      {"IdentityColoured", [] { return identity(9); }, {1, 2, 1, 2, 1, 2, 1, 2, 9}},
+      {"GolayOctadsMarked",
+       [] { return wordIncidence(golayCode(), 24, {8}); },
+       {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+  };
+}
+
+class ColouredInvariance : public ::testing::TestWithParam<ColouredCase> {};
+
+TEST_P(ColouredInvariance, ColumnsStayInTheirColourAndPermutationsKeepTheResult) {
+  const Matrix01 m = GetParam().build();
+  const std::vector<int>& colours = GetParam().colours;
+  const CanonResult base = canonicalOf(m, colours);
+  ASSERT_TRUE(isPermutation(base.colOrder, m.cols));
+  for (std::size_t i = 1; i < base.colOrder.size(); ++i)
+    EXPECT_LE(colours[base.colOrder[i - 1] - 1], colours[base.colOrder[i] - 1]);
+  for (int a = 0; a < m.cols; ++a)
+    for (int b = 0; b < m.cols; ++b)
+      if (base.orbit[a] == base.orbit[b]) {
+        EXPECT_EQ(colours[a], colours[b]) << a << " " << b;
+      }
+
+  std::mt19937 rng(99);
+  for (int t = 0; t < 4; ++t) {
+    const std::vector<int> rowFrom = randomPermutation(m.rows, rng);
+    const std::vector<int> colFrom = randomPermutation(m.cols, rng);
+    std::vector<int> carried(m.cols);
+    for (int c = 0; c < m.cols; ++c) carried[c] = colours[colFrom[c]];
+    const CanonResult other = canonicalOf(permuted(m, rowFrom, colFrom), carried);
+    EXPECT_EQ(other.relabelled, base.relabelled) << "trial " << t;
+    EXPECT_EQ(other.cert, base.cert) << "trial " << t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CanonicalForm, ColouredInvariance, ::testing::ValuesIn(colouredCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- retry path ------------------------------------------------------------
+
+class RetryPath : public ::testing::TestWithParam<InvarianceCase> {};
+
+TEST_P(RetryPath, SmallStartEndsLikeALargeWorkspace) {
+  const Matrix01 m = GetParam().build();
+  freshWorkspace();
+  const CanonResult small = canonicalOf(m);
+  const bool retried = canonWorkspace.levelCapacity > 11 || canonWorkspace.autoCapacity > 11;
+  EXPECT_TRUE(retried) << "the case should not fit the first allocation";
+
+  freshWorkspace();
+  load(m);
+  ensureCanonWorkspace(80, 80);
+  const int levels = canonWorkspace.levelCapacity;
+  const int autos = canonWorkspace.autoCapacity;
+  const CanonResult large = canonicalOf(m);
+  EXPECT_EQ(canonWorkspace.levelCapacity, levels);  // no retry needed
+  EXPECT_EQ(canonWorkspace.autoCapacity, autos);
+  EXPECT_EQ(small, large);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CanonicalForm, RetryPath,
+    ::testing::Values(
+        InvarianceCase{"Identity12", [] { return identity(12); }, 0},
+        InvarianceCase{"SixSquares", [] { return disjointCopies(fromRows({{1, 1}, {1, 1}}), 6); }, 0},
+        InvarianceCase{"FourFanos", [] { return disjointCopies(projectivePlane(2), 4); }, 0},
+        InvarianceCase{"ThreePG2_3", [] { return disjointCopies(projectivePlane(3), 3); }, 0},
+        InvarianceCase{"Sylvester32", [] { return sylvesterHadamard(32); }, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CanonicalForm, AttemptStatusReportsWhatRanOut) {
+  freshWorkspace();
+  load(identity(12));  // needs eleven levels and eleven joins of orbits
+  ensureCanonWorkspace(10, 10);
+  canonWorkspace.coloured = 0;
+  canonWorkspace.searchStatus = kSearchComplete;
+  searchCanonical();
+  EXPECT_EQ(canonWorkspace.searchStatus, kOutOfLevels);
+
+  ensureCanonWorkspace(30, 10);
+  canonWorkspace.searchStatus = kSearchComplete;
+  searchCanonical();
+  EXPECT_EQ(canonWorkspace.searchStatus, kStoreFull);
+
+  ensureCanonWorkspace(30, 30);
+  canonWorkspace.searchStatus = kSearchComplete;
+  searchCanonical();
+  EXPECT_EQ(canonWorkspace.searchStatus, kSearchComplete);
+}
+
+TEST(CanonicalForm, DeepestLeafOfTheFirstAllocation) {
+  // Identity n needs a path of depth n - 1; with levelCapacity 11 depth 8 fits
+  // and depth 9 does not.
+  for (const auto& [n, fits] : std::vector<std::pair<int, bool>>{{9, true}, {10, false}}) {
+    freshWorkspace();
+    load(identity(n));
+    ensureCanonWorkspace(10, 40);
+    canonWorkspace.coloured = 0;
+    canonWorkspace.searchStatus = kSearchComplete;
+    searchCanonical();
+    EXPECT_EQ(canonWorkspace.searchStatus, fits ? kSearchComplete : kOutOfLevels) << n;
+  }
+}
+
+}  // namespace
+}  // namespace canontest

@@ -9,6 +9,8 @@
 #include "control/run_parameters.h"
 #include "control/seed_file.h"
 #include "generation/code_store.h"
+#include "generation/candidate.h"
+#include "generation/extension.h"
 
 namespace {
 constexpr double kMillisecondsPerSecond = 1000.0;
@@ -50,7 +52,8 @@ void finishRun() {
 
 void runGeneration() {
   if (beginRun()) {
-    // extendDimension(1) is wired in with the search
+    if (runState.k == 1) writeDimensionOneCodes();
+    extendDimension(1);
   }
   finishRun();
 }

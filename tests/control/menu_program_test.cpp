@@ -120,8 +120,10 @@ TEST(MenuProgram, LaunchSavesTheEditedParameters) {
   ProgramSandbox box;
   ProgramRun run = box.run("2\n10\n3\n3\n2\n1\n0\n1\n8\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(afterPrompt(run.out, 2).find(" Constructed codes: 0\n=========================="),
-            std::string::npos);
+  const std::string afterLaunch = afterPrompt(run.out, 2);
+  const std::size_t closing = afterLaunch.find(" Constructed codes: ");
+  ASSERT_NE(closing, std::string::npos);
+  EXPECT_NE(afterLaunch.find("\n==========================", closing), std::string::npos);
   std::vector<std::string> expected = {"0", "0", "0", "0", "10", "3", "3", "2", "1", "0", "1",
                                        "0", "0", "1", "1", "1", "1", "1", "1", "1", "1",
                                        "800", "800"};
@@ -145,18 +147,19 @@ TEST(MenuProgram, DualDistanceIsSavedAtLaunchButResetAtTheNextStart) {
 
 TEST(MenuProgram, BruteGenerationSavesDualDistanceOneAndTheOperatorsLength) {
   ProgramSandbox box;
-  ProgramRun run = box.run("5\n3\n6\n2\n8\n");
+  ProgramRun run = box.run("2\n10\n4\n3\n2\n1\n0\n5\n3\n6\n2\n8\n");
   EXPECT_EQ(run.status, 0);
-  std::string afterBrute = afterPrompt(run.out, 2);
-  EXPECT_EQ(afterBrute.rfind("Enter  starting dimension < 12 :", 0), 0u);
-  EXPECT_NE(afterBrute.find(" Constructed codes: 0\n=========================="),
-            std::string::npos);
-  EXPECT_NE(afterBrute.find("Generate [24,12,8;2]"), std::string::npos);
+  std::string afterBrute = afterPrompt(run.out, 3);
+  EXPECT_EQ(afterBrute.rfind("Enter  starting dimension < 4 :", 0), 0u) << afterBrute.substr(0, 200);
+  const std::size_t closing = afterBrute.find(" Constructed codes: ");
+  ASSERT_NE(closing, std::string::npos);
+  EXPECT_NE(afterBrute.find("\n==========================", closing), std::string::npos);
+  EXPECT_NE(afterBrute.find("Generate [10,4,3;2]"), std::string::npos);
   EXPECT_NE(afterBrute.find("\t5. Dual distance 1\n"), std::string::npos);
 
-  std::vector<std::string> expected = defaultSettingsLines();
-  expected[0] = "1";  // bruteMode
-  expected[1] = "2";  // startDimension
+  std::vector<std::string> expected = {"1", "2", "0", "0", "10", "4", "3", "2", "1", "0", "1",
+                                       "0", "0", "1", "1", "1", "1", "1", "1", "1", "1",
+                                       "800", "800", "800"};
   EXPECT_EQ(fileLines(box.settings()), expected);
 }
 

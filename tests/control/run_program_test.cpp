@@ -1,8 +1,9 @@
 // A run launched from the menu, as the operator sees it and as it leaves its
-// files (no extension search yet: only dimension 1 exists).
+// files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "control/program_runner.h"
@@ -27,24 +28,35 @@ TEST(RunProgram, StartWritesResultFilesSeedsAndTheSummary) {
   EXPECT_EQ(readFile(box.work() / "RES_DIR" / "real_sol.1"),
             readFile(box.work() / "RES_DIR" / "sol.1"));
   EXPECT_TRUE(std::filesystem::exists(box.work() / "RES_DIR" / "comp_file"));
-  std::string zeros;
-  for (int j = 2; j <= 12; ++j) zeros += "  0 ";
-  EXPECT_NE(run.out.find("\n RES 0  " + zeros + "==  Elapsed time: "), std::string::npos);
-  EXPECT_NE(run.out.find("s\n Constructed codes: 0\n"), std::string::npos);
+  // The summary: the total, then dimensions 2..12, which add up to it; the
+  // extended Golay code is the only [24,12,8] code.
+  const std::size_t res = run.out.find("\n RES ");
+  ASSERT_NE(res, std::string::npos);
+  std::istringstream line(run.out.substr(res + 6, run.out.find("==", res) - res - 6));
+  long total = 0, sum = 0, count = 0;
+  line >> total;
+  for (long x; line >> x; ++count) sum += x;
+  EXPECT_EQ(count, 11);
+  EXPECT_EQ(sum, total);
+  EXPECT_NE(run.out.find("s\n Constructed codes: 1\n"), std::string::npos);
   EXPECT_EQ(run.out.find("File error"), std::string::npos);
 }
 
 TEST(RunProgram, BruteGenerationWritesTheBFiles) {
   ProgramSandbox box;
-  ProgramRun run = box.run("6\n3\n8\n");
+  ProgramRun run = box.run("2\n10\n4\n3\n2\n1\n0\n6\n3\n8\n");
   EXPECT_EQ(run.status, 0);
-  const std::string text = readFile(box.work() / "24_12_8.2bh");
-  EXPECT_EQ(text.rfind("\n\n\n Brute gen:\n n=24  k=12  d=8 q=2 ;", 0), 0u) << text;
-  EXPECT_TRUE(std::filesystem::exists(box.work() / "24_12_8.2b"));
-  EXPECT_FALSE(std::filesystem::exists(box.work() / "24_12_8.2"));
-  std::string zeros;
-  for (int j = 3; j <= 12; ++j) zeros += "  0 ";
-  EXPECT_NE(run.out.find("\n RES 0  " + zeros + "==  Elapsed time: "), std::string::npos);
+  const std::string text = readFile(box.work() / "10_4_3.2bh");
+  EXPECT_EQ(text.rfind("\n\n\n Brute gen:\n n=10  k=4  d=3 q=2 ;", 0), 0u) << text;
+  EXPECT_TRUE(std::filesystem::exists(box.work() / "10_4_3.2b"));
+  EXPECT_FALSE(std::filesystem::exists(box.work() / "10_4_3.2"));
+  // From starting dimension 3 the summary lists dimensions 3 and 4.
+  const std::size_t res = run.out.find("\n RES ");
+  ASSERT_NE(res, std::string::npos);
+  std::istringstream line(run.out.substr(res + 6, run.out.find("==", res) - res - 6));
+  long count = -1;
+  for (long x; line >> x;) ++count;
+  EXPECT_EQ(count, 2);
 }
 
 // The data directory is a plain file: the run says which file failed and

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <unordered_map>
+#include <cstdint>
 
 namespace {
 
@@ -99,31 +101,11 @@ struct Checker {
   int length;         // n - k + m
   int dualRequired;   // m - k + dualDistance
 
-  std::vector<Vec> columnsOf(const Vec& multiset) const {
-    std::vector<Vec> cols;
-    for (int p : multiset) cols.push_back(g.points[p]);
-    return cols;
-  }
-
-  bool spans(const Vec& multiset) const { return g.rank(columnsOf(multiset)) == g.m; }
-
-  bool weightsPass(const Vec& multiset) const {
-    const int m = g.m, q = g.q();
-    Vec u(m, 0);
-    long total = 1;
-    for (int i = 0; i < m; ++i) total *= q;
-    for (long code = 1; code < total; ++code) {
-      long c = code;
-      for (int i = 0; i < m; ++i) {
-        u[i] = static_cast<int>(c % q);
-        c /= q;
-      }
-      int w = 0;
-      for (int p : multiset) {
-        int s = 0;
-        for (int i = 0; i < m; ++i) s = g.F.add(s, g.F.mul(u[i], g.points[p][i]));
-        w += s != 0;
-      }
+  // weights[u]: the weight of the codeword of functional u (one per scalar
+  // class); zero for a nonzero u means the columns do not span.
+  bool weightsPass(const Vec& weights) const {
+    for (int w : weights) {
+      if (w == 0) return false;
       if (w < r.d && !r.checkWeights) return false;
       if (r.checkWeights && r.allowed[w] != 1) return false;
       if (r.doublyEven && w % 4 != 0) return false;
@@ -166,9 +148,8 @@ struct Checker {
     return choose(0, 0);
   }
 
-  bool valid(const Vec& multiset) const {
-    return spans(multiset) && selfOrthogonalPass(multiset) && dualPass(multiset) &&
-           weightsPass(multiset);
+  bool valid(const Vec& multiset, const Vec& weights) const {
+    return weightsPass(weights) && selfOrthogonalPass(multiset) && dualPass(multiset);
   }
 };
 
@@ -201,46 +182,82 @@ int findRoot(std::vector<int>& parent, int x) {
   return x;
 }
 
+// image[g][p]: the point that generator g maps point p to.
+std::vector<std::vector<int>> generatorActions(const Geometry& g) {
+  std::vector<std::vector<int>> actions;
+  const int m = g.m;
+  for (const auto& a : generalLinearGenerators(g)) {
+    std::vector<int> image;
+    for (const Vec& point : g.points) {
+      Vec x(m, 0);
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) x[i] = g.F.add(x[i], g.F.mul(a[i * m + j], point[j]));
+      image.push_back(g.normalisedIndex(x));
+    }
+    actions.push_back(image);
+  }
+  return actions;
+}
+
+// A sorted multiset of fewer than 11 points below 64, packed into one number.
+std::uint64_t keyOf(const Vec& sorted) {
+  std::uint64_t key = 0;
+  for (int p : sorted) key = key * 64 + static_cast<std::uint64_t>(p + 1);
+  return key;
+}
+
 long countOrbits(const Geometry& g, const Checker& check, int size) {
   std::vector<Vec> valid;
-  std::map<Vec, int> where;
-  Vec multiset(size);
+  std::unordered_map<std::uint64_t, int> where;
   const int points = static_cast<int>(g.points.size());
+  // hits[p][u]: point p lies off the hyperplane of functional u.
+  std::vector<Vec> hits(points, Vec(points, 0));
+  for (int p = 0; p < points; ++p)
+    for (int u = 0; u < points; ++u) {
+      int s = 0;
+      for (int i = 0; i < g.m; ++i) s = g.F.add(s, g.F.mul(g.points[u][i], g.points[p][i]));
+      hits[p][u] = s != 0;
+    }
+  Vec multiset(size);
+  Vec weights(points, 0);
+  const int d = check.r.d;
   std::function<void(int, int)> walk = [&](int depth, int from) {
     if (depth == size) {
-      if (check.valid(multiset)) {
-        where[multiset] = static_cast<int>(valid.size());
+      if (check.valid(multiset, weights)) {
+        where[keyOf(multiset)] = static_cast<int>(valid.size());
         valid.push_back(multiset);
       }
       return;
     }
+    const int remaining = size - depth - 1;
     for (int p = from; p < points; ++p) {
       multiset[depth] = p;
-      walk(depth + 1, p);
+      bool hopeless = false;
+      for (int u = 0; u < points; ++u) {
+        weights[u] += hits[p][u];
+        hopeless = hopeless || weights[u] + remaining < d;
+      }
+      if (!hopeless) walk(depth + 1, p);
+      for (int u = 0; u < points; ++u) weights[u] -= hits[p][u];
     }
   };
   walk(0, 0);
 
   std::vector<int> parent(valid.size());
   std::iota(parent.begin(), parent.end(), 0);
-  const auto gens = generalLinearGenerators(g);
-  const int m = g.m;
+  const auto actions = generatorActions(g);
+  Vec image(size);
   for (std::size_t s = 0; s < valid.size(); ++s) {
-    for (const auto& a : gens) {
-      Vec image;
-      for (int p : valid[s]) {
-        Vec x(m, 0);
-        for (int i = 0; i < m; ++i)
-          for (int j = 0; j < m; ++j) x[i] = g.F.add(x[i], g.F.mul(a[i * m + j], g.points[p][j]));
-        image.push_back(g.normalisedIndex(x));
-      }
+    for (const auto& action : actions) {
+      for (int i = 0; i < size; ++i) image[i] = action[valid[s][i]];
       std::sort(image.begin(), image.end());
-      const int t = where.at(image);  // the restrictions are invariants
+      const int t = where.at(keyOf(image));  // the restrictions are invariants
       parent[findRoot(parent, static_cast<int>(s))] = findRoot(parent, t);
     }
   }
   long orbits = 0;
-  for (std::size_t s = 0; s < valid.size(); ++s) orbits += findRoot(parent, static_cast<int>(s)) == static_cast<int>(s);
+  for (std::size_t s = 0; s < valid.size(); ++s)
+    orbits += findRoot(parent, static_cast<int>(s)) == static_cast<int>(s);
   return orbits;
 }
 
@@ -279,31 +296,51 @@ Vec columnMultiset(const Geometry& g, const std::vector<std::vector<int>>& rows,
 
 }  // namespace
 
-bool monomiallyEquivalent(const std::vector<std::vector<int>>& a,
-                          const std::vector<std::vector<int>>& b, int q) {
-  if (a.size() != b.size() || a[0].size() != b[0].size()) return false;
+std::vector<unsigned long long> equivalenceKey(const std::vector<std::vector<int>>& a, int q) {
   const Geometry g(q, static_cast<int>(a.size()));
-  int zerosA = 0, zerosB = 0;
-  const Vec start = columnMultiset(g, a, zerosA);
-  const Vec target = columnMultiset(g, b, zerosB);
-  if (zerosA != zerosB) return false;
-  const auto gens = generalLinearGenerators(g);
-  const int m = g.m;
-  std::map<Vec, bool> seen{{start, true}};
+  int zeros = 0;
+  const Vec start = columnMultiset(g, a, zeros);
+  const auto actions = generatorActions(g);
+  std::unordered_map<std::uint64_t, bool> seen{{keyOf(start), true}};
   std::vector<Vec> queue{start};
+  std::uint64_t least = keyOf(start);
+  Vec image(start.size());
   for (std::size_t head = 0; head < queue.size(); ++head) {
-    if (queue[head] == target) return true;
-    for (const auto& mat : gens) {
-      Vec image;
-      for (int p : queue[head]) {
-        Vec x(m, 0);
-        for (int i = 0; i < m; ++i)
-          for (int j = 0; j < m; ++j) x[i] = g.F.add(x[i], g.F.mul(mat[i * m + j], g.points[p][j]));
-        image.push_back(g.normalisedIndex(x));
-      }
+    for (const auto& action : actions) {
+      for (std::size_t i = 0; i < image.size(); ++i) image[i] = action[queue[head][i]];
       std::sort(image.begin(), image.end());
-      if (seen.emplace(image, true).second) queue.push_back(image);
+      const std::uint64_t key = keyOf(image);
+      if (!seen.emplace(key, true).second) continue;
+      least = std::min(least, key);
+      queue.push_back(image);
     }
   }
-  return false;
+  return {static_cast<unsigned long long>(zeros), least};
+}
+
+unsigned long long generalLinearOrder(int k, int q) {
+  unsigned long long order = 1, qk = 1;
+  for (int i = 0; i < k; ++i) qk *= static_cast<unsigned long long>(q);
+  unsigned long long qi = 1;
+  for (int i = 0; i < k; ++i) {
+    order *= qk - qi;
+    qi *= static_cast<unsigned long long>(q);
+  }
+  return order;
+}
+
+bool meetsRestrictions(const std::vector<std::vector<int>>& a, const BruteRestrictions& r) {
+  const Geometry g(r.q, static_cast<int>(a.size()));
+  int zeros = 0;
+  const Vec multiset = columnMultiset(g, a, zeros);
+  const int points = static_cast<int>(g.points.size());
+  Vec weights(points, 0);
+  for (int u = 0; u < points; ++u)
+    for (int p : multiset) {
+      int s = 0;
+      for (int i = 0; i < g.m; ++i) s = g.F.add(s, g.F.mul(g.points[u][i], g.points[p][i]));
+      weights[u] += s != 0;
+    }
+  const Checker check{r, g, static_cast<int>(a[0].size()), g.m - r.k + r.dualDistance};
+  return check.valid(multiset, weights);
 }

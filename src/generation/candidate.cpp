@@ -1,0 +1,332 @@
+#include "generation/candidate.h"
+
+#include <cstdint>
+
+#include "canonical/canon.h"
+#include "canonical/canon_input.h"
+#include "control/data_directory.h"
+#include "control/result_files.h"
+#include "control/run_clock.h"
+#include "control/run_failure.h"
+#include "control/run_parameters.h"
+#include "distance/codeword_sets.h"
+#include "distance/dist.h"
+#include "distance/distw.h"
+#include "field/field_tables.h"
+#include "generation/code_store.h"
+#include "generation/extension.h"
+#include "generation/generator_rows.h"
+#include "generation/split_tables.h"
+#include "records/checks.h"
+
+namespace {
+
+constexpr int kUnwritten = -3;
+constexpr std::int64_t kProgressIntervalMs = 3000;
+// Below q^m < kFewWordsFactor * q every codeword is enumerated for the
+// codeword set; above it only the light ones.
+constexpr std::uint64_t kFewWordsFactor = 1000;
+// Dimensions from this one on use the multi-matrix distance check.
+constexpr int kLargeCheckDimension = 10;
+
+std::int32_t newRow[kMaxPositions];
+ByteMatrix candidateCode;
+ByteMatrix dualRecord;
+
+int redundancyLength() { return runState.n - runState.k; }
+
+// ---- the child's rows -------------------------------------------------------
+
+int buildNewRow(int q) {
+  const int redundancy = redundancyLength();
+  for (int p = 0; p <= redundancy; ++p) newRow[p] = kUnwritten;
+  int position = 0;
+  int classTotal = 0;
+  for (int c = 0; c < parentRows; ++c) {
+    for (int i = 0; i < q; ++i) {
+      if (parentTable[c][0][i] == 0) continue;
+      classTotal += parentTable[c][0][i];
+      for (int v = 0; v < q; ++v)
+        for (int t = splitTable[c][v][i]; t > 0 && position < redundancy; --t) newRow[++position] = v;
+    }
+  }
+  if (position != classTotal) failCheck("tarvo", 1562, "tt!=tn");
+  return position;
+}
+
+// Loads the current code (m rows of the current length) into the code
+// record. Columns the new row has not reached yet are cleared.
+void loadCode(int m, int type) {
+  const int length = runState.currentLength;
+  candidateCode = ensureByteMatrix(candidateCode, m, length, runState.q);
+  candidateCode.dim = m;
+  candidateCode.d = runState.d;
+  for (int r = 1; r <= m; ++r)
+    for (int c = 1; c <= length; ++c) candidateCode.a[r][c] = static_cast<Byte>(generatorRows[r][c]);
+  if (type != kEnumeratedChild) return;
+  for (int c = 1; c <= length - m; ++c) {
+    if (generatorRows[m][c] >= 0) continue;
+    for (int r = 1; r <= m; ++r) candidateCode.a[r][c] = 0;
+  }
+}
+
+int checkDistanceOf(const ByteMatrix& code) {
+  return code.dim < kLargeCheckDimension ? checkDistanceSmall(code) : checkDistanceLarge(code);
+}
+
+// ---- restrictions -------------------------------------------------------------
+
+int conjugate(int x) { return x == 2 ? 3 : x == 3 ? 2 : x; }
+
+int isSelfOrthogonalStep(int m) {
+  const int q = runState.q;
+  const int length = runState.currentLength;
+  const std::int32_t* now = generatorRows[m];
+  const std::int32_t* before = generatorRows[m - 1];
+  if (q == 2) {
+    int count = 0;
+    for (int p = 1; p <= length; ++p)
+      count += doublyEven ? (now[p] != before[p]) : (now[p] == 1 && before[p] == 1);
+    return count % (doublyEven ? 4 : 2) == 0 ? 1 : 0;
+  }
+  if (q > 4) return 1;
+  int sum = 0;
+  for (int p = 1; p <= length; ++p) {
+    const int x = q == 4 ? conjugate(now[p]) : now[p];
+    sum = fieldAdd[sum][fieldMul[x][before[p]]];
+  }
+  return sum == 0 ? 1 : 0;
+}
+
+bool hasZeroColumn(int m) {
+  for (int p = 1; p <= runState.currentLength; ++p) {
+    bool zero = true;
+    for (int r = 1; r <= m && zero; ++r) zero = generatorRows[r][p] == 0;
+    if (zero) return true;
+  }
+  return false;
+}
+
+// Columns x and y, both nonzero, are multiples of each other.
+bool proportional(int m, int x, int y) {
+  int r = 1;
+  while (r <= m && generatorRows[r][x] == 0 && generatorRows[r][y] == 0) ++r;
+  if (r > m || generatorRows[r][x] == 0 || generatorRows[r][y] == 0) return false;
+  const int sx = fieldInv[generatorRows[r][x]];
+  const int sy = fieldInv[generatorRows[r][y]];
+  for (; r <= m; ++r)
+    if (fieldMul[sx][generatorRows[r][x]] != fieldMul[sy][generatorRows[r][y]]) return false;
+  return true;
+}
+
+bool hasProportionalColumns(int m) {
+  const int length = runState.currentLength;
+  for (int x = 1; x <= length; ++x)
+    for (int y = x + 1; y <= length; ++y)
+      if (proportional(m, x, y)) return true;
+  return false;
+}
+
+int passesDualDistance(int m, int type) {
+  const int required = m - runState.k + runState.dualDistance;
+  if (required <= 1) return 1;
+  // A zero column puts a word of weight 1 into the dual code, whatever the
+  // required distance above 1.
+  if (hasZeroColumn(m)) return 0;
+  if (required == 2) return 1;
+  if (required == 3) return hasProportionalColumns(m) ? 0 : 1;
+  loadCode(m, type);
+  dualCode(dualRecord, candidateCode);
+  if (dualRecord.dim <= 0) return 1;  // the whole space: no dual word at all
+  dualRecord.d = required;
+  runState.distanceThreshold = required;
+  const int passes = checkDistanceOf(dualRecord);
+  runState.distanceThreshold = runState.d;
+  return passes;
+}
+
+int passesDistanceAndWeights(int m, int type) {
+  loadCode(m, type);
+  if (runParameters.dw < 2 || runParameters.selfOrthogonal == 1) return checkDistanceOf(candidateCode);
+  weightDistribution(candidateCode);
+  for (int w = 1; w <= runState.currentLength; ++w)
+    if (infsettv.Aspec[w] > 0 && runParameters.allowedWeight[w] != 1) return 0;
+  return 1;
+}
+
+bool passesRestrictions(int m, int type) {
+  runState.distanceThreshold = runState.d;
+  if (runParameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(m)) return false;
+  if (!passesDualDistance(m, type)) return false;
+  return passesDistanceAndWeights(m, type) == 1;
+}
+
+// ---- invariants, canonical form and the parent test -------------------------
+
+void prepareInvariants() {
+  invt.combineInput = 1;
+  if (invt.q <= 4) {
+    for (int i = 1; i <= invt.N; ++i) invcolv.INPinvcolval[i] = static_cast<int>(invt.value[i]);
+    return;
+  }
+  useColumnColours = 1;
+  colourMatrix = ensureIntMatrix(colourMatrix, 0, invt.N, invt.q);
+  for (int i = 1; i <= invt.N; ++i) colourMatrix.a[0][i] = invt.cellOf[i];
+}
+
+std::uint64_t power(int q, int m) {
+  std::uint64_t x = 1;
+  for (int i = 0; i < m; ++i) x *= static_cast<std::uint64_t>(q);
+  return x;
+}
+
+void buildCodewordSet(int m, int q) {
+  useColumnColours = 0;
+  columnClasses(generatorRows, m, runState.currentLength, q);
+  candidateCode = ensureByteMatrix(candidateCode, m, classCount, q);
+  candidateCode.dim = m;
+  candidateCode.d = runState.d;
+  for (int r = 1; r <= m; ++r)
+    for (int c = 1; c <= classCount; ++c) candidateCode.a[r][c] = static_cast<Byte>(classMatrix[r][c]);
+  prepareInvariants();
+  if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
+    selectCodewordsAll(candidateCode);
+  } else {
+    selectCodewordsLowWeight(candidateCode);
+  }
+}
+
+// The column the canonical form puts last among those of the main value.
+int chosenColumn() {
+  const int columns = canonInput.n;
+  if (!useColumnColours) return canonicalColumn(columns);
+  for (int position = columns; position >= 1; --position) {
+    const int column = canonicalColumn(position);
+    if (invt.value[column] == invt.mainval) return column;
+  }
+  return canonicalColumn(columns);
+}
+
+bool passesParentTest() {
+  computeCanonicalForm(useColumnColours);
+  numberColumnOrbits();
+  const int p = invt.designated;
+  const int orbit = columnOrbit(chosenColumn());
+  if (canonInput.q == 2) return orbit == columnOrbit(p);
+  return orbit == columnOrbit(p - 1) || orbit == columnOrbit(p);
+}
+
+bool isNewCanonicalForm() {
+  CanonicalCode code;
+  code.matrix = &canonInput;
+  code.rowOrder = canonWorkspace.bestRowPart.elements;
+  code.columnOrder = canonWorkspace.bestColPart.elements;
+  code.certificate = certificate;
+  code.columnValues = useColumnColours ? invt.value : nullptr;
+  return lookupOrInsert(code, kFirstHashFile) == 1;
+}
+
+// ---- records and progress -------------------------------------------------------
+
+void writeSplitRecord(std::FILE* out, int accepted, int m, int type) {
+  const int q = runState.q;
+  ++recordCounter;
+  int rows = 0;
+  if (type == kEnumeratedChild) {
+      for (int c = 0; c < parentRows; ++c)
+      for (int i = 0; i < q; ++i) rows += parentTable[c][0][i] > 0;
+  } else {
+    rows = siblingRows;
+  }
+  bool ok = std::fprintf(out, "\n? %d %d %d %d\n", q, rows, recordCounter, accepted) > 0;
+  if (type == kEnumeratedChild) {
+      for (int c = 0; c < parentRows; ++c)
+      for (int i = 0; i < q; ++i) {
+        if (parentTable[c][0][i] == 0) continue;
+        for (int v = 0; v < q; ++v) ok = ok && std::fprintf(out, "%d ", splitTable[c][v][i]) > 0;
+      }
+  } else {
+    for (int c = 0; c < siblingRows; ++c)
+      for (int v = 0; v < q; ++v) ok = ok && std::fprintf(out, "%d ", siblingTable[c][v]) > 0;
+  }
+  if (!ok) reportFileFailure(dataDirectory + "sol." + std::to_string(m), "cannot be written");
+  ++written[m];
+  ++pending[m];
+  representatives[m] += accepted;
+}
+
+void progressReport(int m) {
+  const std::int64_t now = processorMilliseconds();
+  if (now - progressTick <= kProgressIntervalMs) return;
+  progressTick = now;
+  std::printf("\n BR=%d ", constructedCodes);
+  for (int i = 1; i <= m; ++i) std::printf("  %d ", representatives[i]);
+  std::printf("\n PS   ");
+  for (int i = 1; i <= m; ++i) std::printf("  %d ", pending[i]);
+  std::printf("\n RES   ");
+  for (int j = 1; j <= runState.k; ++j) std::printf("  %d ", resCount[j]);
+  std::fflush(stdout);
+}
+
+// Brute generation keeps enough columns of the first class at value 0.
+bool prunedByBruteRule(int m, int type) {
+  if (runParameters.bruteMode != 1) return false;
+  int z = splitTable[0][0][0];
+  if (type == kForcedChild) z = parentTable[0][0][0] > 0 && siblingTable[0][0] > 0 ? 1 : 0;
+  if (runParameters.startDimension > m) z -= runParameters.startDimension - m;
+  return z < m;
+}
+
+}  // namespace
+
+int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
+                      int lastClassIndex, std::FILE* out, int m, int placedColumns, int type) {
+  (void)lastValueIndex;
+  if (prunedByBruteRule(m, type)) {
+    pruneFlag = 1;
+    return 0;
+  }
+  progressReport(m);
+  if (type == kEnumeratedChild) {
+    if (classIndex != lastClassIndex || valueIndex != q - 1) return 0;
+    if (buildNewRow(q) != placedColumns) failCheck("tarvo", 1888, "PUTN1!=nn");
+    runState.currentDimension = m;
+    runState.currentLength = redundancyLength() + m;
+    for (int p = 0; p <= redundancyLength(); ++p) {
+      generatorRows[m][p] = newRow[p];
+      generatorRows[0][p] = 0;
+    }
+    if (placedColumns != redundancyLength()) return 0;
+  }
+  if (!passesRestrictions(m, type)) return 0;
+
+  buildCodewordSet(m, q);
+  int accepted = 0;
+  if (invt.value[invt.designated] == invt.mainval && passesParentTest() && isNewCanonicalForm()) {
+    accepted = 1;
+    if (m == runState.k) writeMainRecord(generatorRows, runState);
+    writeHRecord(generatorRows, runState);
+  }
+  writeSplitRecord(out, accepted, m, type);
+  return accepted;
+}
+
+void writeDimensionOneCodes() {
+  const RunParameters& p = runParameters;
+  const int n = runState.n;
+  const int redundancy = n - 1;
+  for (int w = p.d; w <= redundancy + 1; ++w) {
+    if (w < 1 || p.allowedWeight[w] != 1) continue;
+    const int zeros = redundancy - (w - 1);
+    for (int position = 1; position <= redundancy; ++position)
+      generatorRows[1][position] = position > zeros ? 1 : 0;
+    generatorRows[1][n] = 1;
+    runState.currentDimension = 1;
+    runState.currentLength = n;
+    // The weight is allowed and at least d, and a single row of an allowed
+    // weight is self-orthogonal; only the dual distance is left to test.
+    if (!passesDualDistance(1, kForcedChild)) continue;
+    writeMainRecord(generatorRows, runState);
+    if (runFailed()) return;
+  }
+}

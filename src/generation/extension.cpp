@@ -1,0 +1,256 @@
+#include "generation/extension.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "control/data_directory.h"
+#include "control/checked_files.h"
+#include "control/run_failure.h"
+#include "control/run_parameters.h"
+#include "generation/candidate.h"
+#include "generation/code_store.h"
+#include "generation/generator_rows.h"
+#include "generation/split_tables.h"
+#include "records/checks.h"
+
+std::int32_t parentTable[kMaxClasses][kMaxValues][kMaxValues];
+std::int32_t siblingTable[kMaxClasses][kMaxValues];
+int siblingRows = 0;
+int parentRows = 0;
+std::int32_t splitTable[kMaxClasses][kMaxValues][kMaxValues];
+std::int32_t upperBound[kMaxClasses][kMaxValues][kMaxValues];
+std::int32_t suffixBound[kMaxClasses][kMaxValues][kMaxValues];
+unsigned char pruneFlag = 0;
+int recordCounter = 0;
+
+namespace {
+
+constexpr int kParentFlag = 1;
+
+struct RecordHeader {
+  int cols = 0;
+  int rows = 0;
+  int number = 0;
+  int flag = 0;
+};
+
+std::string recordPath(const char* stem, int dimension) {
+  return dataDirectory + stem + std::to_string(dimension);
+}
+
+// Moves past the next "?"; false at the end of the file.
+bool skipToRecord(std::FILE* f) {
+  int c;
+  while ((c = std::fgetc(f)) != EOF)
+    if (c == '?') return true;
+  return false;
+}
+
+bool readHeader(std::FILE* f, RecordHeader& h) {
+  return std::fscanf(f, "%d %d %d %d\n", &h.cols, &h.rows, &h.number, &h.flag) == 4 &&
+         h.cols == runState.q && h.rows >= 1 && h.rows <= kMaxClasses;
+}
+
+// Reads rows x cols counts; table(c, v) receives entry [c][v].
+template <typename Store>
+bool readCounts(std::FILE* f, const RecordHeader& h, Store store) {
+  for (int c = 0; c < h.rows; ++c) {
+    for (int v = 0; v < h.cols; ++v) {
+      int x = 0;
+      if (std::fscanf(f, "%d", &x) != 1 || x < 0 || x >= kMaxPositions) return false;
+      store(c, v, x);
+    }
+  }
+  return true;
+}
+
+// Writes value v counts(c, v) times, class after class, from position 1 of
+// generator row `row`; returns the number of positions written.
+template <typename Counts>
+int expandIntoRow(int row, int classes, Counts counts) {
+  const int q = runState.q;
+  int position = 0;
+  for (int c = 0; c < classes; ++c)
+    for (int v = 0; v < q; ++v)
+      for (int t = counts(c, v); t > 0 && position + 1 < kMaxPositions; --t)
+        generatorRows[row][++position] = v;
+  return position;
+}
+
+// ---- split enumeration ----------------------------------------------------
+
+struct Enumeration {
+  int a;  // parent dimension
+  int q;
+  int rows;  // classes of the sibling
+  int limit;
+  std::FILE* out;
+  int placed;
+};
+
+void enterCell(Enumeration& e, int c, int v);
+
+bool isLastCell(const Enumeration& e, int c, int v) { return c == e.rows - 1 && v == e.q - 1; }
+
+void nextCell(Enumeration& e, int c, int v) {
+  if (isLastCell(e, c, v)) return;
+  if (v + 1 < e.q) {
+    enterCell(e, c, v + 1);
+  } else {
+    enterCell(e, c + 1, 0);
+  }
+}
+
+void cellComplete(Enumeration& e, int c, int v) {
+  evaluateCandidate(e.q - 1, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed, kEnumeratedChild);
+  if (pruneFlag) {
+    pruneFlag = 0;
+    return;
+  }
+  nextCell(e, c, v);
+}
+
+// Distributes `rest` new-value-v columns over the old values i, i+1, ...:
+// largest amounts first, never more than a position's bound, never leaving
+// more than the later positions can take.
+void distribute(Enumeration& e, int c, int v, int i, int rest) {
+  if (runFailed()) return;
+  if (i == e.q - 1) {
+    if (rest > upperBound[c][v][i]) {
+      if (v == e.q - 1) failCheckWithMessage("Error 3", "tarvo", 2177, "true");
+      failCheckWithMessage("Error 1", "tarvo", 2144, "true");
+    }
+    splitTable[c][v][i] = rest;
+    e.placed += rest;
+    cellComplete(e, c, v);
+    e.placed -= rest;
+    splitTable[c][v][i] = 0;
+    return;
+  }
+  for (int x = std::min(rest, upperBound[c][v][i]); x >= 0; --x) {
+    if (rest - x > suffixBound[c][v][i]) break;  // smaller x leave even more
+    splitTable[c][v][i] = x;
+    e.placed += x;
+    distribute(e, c, v, i + 1, rest - x);
+    e.placed -= x;
+  }
+  splitTable[c][v][i] = 0;
+}
+
+void setUpBounds(const Enumeration& e, int c, int v) {
+  for (int i = 0; i < e.q; ++i) {
+    if (v > 0) parentTable[c][v][i] = parentTable[c][v - 1][i] - splitTable[c][v - 1][i];
+    upperBound[c][v][i] = std::min(parentTable[c][v][i], e.limit);
+    splitTable[c][v][i] = 0;
+  }
+  int suffix = 0;
+  for (int i = e.q - 1; i >= 0; --i) {
+    suffixBound[c][v][i] = suffix;
+    suffix += upperBound[c][v][i];
+  }
+}
+
+void enterCell(Enumeration& e, int c, int v) {
+  if (runFailed()) return;
+  setUpBounds(e, c, v);
+  const int wanted = siblingTable[c][v];
+  if (wanted == 0) {
+    if (isLastCell(e, c, v)) {
+      evaluateCandidate(e.q - 1, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed, kEnumeratedChild);
+      pruneFlag = 0;
+    } else {
+      nextCell(e, c, v);
+    }
+    return;
+  }
+  distribute(e, c, v, 0, wanted);
+}
+
+bool siblingIsForced(int rows, int q) {
+  for (int c = 0; c < rows; ++c) {
+    int sum = 0;
+    for (int v = 0; v < q; ++v) sum += siblingTable[c][v];
+    if (sum > 1) return false;
+  }
+  return true;
+}
+
+void prepareParent(int a, int rows) {
+  parentRows = rows;
+  recordCounter = 0;
+  --representatives[a];
+  written[a + 1] = 0;
+  pending[a + 1] = 0;
+  pending[a] = written[a];
+  if (!resetStore()) return;
+  const int positions =
+      expandIntoRow(a, parentRows, [](int c, int i) { return parentTable[c][0][i]; });
+  runState.currentDimension = a;
+  runState.currentLength = a + positions;
+}
+
+// Every child of the current parent whose new row has, class by class, the
+// value counts of one sibling.
+void extendParent(int a) {
+  const int q = runState.q;
+  const std::string siblings = recordPath("sol.", a);
+  const std::string children = recordPath("sol.", a + 1);
+  std::FILE* in = openFileChecked(siblings, "r");
+  if (in == nullptr) return;
+  std::FILE* out = openFileChecked(children, "w");
+  if (out == nullptr) {
+    closeFileChecked(in, siblings);
+    return;
+  }
+  while (!runFailed() && skipToRecord(in)) {
+    --pending[a];
+    RecordHeader h;
+    if (!readHeader(in, h) ||
+        !readCounts(in, h, [](int c, int v, int x) { siblingTable[c][v] = x; })) {
+      reportFileFailure(siblings, "holds a malformed record");
+      break;
+    }
+    siblingRows = h.rows;
+    if (siblingIsForced(h.rows, q)) {
+      const int positions = expandIntoRow(a + 1, h.rows, [](int c, int v) { return siblingTable[c][v]; });
+      runState.currentDimension = a + 1;
+      runState.currentLength = a + 1 + positions;
+      evaluateCandidate(q - 1, q, q - 1, h.rows - 1, h.rows - 1, out, a + 1, positions, kForcedChild);
+      pruneFlag = 0;
+    } else {
+      Enumeration e{a, q, h.rows, runParameters.maxProportional[a], out, 0};
+      enterCell(e, 0, 0);
+    }
+  }
+  closeFileChecked(in, siblings);
+  closeFileChecked(out, children);
+}
+
+}  // namespace
+
+void extendDimension(int a) {
+  if (a >= runState.k || runFailed()) return;
+  const std::string parents = recordPath("real_sol.", a);
+  std::FILE* in = openFileChecked(parents, "r");
+  if (in == nullptr) return;
+  while (!runFailed() && skipToRecord(in)) {
+    RecordHeader h;
+    if (!readHeader(in, h)) {
+      reportFileFailure(parents, "holds a malformed record");
+      break;
+    }
+    if (h.flag == 0) continue;
+    if (!readCounts(in, h, [](int c, int i, int x) { parentTable[c][0][i] = x; })) {
+      reportFileFailure(parents, "holds a malformed record");
+      break;
+    }
+    if (h.flag != kParentFlag) continue;
+    prepareParent(a, h.rows);
+    extendParent(a);
+    if (runFailed()) break;
+    if (!copyFileChecked(recordPath("sol.", a + 1), recordPath("real_sol.", a + 1))) break;
+    extendDimension(a + 1);
+  }
+  closeFileChecked(in, parents);
+}

@@ -1,0 +1,254 @@
+// Whole classifications run through the program as an operator would, and
+// compared with an independent brute-force classification.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/menu.h"
+#include "control/program_runner.h"
+#include "control/run_parameters.h"
+#include "support/brute_classifier.h"
+
+namespace {
+
+using tessera_test::ProgramSandbox;
+
+// Orbits of groups up to this order are walked to prove codes inequivalent.
+constexpr unsigned long long kLargestWalkedGroup = 200000;
+
+struct Classification {
+  int n, k, d, q;
+  int dw = 1;
+  int selfOrthogonal = 0;
+  int dualDistance = 1;
+};
+
+std::string describe(const Classification& c) {
+  std::ostringstream s;
+  s << "[" << c.n << "," << c.k << "," << c.d << ";" << c.q << "] dw=" << c.dw
+    << " so=" << c.selfOrthogonal << " dd=" << c.dualDistance;
+  return s.str();
+}
+
+std::string startScript(const Classification& c) {
+  std::ostringstream s;
+  s << "2\n" << c.n << "\n" << c.k << "\n" << c.d << "\n" << c.q << "\n" << c.dw << "\n"
+    << c.selfOrthogonal << "\n";
+  if (c.dualDistance != 1) s << "5\n" << c.dualDistance << "\n";
+  s << "1\n8\n";
+  return s.str();
+}
+
+std::string bruteScript(const Classification& c, int startDimension) {
+  std::ostringstream s;
+  s << "2\n" << c.n << "\n" << c.k << "\n" << c.d << "\n" << c.q << "\n" << c.dw << "\n"
+    << c.selfOrthogonal << "\n6\n" << startDimension << "\n8\n";
+  return s.str();
+}
+
+// The counts after " RES": the total, then one per dimension.
+std::vector<long> resLine(const std::string& out) {
+  std::vector<long> numbers;
+  const auto at = out.rfind(" RES ");
+  if (at == std::string::npos) return numbers;
+  std::istringstream in(out.substr(at + 5));
+  long x;
+  while (in >> x) numbers.push_back(x);
+  return numbers;
+}
+
+// The parameters as the program holds them after "Change input parameters"
+// and the launch rules.
+RunParameters launchedParameters(const Classification& c, std::int32_t& doublyEvenFlag) {
+  RunParameters p;
+  p.n = c.n;
+  p.k = c.k;
+  p.d = c.d;
+  p.q = c.q;
+  p.dw = c.dw;
+  p.selfOrthogonal = c.selfOrthogonal;
+  p.dualDistance = c.dualDistance;
+  for (int w = 1; w <= c.n; ++w) p.allowedWeight[w] = (w >= c.d && w % c.dw == 0) ? 1 : 0;
+  applyLaunchRules(p, doublyEvenFlag);
+  return p;
+}
+
+BruteRestrictions restrictionsOf(const Classification& c) {
+  std::int32_t doublyEvenFlag = 0;
+  const RunParameters p = launchedParameters(c, doublyEvenFlag);
+  BruteRestrictions r;
+  r.n = c.n;
+  r.k = c.k;
+  r.d = c.d;
+  r.q = c.q;
+  r.allowed.assign(p.allowedWeight, p.allowedWeight + c.n + 1);
+  r.checkWeights = p.dw >= 2 && p.selfOrthogonal == 0;
+  r.selfOrthogonal = p.selfOrthogonal == 1;
+  r.doublyEven = c.q == 2 && doublyEvenFlag == 1 && p.selfOrthogonal == 1;
+  r.dualDistance = c.dualDistance;
+  return r;
+}
+
+struct MainRecord {
+  int k = 0, length = 0, q = 0, number = 0;
+  std::vector<std::vector<int>> rows;
+};
+
+std::vector<MainRecord> readMainFile(const std::string& text) {
+  std::vector<MainRecord> records;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '?') continue;
+    MainRecord r;
+    std::istringstream header(line.substr(1));
+    header >> r.k >> r.length >> r.q >> r.number;
+    for (int i = 0; i < r.k && std::getline(in, line); ++i) {
+      std::vector<int> row;
+      for (char ch : line) row.push_back(ch >= 'A' ? ch - 'A' + 10 : ch - '0');
+      r.rows.push_back(row);
+    }
+    records.push_back(r);
+  }
+  return records;
+}
+
+std::string mainFileName(const Classification& c, bool brute) {
+  return std::to_string(c.n) + "_" + std::to_string(c.k) + "_" + std::to_string(c.d) + "." +
+         std::to_string(c.q) + (brute ? "b" : "");
+}
+
+class AgainstBruteForce : public testing::TestWithParam<Classification> {};
+
+TEST_P(AgainstBruteForce, CountsPerDimensionAndTheCodesThemselves) {
+  const Classification c = GetParam();
+  const std::vector<long> expected = bruteCountsPerDimension(restrictionsOf(c));
+
+  ProgramSandbox box;
+  const auto run = box.run(startScript(c), 300);
+  ASSERT_EQ(run.status, 0) << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+  const std::vector<long> res = resLine(run.out);
+  ASSERT_EQ(res.size(), static_cast<std::size_t>(c.k)) << describe(c) << "\n" << run.out;
+  long total = 0;
+  for (int m = 2; m <= c.k; ++m) {
+    EXPECT_EQ(res[m - 1], expected[m]) << describe(c) << " dimension " << m;
+    total += expected[m];
+  }
+  EXPECT_EQ(res[0], total) << describe(c);
+
+  // The main file holds exactly the codes of full dimension, and no two of
+  // them are equivalent (checked where the group is small enough to walk).
+  const auto records = readMainFile(tessera_test::readFile(box.work() / mainFileName(c, false)));
+  EXPECT_EQ(static_cast<long>(records.size()), expected[c.k]) << describe(c);
+  const BruteRestrictions restrictions = restrictionsOf(c);
+  const bool walkable = generalLinearOrder(c.k, c.q) <= kLargestWalkedGroup;
+  std::set<std::vector<unsigned long long>> keys;
+  for (const MainRecord& r : records) {
+    ASSERT_EQ(r.k, c.k);
+    ASSERT_EQ(r.length, c.n);
+    ASSERT_EQ(static_cast<int>(r.rows.size()), c.k);
+    EXPECT_TRUE(meetsRestrictions(r.rows, restrictions)) << describe(c) << ": code " << r.number;
+    if (walkable) {
+      EXPECT_TRUE(keys.insert(equivalenceKey(r.rows, c.q)).second)
+          << describe(c) << ": code " << r.number << " is equivalent to an earlier one";
+    }
+  }
+}
+
+const Classification kTinyClassifications[] = {
+    {7, 4, 3, 2},
+    {8, 4, 2, 2},
+    {8, 4, 3, 2},
+    {8, 4, 2, 2, 2},          // even weights
+    {8, 4, 2, 2, 1, 1},       // self-orthogonal
+    {8, 4, 4, 2, 4},          // doubly even
+    {7, 3, 2, 2, 1, 0, 3},    // dual distance 3
+    {8, 4, 3, 2, 1, 0, 2},    // dual distance 2
+    {6, 3, 3, 3},
+    {7, 3, 3, 3},
+    {6, 3, 3, 3, 3},          // weights divisible by 3
+    {6, 3, 3, 3, 1, 1},       // self-orthogonal
+    {6, 3, 2, 3, 1, 0, 3},
+    {6, 3, 4, 4},
+    {6, 3, 3, 4},
+    {6, 3, 2, 4, 2},          // even weights
+    {6, 3, 2, 4, 1, 1},       // Hermitian self-orthogonal
+    {5, 3, 2, 4, 1, 0, 3},
+    {6, 3, 3, 5},
+    {5, 2, 3, 5, 1, 0, 3},
+    {6, 3, 4, 5},
+    {5, 3, 3, 7},
+    {5, 2, 2, 7, 1, 0, 2},
+    {7, 2, 6, 7},
+};
+
+INSTANTIATE_TEST_SUITE_P(TinyParameters, AgainstBruteForce, testing::ValuesIn(kTinyClassifications),
+                         [](const auto& info) {
+                           const Classification& c = info.param;
+                           return "n" + std::to_string(c.n) + "k" + std::to_string(c.k) + "d" +
+                                  std::to_string(c.d) + "q" + std::to_string(c.q) + "dw" +
+                                  std::to_string(c.dw) + "so" + std::to_string(c.selfOrthogonal) +
+                                  "dd" + std::to_string(c.dualDistance);
+                         });
+
+// Classifications known from the literature.
+struct KnownClassification {
+  const char* name;
+  Classification parameters;
+  long codes;
+};
+
+const KnownClassification kKnown[] = {
+    {"binary Hamming code", {7, 4, 3, 2}, 1},
+    {"extended binary Hamming code", {8, 4, 4, 2}, 1},
+    {"hexacode", {6, 3, 4, 4}, 1},
+    {"ternary Golay code", {12, 6, 6, 3}, 1},
+    {"extended binary Golay code", {24, 12, 8, 2}, 1},
+    {"self-dual binary, length 2", {2, 1, 2, 2, 2, 1}, 1},
+    {"self-dual binary, length 4", {4, 2, 2, 2, 2, 1}, 1},
+    {"self-dual binary, length 6", {6, 3, 2, 2, 2, 1}, 1},
+    {"self-dual binary, length 8", {8, 4, 2, 2, 2, 1}, 2},
+    {"self-dual binary, length 10", {10, 5, 2, 2, 2, 1}, 2},
+    {"self-dual binary, length 12", {12, 6, 2, 2, 2, 1}, 3},
+    {"self-dual binary, length 14", {14, 7, 2, 2, 2, 1}, 4},
+    {"self-dual binary, length 16", {16, 8, 2, 2, 2, 1}, 7},
+    {"self-dual binary, length 18", {18, 9, 2, 2, 2, 1}, 9},
+    {"self-dual binary, length 20", {20, 10, 2, 2, 2, 1}, 16},
+    {"doubly-even self-dual binary, length 8", {8, 4, 4, 2, 4, 1}, 1},
+    {"doubly-even self-dual binary, length 16", {16, 8, 4, 2, 4, 1}, 2},
+};
+
+TEST(KnownClassifications, MatchTheLiterature) {
+  for (const KnownClassification& known : kKnown) {
+    const Classification& c = known.parameters;
+    ProgramSandbox box;
+    const auto run = box.run(startScript(c), 600);
+    ASSERT_EQ(run.status, 0) << known.name;
+    const auto records = readMainFile(tessera_test::readFile(box.work() / mainFileName(c, false)));
+    EXPECT_EQ(static_cast<long>(records.size()), known.codes) << known.name;
+    EXPECT_NE(run.out.find(" Constructed codes: " + std::to_string(known.codes)), std::string::npos)
+        << known.name;
+  }
+}
+
+// Brute generation from any starting dimension finds the codes Start finds.
+TEST(BruteGeneration, FindsAsManyCodesAsStartFromEveryStartingDimension) {
+  const Classification cases[] = {{7, 3, 3, 2}, {8, 4, 3, 2}, {6, 3, 3, 3}, {6, 3, 3, 4}, {5, 2, 3, 5}};
+  for (const Classification& c : cases) {
+    ProgramSandbox box;
+    ASSERT_EQ(box.run(startScript(c), 300).status, 0);
+    const auto expected = readMainFile(tessera_test::readFile(box.work() / mainFileName(c, false)));
+    ASSERT_FALSE(expected.empty()) << describe(c);
+    for (int start = 1; start <= c.k; ++start) {
+      ProgramSandbox brute;
+      ASSERT_EQ(brute.run(bruteScript(c, start), 300).status, 0);
+      const auto found = readMainFile(tessera_test::readFile(brute.work() / mainFileName(c, true)));
+      EXPECT_EQ(found.size(), expected.size()) << describe(c) << " from dimension " << start;
+    }
+  }
+}
+
+}  // namespace

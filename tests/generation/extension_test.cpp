@@ -1,0 +1,143 @@
+// The split enumeration of the extension search, read back from the record
+// file it writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/data_directory.h"
+#include "control/run_driver.h"
+#include "control/run_parameters.h"
+#include "field/field_tables.h"
+#include "generation/code_store.h"
+#include "generation/extension.h"
+#include "generation/generator_rows.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Record {
+  int cols, rows, number, flag;
+  std::vector<int> entries;
+};
+
+std::vector<Record> readRecords(const std::string& text) {
+  std::vector<Record> records;
+  std::istringstream in(text);
+  char ch;
+  while (in >> ch) {
+    if (ch != '?') continue;
+    Record r{};
+    in >> r.cols >> r.rows >> r.number >> r.flag;
+    for (int i = 0; i < r.rows * r.cols; ++i) {
+      int x;
+      in >> x;
+      r.entries.push_back(x);
+    }
+    records.push_back(r);
+  }
+  return records;
+}
+
+class ExtensionSearch : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    initStartupTables();
+    allocateStoreDirectory();
+    prepareDataDirectory();
+    setStorePath();
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  // A binary run of length n and dimension k with no restriction beyond d = 1.
+  void startBinaryRun(int n, int k) {
+    RunParameters& p = runParameters;
+    p = RunParameters{};
+    p.n = n;
+    p.k = k;
+    p.d = 1;
+    p.q = 2;
+    for (int w = 1; w <= n; ++w) p.allowedWeight[w] = 1;
+    for (int& limit : p.maxProportional) limit = 800;
+    copyParametersToRunState();
+    packedMode = packedInvariants = 1;
+    selectField(2);
+    for (auto& row : generatorRows)
+      for (auto& x : row) x = 0;
+    for (int c = 1; c <= k; ++c) generatorRows[c][n - k + c] = 1;
+    ASSERT_TRUE(resetStore());
+  }
+
+  void writeData(const std::string& name, const std::string& text) {
+    std::ofstream(dataDirectory + name) << text;
+  }
+  std::string readData(const std::string& name) {
+    std::ifstream in(dataDirectory + name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+// A parent whose single class is split 3 zeros / 2 ones, and a sibling whose
+// new row takes 2 zeros and 3 ones: the children come largest amounts first.
+TEST_F(ExtensionSearch, ChildrenComeInTheOrderOfTheLargestAmountsFirst) {
+  startBinaryRun(8, 3);
+  writeData("real_sol.2", "\n? 2 1 1 1\n3 2 ");
+  writeData("sol.2", "\n? 2 1 1 0\n2 3 ");
+  extendDimension(2);
+  const auto children = readRecords(readData("sol.3"));
+  ASSERT_EQ(children.size(), 3u);
+  const std::vector<std::vector<int>> expected = {{2, 1, 0, 2}, {1, 2, 1, 1}, {0, 3, 2, 0}};
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    EXPECT_EQ(children[i].entries, expected[i]) << "child " << i + 1;
+    EXPECT_EQ(children[i].rows, 2);
+    EXPECT_EQ(children[i].number, static_cast<int>(i) + 1);
+  }
+  EXPECT_EQ(readData("real_sol.3"), readData("sol.3"));
+}
+
+// With at most one column in each class the new row is forced: the sibling's
+// own record is the child's.
+TEST_F(ExtensionSearch, ClassesOfOneColumnGiveTheForcedChild) {
+  startBinaryRun(6, 3);
+  writeData("real_sol.2", "\n? 2 3 1 1\n1 0 0 1 1 0 ");
+  writeData("sol.2", "\n? 2 3 1 1\n0 1 1 0 0 1 ");
+  extendDimension(2);
+  const auto children = readRecords(readData("sol.3"));
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0].entries, (std::vector<int>{0, 1, 1, 0, 0, 1}));
+  EXPECT_EQ(generatorRows[3][1], 1);
+  EXPECT_EQ(generatorRows[3][2], 0);
+  EXPECT_EQ(generatorRows[3][3], 1);
+}
+
+// A limit of one column per new class leaves no child with two equal
+// columns in its redundancy part.
+TEST_F(ExtensionSearch, ProportionalLimitOfOneLeavesNoEqualColumns) {
+  startBinaryRun(7, 3);
+  runParameters.maxProportional[2] = 1;
+  writeData("real_sol.2", "\n? 2 1 1 1\n2 2 ");
+  writeData("sol.2", "\n? 2 1 1 0\n2 2 \n? 2 1 2 0\n1 3 ");
+  extendDimension(2);
+  const auto children = readRecords(readData("sol.3"));
+  ASSERT_FALSE(children.empty());
+  for (const Record& child : children)
+    for (int x : child.entries) EXPECT_LE(x, 1);
+}
+
+TEST_F(ExtensionSearch, FullDimensionReturnsAtOnce) {
+  startBinaryRun(5, 1);
+  extendDimension(1);
+  EXPECT_FALSE(std::filesystem::exists(dataDirectory + "sol.2"));
+}
+
+}  // namespace

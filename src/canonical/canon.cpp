@@ -249,6 +249,7 @@ void computeCanonicalForm(int useColumnColours) {
   w.coloured = useColumnColours;
   w.searchStatus = kSearchComplete;
   if (useColumnColours == 1) copyColours();
+  prepareRefinementBits();
   searchCanonical();
   int levels = kFirstLevels;
   int autos = kRetryAutos;
@@ -260,6 +261,7 @@ void computeCanonicalForm(int useColumnColours) {
     w.searchStatus = kSearchComplete;
     searchCanonical();
   }
+  forgetRefinementBits();
 }
 
 int compareLeaf(const OrderedPartition& colsA, const OrderedPartition& rowsA,

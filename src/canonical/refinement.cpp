@@ -1,5 +1,6 @@
 #include "canonical/refinement.h"
 
+#include <bit>
 #include <utility>
 
 #include "canonical/canon_input.h"
@@ -15,10 +16,43 @@ constexpr std::uint64_t kColumnFactor = 5;
 constexpr std::uint64_t kColumnModulus = 33;
 constexpr int kInvariantModulus = 11111;
 
+// Bit-packed copies of canonInput, by rows and by columns, so that the count
+// of a row in a column cell (or of a column in a row cell) is a few
+// population counts against a mask of the cell instead of a walk over it.
+PackedMatrix rowBits;     // row x: bit y - 1 set where entry (x, y) is 1
+PackedMatrix columnBits;  // column y: bit x - 1 set where entry (x, y) is 1
+PackedMatrix cellMask;    // row 0: the elements of the splitting cell
+bool bitsReady = false;
+
+int wordsFor(int bits) { return (bits - 1) / 64 + 1; }
+
+void setBitIn(Word* row, int position) {
+  row[(position - 1) / 64 + 1] |= Word{1} << ((position - 1) % 64);
+}
+
+// Builds the mask of a cell of `size` elements; false when counting directly
+// is cheaper (cells smaller than the words of a row).
+bool buildMask(const int* elements, int size, int words) {
+  if (!bitsReady || size <= words) return false;
+  Word* mask = cellMask.a[0];
+  for (int w = 1; w <= words; ++w) mask[w] = 0;
+  for (int k = 0; k < size; ++k) setBitIn(mask, elements[k]);
+  return true;
+}
+
+int maskedCount(const Word* bits, int words) {
+  const Word* mask = cellMask.a[0];
+  int count = 0;
+  for (int w = 1; w <= words; ++w) count += std::popcount(bits[w] & mask[w]);
+  return count;
+}
+
 struct RowsAgainstColumnCell {
   const int* columns;
   int size;
+  bool masked;
   int operator()(int row) const {
+    if (masked) return maskedCount(rowBits.a[row], rowBits.n);
     const Byte* entries = canonInput.a[row];
     int count = 0;
     for (int k = 0; k < size; ++k) count += entries[columns[k]] == 1;
@@ -29,7 +63,9 @@ struct RowsAgainstColumnCell {
 struct ColumnsAgainstRowCell {
   const int* rows;
   int size;
+  bool masked;
   int operator()(int column) const {
+    if (masked) return maskedCount(columnBits.a[column], columnBits.n);
     int count = 0;
     for (int k = 0; k < size; ++k) count += canonInput.a[rows[k]][column] == 1;
     return count;
@@ -123,7 +159,9 @@ void rowPass(const OrderedPartition& p, OrderedPartition& q) {
   copyPartition(work, q);
   for (int k = 1; k <= w.activeColumnCount; ++k) {
     const int c = w.activeColumnCells[k];
-    RowsAgainstColumnCell countOf{p.elements + p.cellStart[c], p.cellSize[c]};
+    const int* columns = p.elements + p.cellStart[c];
+    const bool masked = buildMask(columns, p.cellSize[c], rowBits.n);
+    RowsAgainstColumnCell countOf{columns, p.cellSize[c], masked};
     splitEveryCell(work, w.rowBuild, countOf, kRowFactor, kRowModulus);
   }
   if (w.firstPass == 1) {
@@ -144,7 +182,9 @@ void columnPass(OrderedPartition& p, const OrderedPartition& q) {
   copyPartition(work, p);
   for (int k = 1; k <= w.activeRowCount; ++k) {
     const int r = w.activeRowCells[k];
-    ColumnsAgainstRowCell countOf{q.elements + q.cellStart[r], q.cellSize[r]};
+    const int* rows = q.elements + q.cellStart[r];
+    const bool masked = buildMask(rows, q.cellSize[r], columnBits.n);
+    ColumnsAgainstRowCell countOf{rows, q.cellSize[r], masked};
     splitEveryCell(work, w.columnBuild, countOf, kColumnFactor, kColumnModulus);
   }
   if (w.firstPass == 1) {
@@ -157,6 +197,31 @@ void columnPass(OrderedPartition& p, const OrderedPartition& q) {
   }
   copyPartition(p, work);
 }
+
+void prepareRefinementBits() {
+  const int rows = canonInput.rows;
+  const int columns = canonInput.n;
+  const int rowWords = wordsFor(columns);
+  const int columnWords = wordsFor(rows);
+  rowBits = ensurePackedMatrix(rowBits, rows, rowWords, 2);
+  columnBits = ensurePackedMatrix(columnBits, columns, columnWords, 2);
+  cellMask = ensurePackedMatrix(cellMask, 0, rowWords > columnWords ? rowWords : columnWords, 2);
+  for (int x = 1; x <= rows; ++x)
+    for (int w = 1; w <= rowWords; ++w) rowBits.a[x][w] = 0;
+  for (int y = 1; y <= columns; ++y)
+    for (int w = 1; w <= columnWords; ++w) columnBits.a[y][w] = 0;
+  for (int x = 1; x <= rows; ++x) {
+    const Byte* entries = canonInput.a[x];
+    for (int y = 1; y <= columns; ++y) {
+      if (entries[y] != 1) continue;
+      setBitIn(rowBits.a[x], y);
+      setBitIn(columnBits.a[y], x);
+    }
+  }
+  bitsReady = true;
+}
+
+void forgetRefinementBits() { bitsReady = false; }
 
 void refinePartitions(OrderedPartition& p, OrderedPartition& q, int mode) {
   CanonWorkspace& w = canonWorkspace;

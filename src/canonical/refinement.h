@@ -26,6 +26,12 @@ void rowPass(const OrderedPartition& p, OrderedPartition& q);
 // likewise, but keeping the last of the largest pieces inactive.
 void columnPass(OrderedPartition& p, const OrderedPartition& q);
 
+// Bit-packed copies of canonInput that speed up the counting of every
+// refinement until forgetRefinementBits; the results are the same with or
+// without them. Prepared outside the search attempts, so the attempts
+// themselves allocate nothing.
+void prepareRefinementBits();
+void forgetRefinementBits();
 // The hash of the last refinePartitions, always below 33.
 std::uint64_t refinementHash();
 

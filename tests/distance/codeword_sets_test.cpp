@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "canonical/canon.h"
 #include "canonical/canon_input.h"
 #include "distance/codeword_sets.h"
 #include "distance/dist.h"
@@ -116,6 +117,11 @@ struct IncidenceProfile {
   std::vector<int> columnSums;
   std::vector<std::int64_t> columnValues;
   std::vector<std::pair<std::int64_t, int>> valueAndSum;
+  // The canonical form: the relabelled matrix and the column values in
+  // canonical order. Equal for equivalent codes exactly when the incidence
+  // matrices differ by a permutation that carries the values along.
+  std::vector<std::vector<Byte>> canonicalRows;
+  std::vector<std::int64_t> canonicalValues;
   bool operator==(const IncidenceProfile&) const = default;
 };
 
@@ -141,6 +147,14 @@ IncidenceProfile profileOfIncidence() {
   std::sort(p.columnSums.begin(), p.columnSums.end());
   std::sort(p.columnValues.begin(), p.columnValues.end());
   std::sort(p.valueAndSum.begin(), p.valueAndSum.end());
+  computeCanonicalForm(useColumnColours);
+  for (int r = 1; r <= p.rows; ++r) {
+    std::vector<Byte> row;
+    for (int c = 1; c <= p.columns; ++c) row.push_back(canonInput.a[canonicalRow(r)][canonicalColumn(c)]);
+    p.canonicalRows.push_back(row);
+  }
+  if (useColumnColours)
+    for (int c = 1; c <= p.columns; ++c) p.canonicalValues.push_back(invt.value[canonicalColumn(c)]);
   return p;
 }
 
@@ -151,6 +165,13 @@ IncidenceProfile select(const Matrix& g, int q, Path path) {
   useColumnColours = 0;
   invt.combineInput = 0;
   invt.q = q;
+  if (q > 4) {
+    // The larger fields colour by column class; here every class has one column.
+    invt.N = 2 * (q - 1) * code.n;
+    for (int c = 1; c <= invt.N; ++c) invt.value[c] = 1;
+    sortIntoCells();
+    useColumnColours = 1;
+  }
   if (path == Path::AllWords) {
     selectCodewordsAll(code);
   } else {
@@ -269,6 +290,32 @@ TEST(CodewordSets, LighterWordsStayWhenTheyAreNeededToSpan) {
       EXPECT_EQ(selectedWeights(q), (std::vector<int>{2, 2, 3})) << "q=" << q;
       code = releaseByteMatrix(code);
     }
+  }
+}
+
+// Word classes use pairwise sums only below 300 words in a batch.
+TEST(WordClasses, BatchesOf300WordsOrMoreFormOneClass) {
+  useField(2);
+  std::mt19937 rng(5);
+  for (int batch : {299, 300}) {
+    PackedMatrix store = createPackedMatrix(PackedMatrix{}, batch, 1, 2);
+    for (int i = 1; i <= batch; ++i) {
+      store.a[i][1] = rng() & 0xffff;
+      store.a[i][0] = static_cast<Word>(popCount64(store.a[i][1]));
+    }
+    classifyWords(store, 2, 1, batch);
+    std::vector<Word> classes;
+    for (int i = 1; i <= batch; ++i) classes.push_back(store.b[i][0]);
+    const Word largest = *std::max_element(classes.begin(), classes.end());
+    if (batch == 300) {
+      EXPECT_EQ(largest, 1u);
+      for (int i = 1; i <= batch; ++i) EXPECT_EQ(store.a[i][-1], 0u);
+    } else {
+      EXPECT_GT(largest, 1u) << "random words fall into several classes";
+      EXPECT_TRUE(std::is_sorted(classes.begin(), classes.end()))
+          << "the batch is reordered by class";
+    }
+    store = releasePackedMatrix(store);
   }
 }
 

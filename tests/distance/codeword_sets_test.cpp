@@ -160,6 +160,16 @@ IncidenceProfile profileOfIncidence() {
 
 enum class Path { AllWords, LowWeight };
 
+void runSelection(const ByteMatrix& code, Path path) {
+  useColumnColours = 0;
+  invt.combineInput = 0;
+  if (path == Path::AllWords) {
+    selectCodewordsAll(code);
+  } else {
+    selectCodewordsLowWeight(code);
+  }
+}
+
 IncidenceProfile select(const Matrix& g, int q, Path path) {
   ByteMatrix code = toRecord(g, q);
   useColumnColours = 0;
@@ -245,13 +255,7 @@ TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
       packedMode = packedInvariants = packed ? 1 : 0;
       selectField(2);
       ByteMatrix code = toRecord(hamming, 2);
-      useColumnColours = 0;
-      invt.combineInput = 0;
-      if (path == Path::AllWords) {
-        selectCodewordsAll(code);
-      } else {
-        selectCodewordsLowWeight(code);
-      }
+      runSelection(code, path);
       std::vector<int> weights;
       if (packed) {
         weights = selectedWeights(2);
@@ -273,13 +277,7 @@ TEST(CodewordSets, LighterWordsStayWhenTheyAreNeededToSpan) {
     for (Path path : {Path::AllWords, Path::LowWeight}) {
       useField(q);
       ByteMatrix code = toRecord(g, q);
-      useColumnColours = 0;
-      invt.combineInput = 0;
-      if (path == Path::AllWords) {
-        selectCodewordsAll(code);
-      } else {
-        selectCodewordsLowWeight(code);
-      }
+      runSelection(code, path);
       // Over GF(3) the weight-2 words are +-1100000, +-0000011 and
       // 1100000 +- 0000011 (weight 4): up to scalars two of weight 2.
       std::vector<int> weights;

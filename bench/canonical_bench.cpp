@@ -11,6 +11,10 @@
 
 #include "canonical/canon.h"
 #include "canonical/canon_input.h"
+#include "distance/codeword_sets.h"
+#include "distance/dist.h"
+#include "distance/distw.h"
+#include "field/field_tables.h"
 #include "records/cons_str.h"
 
 namespace {
@@ -85,9 +89,9 @@ void loadProjectivePlane(int q) {
     }
 }
 
-void runCanonical(benchmark::State& state) {
+void runCanonical(benchmark::State& state, int colours = 0) {
   for (auto _ : state) {
-    computeCanonicalForm(0);
+    computeCanonicalForm(colours);
     benchmark::DoNotOptimize(certificate);
   }
   state.counters["rows"] = canonInput.rows;
@@ -111,6 +115,36 @@ void BM_ProjectivePlane(benchmark::State& state) {
   runCanonical(state);
 }
 BENCHMARK(BM_ProjectivePlane)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);
+
+// The incidence matrix the classification builds for the ternary Golay code
+// [12,6,6]: its 132 minimum-weight words up to scalars, two rows each, with
+// the structure rows and the column colouring of the q = 3 layout.
+void BM_TernaryGolayMinimumWords(benchmark::State& state) {
+  static const int s[6][6] = {{0, 1, 1, 1, 1, 1}, {1, 0, 1, 2, 2, 1}, {1, 1, 0, 1, 2, 2},
+                              {1, 2, 1, 0, 1, 2}, {1, 2, 2, 1, 0, 1}, {1, 1, 2, 2, 1, 0}};
+  initStartupTables();
+  packedMode = packedInvariants = 1;
+  selectField(3);
+  ByteMatrix code = createByteMatrix(ByteMatrix{}, 6, 12, 3);
+  code.dim = 6;
+  for (int r = 1; r <= 6; ++r)
+    for (int c = 1; c <= 6; ++c) {
+      code.a[r][c] = r == c ? 1 : 0;
+      code.a[r][c + 6] = static_cast<Byte>(s[r - 1][c - 1]);
+    }
+  computeMinimumDistance(code);
+  if (infsettv.minWeightFound != 6) {
+    state.SkipWithError("the generator matrix is not the ternary Golay code");
+    return;
+  }
+  useColumnColours = 0;
+  invt.combineInput = 0;
+  invt.q = 3;
+  selectCodewordsLowWeight(code);
+  runCanonical(state, useColumnColours);
+  releaseByteMatrix(code);
+}
+BENCHMARK(BM_TernaryGolayMinimumWords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

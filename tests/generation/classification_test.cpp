@@ -167,16 +167,19 @@ const Classification kTinyClassifications[] = {
     {8, 4, 4, 2, 4},          // doubly even
     {7, 3, 2, 2, 1, 0, 3},    // dual distance 3
     {8, 4, 3, 2, 1, 0, 2},    // dual distance 2
+    {8, 4, 2, 2, 1, 0, 4},    // dual distance 4: through the dual code
     {6, 3, 3, 3},
     {7, 3, 3, 3},
     {6, 3, 3, 3, 3},          // weights divisible by 3
     {6, 3, 3, 3, 1, 1},       // self-orthogonal
     {6, 3, 2, 3, 1, 0, 3},
+    {6, 3, 4, 5, 1, 0, 4},    // MDS codes with MDS duals
     {6, 3, 4, 4},
     {6, 3, 3, 4},
     {6, 3, 2, 4, 2},          // even weights
     {6, 3, 2, 4, 1, 1},       // Hermitian self-orthogonal
     {5, 3, 2, 4, 1, 0, 3},
+    {6, 3, 3, 4, 1, 0, 4},
     {6, 3, 3, 5},
     {5, 2, 3, 5, 1, 0, 3},
     {6, 3, 4, 5},

@@ -186,6 +186,7 @@ const Classification kTinyClassifications[] = {
     {5, 3, 3, 7},
     {5, 2, 2, 7, 1, 0, 2},
     {7, 2, 6, 7},
+    {12, 2, 9, 5},            // more than ten columns: long multisets
 };
 
 INSTANTIATE_TEST_SUITE_P(TinyParameters, AgainstBruteForce, testing::ValuesIn(kTinyClassifications),

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <unordered_map>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -199,16 +201,32 @@ std::vector<std::vector<int>> generatorActions(const Geometry& g) {
   return actions;
 }
 
-// A sorted multiset of fewer than 11 points below 64, packed into one number.
-std::uint64_t keyOf(const Vec& sorted) {
-  std::uint64_t key = 0;
-  for (int p : sorted) key = key * 64 + static_cast<std::uint64_t>(p + 1);
+// A sorted multiset of at most 21 points below 63, packed into one number.
+using Key = unsigned __int128;
+constexpr std::size_t kLargestKeyedMultiset = 21;
+
+struct KeyHash {
+  std::size_t operator()(Key k) const {
+    const auto lo = static_cast<std::uint64_t>(k);
+    const auto hi = static_cast<std::uint64_t>(k >> 64);
+    return std::hash<std::uint64_t>()(lo ^ (hi * 0x9e3779b97f4a7c15ULL));
+  }
+};
+
+Key keyOf(const Vec& sorted) {
+  if (sorted.size() > kLargestKeyedMultiset) {
+    std::fprintf(stderr, "brute force: multisets of more than %zu points are not supported\n",
+                 kLargestKeyedMultiset);
+    std::abort();
+  }
+  Key key = 0;
+  for (int p : sorted) key = key * 64 + static_cast<Key>(p + 1);
   return key;
 }
 
 long countOrbits(const Geometry& g, const Checker& check, int size) {
   std::vector<Vec> valid;
-  std::unordered_map<std::uint64_t, int> where;
+  std::unordered_map<Key, int, KeyHash> where;
   const int points = static_cast<int>(g.points.size());
   // hits[p][u]: point p lies off the hyperplane of functional u.
   std::vector<Vec> hits(points, Vec(points, 0));
@@ -301,21 +319,22 @@ std::vector<unsigned long long> equivalenceKey(const std::vector<std::vector<int
   int zeros = 0;
   const Vec start = columnMultiset(g, a, zeros);
   const auto actions = generatorActions(g);
-  std::unordered_map<std::uint64_t, bool> seen{{keyOf(start), true}};
+  std::unordered_map<Key, bool, KeyHash> seen{{keyOf(start), true}};
   std::vector<Vec> queue{start};
-  std::uint64_t least = keyOf(start);
+  Key least = keyOf(start);
   Vec image(start.size());
   for (std::size_t head = 0; head < queue.size(); ++head) {
     for (const auto& action : actions) {
       for (std::size_t i = 0; i < image.size(); ++i) image[i] = action[queue[head][i]];
       std::sort(image.begin(), image.end());
-      const std::uint64_t key = keyOf(image);
+      const Key key = keyOf(image);
       if (!seen.emplace(key, true).second) continue;
       least = std::min(least, key);
       queue.push_back(image);
     }
   }
-  return {static_cast<unsigned long long>(zeros), least};
+  return {static_cast<unsigned long long>(zeros), static_cast<unsigned long long>(least >> 64),
+          static_cast<unsigned long long>(least)};
 }
 
 unsigned long long generalLinearOrder(int k, int q) {

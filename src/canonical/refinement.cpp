@@ -94,26 +94,40 @@ void splitEveryCell(OrderedPartition& work, OrderedPartition& build, CountOf cou
       build.cellSize[cells] = 1;
       continue;
     }
-    int top = 0;
-    for (int i = 0; i < size; ++i) {
+    if (size == 0) continue;  // an unused colour: the cell disappears
+    int low = countOf(work.elements[first]);
+    int top = low;
+    counts[0] = low;
+    for (int i = 1; i < size; ++i) {
       counts[i] = countOf(work.elements[first + i]);
       if (counts[i] > top) top = counts[i];
+      if (counts[i] < low) low = counts[i];
     }
-    for (int v = 0; v <= top; ++v) histogram[v] = 0;
-    for (int i = 0; i < size; ++i) ++histogram[counts[i]];
+    if (low == top) {  // the usual case: the cell does not split
+      ++cells;
+      build.cellStart[cells] = first;
+      build.cellSize[cells] = size;
+      w.refinementHash = (w.refinementHash + static_cast<std::uint64_t>(size) * factor) % modulus;
+      for (int i = 0; i < size; ++i) build.elements[first + i] = work.elements[first + i];
+      continue;
+    }
+    for (int v = low; v <= top; ++v) histogram[v - low] = 0;
+    for (int i = 0; i < size; ++i) ++histogram[counts[i] - low];
     int offset = 0;
-    for (int v = 0; v <= top && size > 0; ++v) {
-      if (histogram[v] == 0) continue;
-      start[v] = offset;
+    for (int v = low; v <= top; ++v) {
+      const int pieceSize = histogram[v - low];
+      if (pieceSize == 0) continue;
+      start[v - low] = offset;
       ++cells;
       build.cellStart[cells] = first + offset;
-      build.cellSize[cells] = histogram[v];
+      build.cellSize[cells] = pieceSize;
       const auto relStart = static_cast<std::uint64_t>(offset + 1);
       w.refinementHash =
-          (w.refinementHash + relStart * static_cast<std::uint64_t>(histogram[v]) * factor) % modulus;
-      offset += histogram[v];
+          (w.refinementHash + relStart * static_cast<std::uint64_t>(pieceSize) * factor) % modulus;
+      offset += pieceSize;
     }
-    for (int i = 0; i < size; ++i) build.elements[first + start[counts[i]]++] = work.elements[first + i];
+    for (int i = 0; i < size; ++i)
+      build.elements[first + start[counts[i] - low]++] = work.elements[first + i];
   }
   build.cellCount = cells;
   build.elementCount = work.elementCount;

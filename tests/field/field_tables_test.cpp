@@ -45,9 +45,11 @@ TEST_P(FieldAxioms, AdditionAndMultiplicationFormAField) {
 
 // Row r of multipleIndex walks the exponent indices cyclically from the index
 // of r, and the index sequence really is that of r * alpha^j.
-TEST_P(FieldAxioms, MultipleIndexRowsAreCyclicExponentSequences) {
+// The binary images of field elements exist for q = 3, 4, 5, 7 only.
+class FieldImages : public FieldAxioms {};
+
+TEST_P(FieldImages, MultipleIndexRowsAreCyclicExponentSequences) {
   const int q = GetParam();
-  if (q == 2) GTEST_SKIP() << "no images for q = 2";
   // Element with exponent index t: recover from row 1, which lists 1..q-1.
   std::vector<int> elementOfIndex(q, 0);
   int alpha = -1;
@@ -78,9 +80,8 @@ TEST_P(FieldAxioms, MultipleIndexRowsAreCyclicExponentSequences) {
 
 // Consecutive exponent indices shift the image pattern by two positions, so
 // multiplying a word by alpha rotates the blocks of the incidence matrix.
-TEST_P(FieldAxioms, ImageBitRowsAreRotationsOfEachOther) {
+TEST_P(FieldImages, ImageBitRowsAreRotationsOfEachOther) {
   const int q = GetParam();
-  if (q == 2) GTEST_SKIP() << "no images for q = 2";
   const int width = 2 * (q - 1);
   for (int p = 0; p < width; ++p) EXPECT_EQ(imageBits[0][p], 0);
   for (int t = 1; t < q; ++t) {
@@ -94,6 +95,7 @@ TEST_P(FieldAxioms, ImageBitRowsAreRotationsOfEachOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryField, FieldAxioms, testing::Values(2, 3, 4, 5, 7));
+INSTANTIATE_TEST_SUITE_P(NonBinaryFields, FieldImages, testing::Values(3, 4, 5, 7));
 
 std::vector<int> row(const std::int32_t* r, int len) { return std::vector<int>(r, r + len); }
 

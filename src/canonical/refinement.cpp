@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "canonical/canon_input.h"
+#include "field/packed.h"
 #include "records/cons_str.h"
 
 namespace {
@@ -24,10 +25,10 @@ PackedMatrix columnBits;  // column y: bit x - 1 set where entry (x, y) is 1
 PackedMatrix cellMask;    // row 0: the elements of the splitting cell
 bool bitsReady = false;
 
-int wordsFor(int bits) { return (bits - 1) / 64 + 1; }
-
-void setBitIn(Word* row, int position) {
-  row[(position - 1) / 64 + 1] |= Word{1} << ((position - 1) % 64);
+// The packed layout without the start-up bit tables, which a canonical form
+// computed on its own (as the tests do) need not have.
+void markElement(Word* row, int element) {
+  row[(element - 1) / 64 + 1] |= Word{1} << ((element - 1) % 64);
 }
 
 // Builds the mask of a cell of `size` elements; false when counting directly
@@ -36,7 +37,7 @@ bool buildMask(const int* elements, int size, int words) {
   if (!bitsReady || size <= words) return false;
   Word* mask = cellMask.a[0];
   for (int w = 1; w <= words; ++w) mask[w] = 0;
-  for (int k = 0; k < size; ++k) setBitIn(mask, elements[k]);
+  for (int k = 0; k < size; ++k) markElement(mask, elements[k]);
   return true;
 }
 
@@ -215,22 +216,18 @@ void columnPass(OrderedPartition& p, const OrderedPartition& q) {
 void prepareRefinementBits() {
   const int rows = canonInput.rows;
   const int columns = canonInput.n;
-  const int rowWords = wordsFor(columns);
-  const int columnWords = wordsFor(rows);
+  const int rowWords = packedWords(columns);
+  const int columnWords = packedWords(rows);
   rowBits = ensurePackedMatrix(rowBits, rows, rowWords, 2);
   columnBits = ensurePackedMatrix(columnBits, columns, columnWords, 2);
   cellMask = ensurePackedMatrix(cellMask, 0, rowWords > columnWords ? rowWords : columnWords, 2);
-  for (int x = 1; x <= rows; ++x)
-    for (int w = 1; w <= rowWords; ++w) rowBits.a[x][w] = 0;
   for (int y = 1; y <= columns; ++y)
     for (int w = 1; w <= columnWords; ++w) columnBits.a[y][w] = 0;
   for (int x = 1; x <= rows; ++x) {
+    packRowBinary(rowBits, canonInput, x);
     const Byte* entries = canonInput.a[x];
-    for (int y = 1; y <= columns; ++y) {
-      if (entries[y] != 1) continue;
-      setBitIn(rowBits.a[x], y);
-      setBitIn(columnBits.a[y], x);
-    }
+    for (int y = 1; y <= columns; ++y)
+      if (entries[y] == 1) markElement(columnBits.a[y], x);
   }
   bitsReady = true;
 }

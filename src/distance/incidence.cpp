@@ -8,13 +8,11 @@ namespace {
 constexpr int kWordValueModulus = 1111;
 constexpr int kWeightFactor = 10;
 
-bool bitAt(const Word* plane, int c) { return ((plane[(c - 1) / 64 + 1] >> ((c - 1) % 64)) & 1) != 0; }
-
 // Coordinate c of a packed word, as an element code.
 int packedEntry(const PackedMatrix& store, int q, int word, int c) {
-  const bool a = bitAt(store.a[word], c);
+  const bool a = testBit(c, store.a[word]);
   if (q == 2) return a ? 1 : 0;
-  const bool b = bitAt(store.b[word], c);
+  const bool b = testBit(c, store.b[word]);
   if (q == 4) return (a ? 1 : 0) | (b ? 2 : 0);
   if (a && !b) return 1;
   return !a && b ? 2 : 0;  // both set is the zero of the q = 3 encoding
@@ -73,7 +71,7 @@ void buildBinary(int classes, const PackedMatrix& store, int words, bool accumul
     Byte* row = canonInput.a[++r];
     const int value = wordValue(store, i);
     for (int c = 1; c <= classes; ++c) {
-      row[c] = bitAt(store.a[i], c) ? 1 : 0;
+      row[c] = testBit(c, store.a[i]) ? 1 : 0;
       if (accumulate && row[c]) invt.value[c] += value;
     }
   }

@@ -12,6 +12,7 @@
 
 #include "distance/dist.h"
 #include "field/field_tables.h"
+#include "field/packed.h"
 
 void ensureStoreRowPacked(std::uint64_t position, int words, int q);
 void ensureStoreRowBytes(std::uint64_t position, int n, int q);
@@ -71,9 +72,8 @@ struct PackedRep {
     Word* sb = wb[dst];
     int weight = 0;
     for (int w = 1; w <= W; ++w) {
-      const Word f = (xa[w] ^ ya[w]) | (xb[w] ^ yb[w]);
-      const Word na = f ^ (xb[w] & yb[w]);
-      const Word nb = f ^ (xa[w] & ya[w]);
+      Word na, nb;
+      addTernaryWord(xa[w], xb[w], ya[w], yb[w], na, nb);
       sa[w] = na;
       sb[w] = nb;
       weight += popCount64(na ^ nb);

@@ -23,6 +23,10 @@ inline void setBit(int c, Word* r) {
   r[bitPosition.a[0][c]] |= bitMask[bitPosition.a[1][c]];
 }
 
+inline bool testBit(int c, const Word* r) {
+  return (r[bitPosition.a[0][c]] & bitMask[bitPosition.a[1][c]]) != 0;
+}
+
 void packRowBinary(PackedMatrix& P, const ByteMatrix& M, int i);
 void packMatrixBinary(PackedMatrix& P, const ByteMatrix& M);
 void packRowStandard(PackedMatrix& P, const ByteMatrix& M, int i);
@@ -58,16 +62,17 @@ inline void addOmegaQuaternary(Word* sa, Word* sb, const Word* xa, const Word* x
   }
 }
 
+// q = 3: one word of s = x + y in the complement encoding.
+inline void addTernaryWord(Word xa, Word xb, Word ya, Word yb, Word& sa, Word& sb) {
+  const Word f = (xa ^ ya) | (xb ^ yb);
+  sa = f ^ (xb & yb);
+  sb = f ^ (xa & ya);
+}
+
 // q = 3: s = x + y in the complement encoding.
 inline void addTernary(Word* sa, Word* sb, const Word* xa, const Word* xb, const Word* ya,
                        const Word* yb, int W) {
-  for (int i = 1; i <= W; ++i) {
-    const Word f = (xa[i] ^ ya[i]) | (xb[i] ^ yb[i]);
-    const Word na = f ^ (xb[i] & yb[i]);
-    const Word nb = f ^ (xa[i] & ya[i]);
-    sa[i] = na;
-    sb[i] = nb;
-  }
+  for (int i = 1; i <= W; ++i) addTernaryWord(xa[i], xb[i], ya[i], yb[i], sa[i], sb[i]);
 }
 
 inline int weightBinary(const Word* a, int W) {

@@ -127,7 +127,8 @@ bool hasProportionalColumns(int m) {
   return false;
 }
 
-int passesDualDistance(int m, int type) {
+// The code record must hold the current code.
+int passesDualDistance(int m) {
   const int required = m - runState.k + runState.dualDistance;
   if (required <= 1) return 1;
   // A zero column puts a word of weight 1 into the dual code, whatever the
@@ -135,7 +136,6 @@ int passesDualDistance(int m, int type) {
   if (hasZeroColumn(m)) return 0;
   if (required == 2) return 1;
   if (required == 3) return hasProportionalColumns(m) ? 0 : 1;
-  loadCode(m, type);
   dualCode(dualRecord, candidateCode);
   if (dualRecord.dim <= 0) return 1;  // the whole space: no dual word at all
   dualRecord.d = required;
@@ -145,8 +145,8 @@ int passesDualDistance(int m, int type) {
   return passes;
 }
 
-int passesDistanceAndWeights(int m, int type) {
-  loadCode(m, type);
+// The code record must hold the current code.
+int passesDistanceAndWeights() {
   if (runParameters.dw < 2 || runParameters.selfOrthogonal == 1) return checkDistanceOf(candidateCode);
   weightDistribution(candidateCode);
   for (int w = 1; w <= runState.currentLength; ++w)
@@ -157,8 +157,9 @@ int passesDistanceAndWeights(int m, int type) {
 bool passesRestrictions(int m, int type) {
   runState.distanceThreshold = runState.d;
   if (runParameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(m)) return false;
-  if (!passesDualDistance(m, type)) return false;
-  return passesDistanceAndWeights(m, type) == 1;
+  loadCode(m, type);  // once, for both tests below
+  if (!passesDualDistance(m)) return false;
+  return passesDistanceAndWeights() == 1;
 }
 
 // ---- invariants, canonical form and the parent test -------------------------
@@ -169,9 +170,8 @@ void prepareInvariants() {
     for (int i = 1; i <= invt.N; ++i) invcolv.INPinvcolval[i] = static_cast<int>(invt.value[i]);
     return;
   }
+  // columnClasses has already written its cells into the colour matrix.
   useColumnColours = 1;
-  colourMatrix = ensureIntMatrix(colourMatrix, 0, invt.N, invt.q);
-  for (int i = 1; i <= invt.N; ++i) colourMatrix.a[0][i] = invt.cellOf[i];
 }
 
 std::uint64_t power(int q, int m) {
@@ -325,7 +325,8 @@ void writeDimensionOneCodes() {
     runState.currentLength = n;
     // The weight is allowed and at least d, and a single row of an allowed
     // weight is self-orthogonal; only the dual distance is left to test.
-    if (!passesDualDistance(1, kForcedChild)) continue;
+    loadCode(1, kForcedChild);
+    if (!passesDualDistance(1)) continue;
     writeMainRecord(generatorRows, runState);
     if (runFailed()) return;
   }

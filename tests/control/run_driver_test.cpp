@@ -20,7 +20,7 @@
 #include "generation/code_store.h"
 #include "generation/extension.h"
 #include "generation/generator_rows.h"
-#include "support/temp_dir.h"
+#include "support/run_directory.h"
 
 namespace {
 
@@ -49,28 +49,19 @@ std::vector<SplitRecord> readSplitRecords(const std::string& text) {
   return records;
 }
 
-class RunDriverTest : public ::testing::Test {
+class RunDriverTest : public RunDirectoryTest {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    prepareDataDirectory();
-    allocateStoreDirectory();
-    clearRunFailure();
+    RunDirectoryTest::SetUp();
     constructedCodes = 0;
     setParameters(24, 12, 8, 2);
   }
   void TearDown() override {
-    if (hashFiles[0] != nullptr) std::fclose(hashFiles[0]);
-    hashFiles[0] = nullptr;
     if (mainResultFile != nullptr) std::fclose(mainResultFile);
     if (hResultFile != nullptr) std::fclose(hResultFile);
     mainResultFile = hResultFile = nullptr;
-    bucketHead = releasePackedMatrix(bucketHead);
-    bucketCount = releaseByteMatrix(bucketCount);
-    clearRunFailure();
     initFieldTables(2);
-    std::filesystem::current_path(previous_);
+    RunDirectoryTest::TearDown();
   }
 
   // Parameters as the menu leaves them at a launch: every weight from d to n
@@ -114,9 +105,6 @@ class RunDriverTest : public ::testing::Test {
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
   }
-
-  TempDir dir_;
-  std::filesystem::path previous_;
 };
 
 struct NameCase {

@@ -15,7 +15,7 @@
 #include "control/run_driver.h"
 #include "control/run_failure.h"
 #include "generation/code_store.h"
-#include "support/temp_dir.h"
+#include "support/run_directory.h"
 
 namespace {
 
@@ -75,25 +75,13 @@ std::uint64_t readU64(const std::string& bytes, std::size_t at) {
   return v;
 }
 
-class CodeStoreTest : public ::testing::Test {
+class CodeStoreTest : public RunDirectoryTest {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    prepareDataDirectory();
-    allocateStoreDirectory();
-    clearRunFailure();
+    RunDirectoryTest::SetUp();
     hashFileCount = 1;
     setStorePath();
     ASSERT_TRUE(resetStore());
-  }
-  void TearDown() override {
-    if (hashFiles[0] != nullptr) std::fclose(hashFiles[0]);
-    hashFiles[0] = nullptr;
-    bucketHead = releasePackedMatrix(bucketHead);
-    bucketCount = releaseByteMatrix(bucketCount);
-    clearRunFailure();
-    std::filesystem::current_path(previous_);
   }
 
   std::string storeBytes() const {
@@ -101,9 +89,6 @@ class CodeStoreTest : public ::testing::Test {
     return dir_.read("RES_DIR/comp_file");
   }
   std::uintmax_t storeSize() const { return storeBytes().size(); }
-
-  TempDir dir_;
-  std::filesystem::path previous_;
 };
 
 TEST_F(CodeStoreTest, StoreFileLivesInTheDataDirectory) {

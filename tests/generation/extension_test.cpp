@@ -16,7 +16,7 @@
 #include "generation/code_store.h"
 #include "generation/extension.h"
 #include "generation/generator_rows.h"
-#include "support/temp_dir.h"
+#include "support/run_directory.h"
 
 namespace {
 
@@ -43,17 +43,13 @@ std::vector<Record> readRecords(const std::string& text) {
   return records;
 }
 
-class ExtensionSearch : public testing::Test {
+class ExtensionSearch : public RunDirectoryTest {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
+    RunDirectoryTest::SetUp();
     initStartupTables();
-    allocateStoreDirectory();
-    prepareDataDirectory();
     setStorePath();
   }
-  void TearDown() override { std::filesystem::current_path(previous_); }
 
   // A binary run of length n and dimension k with no restriction beyond d = 1.
   void startBinaryRun(int n, int k) {
@@ -82,9 +78,6 @@ class ExtensionSearch : public testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
- private:
-  TempDir dir_;
-  std::filesystem::path previous_;
 };
 
 // A parent whose single class is split 3 zeros / 2 ones, and a sibling whose

@@ -1,9 +1,7 @@
+#include "control/command_line.h"
 #include "control/menu.h"
-#include "field/field_tables.h"
-#include "generation/code_store.h"
 
-int main() {
-  initStartupTables();
-  allocateStoreDirectory();
+int main(int argc, char** argv) {
+  if (argc > 1) return runCommandLine(argc, argv);
   return mainMenu();
 }

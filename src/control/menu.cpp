@@ -2,15 +2,18 @@
 
 #include <optional>
 
+#include <cstdlib>
+#include <string>
+
 #include "control/console_input.h"
-#include "control/data_directory.h"
-#include "control/run_driver.h"
+#include "control/interrupts.h"
 #include "control/settings.h"
+#include "engine/classification.h"
+#include "engine/launch_rules.h"
 #include "field/field_tables.h"
+#include "generation/data_directory.h"
 
 namespace {
-
-constexpr int kRefusalLength = 200;
 
 void printBanner(std::FILE* out, int q) {
   std::fprintf(out, "\n");
@@ -49,110 +52,84 @@ void printItems(std::FILE* out, const RunParameters& p) {
   std::fprintf(out, "\tChoose:");
 }
 
-// Disallows every allowed weight w in 1..n for which `drop` holds.
-template <typename Predicate>
-void disallowWeights(RunParameters& p, Predicate drop) {
-  for (int w = 1; w <= p.n; ++w) {
-    if (p.allowedWeight[w] == 1 && drop(w)) p.allowedWeight[w] = 0;
+// The menu's console: the system's lines on standard output, as they come.
+class MenuReporter : public ClassificationReporter {
+ public:
+  void failure(const std::string& text) override { show(text); }
+  void summary(const std::string& text) override { show(text); }
+  void progress(const Progress& report) override { show(report.text); }
+  bool stopRequested() const override { return interruptRequested(); }
+
+ private:
+  static void show(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
   }
+};
+
+ClassificationResult runFromMenu(const RunParameters& p, int bruteStart) {
+  InterruptWatch watch;
+  MenuReporter reporter;
+  return classifyParameters(p, bruteStart, "", reporter);
 }
 
-template <typename Predicate>
-bool someAllowedWeight(const RunParameters& p, Predicate holds) {
-  for (int w = 1; w <= p.n; ++w) {
-    if (p.allowedWeight[w] == 1 && holds(w)) return true;
-  }
-  return false;
-}
-
-// Binary codes: all weights divisible by 4 make the code self-orthogonal, and
-// the candidate test can then check row-sum weights modulo 4.
-void applyBinaryRules(RunParameters& p, std::int32_t& doublyEvenFlag) {
-  doublyEvenFlag = 1;
-  if (p.selfOrthogonal == 1 && p.n >= 1) disallowWeights(p, [](int w) { return w % 2 != 0; });
-  if (p.n <= 0) {
-    doublyEvenFlag = 0;
-    p.selfOrthogonal = 0;
-    return;
-  }
-  if (someAllowedWeight(p, [](int w) { return w % 4 != 0; })) {
-    doublyEvenFlag = 0;
-  } else if (!someAllowedWeight(p, [](int w) { return w % 8 == 4; })) {
-    doublyEvenFlag = 0;
-    p.selfOrthogonal = 0;
-  } else {
-    p.selfOrthogonal = 1;
-  }
-}
-
-// Ternary (divisor 3) and quaternary (divisor 2) codes are self-orthogonal
-// exactly when every weight is a multiple of the divisor; the test is switched
-// on only when some weight is a multiple of the divisor but not of its square.
-void applyDivisorRules(RunParameters& p, int divisor) {
-  const int square = divisor * divisor;
-  if (p.selfOrthogonal == 1) {
-    disallowWeights(p, [divisor](int w) { return w % divisor != 0; });
-    return;
-  }
-  p.selfOrthogonal = 1;
-  if (p.n <= 0 || someAllowedWeight(p, [divisor](int w) { return w % divisor != 0; }) ||
-      !someAllowedWeight(
-          p, [divisor, square](int w) { return w % divisor == 0 && w % square != 0; })) {
-    p.selfOrthogonal = 0;
-  }
-}
-
-void printRunClosing() {
-  std::printf(" Constructed codes: %d", constructedCodes);
+void printRunClosing(const ClassificationResult& result) {
+  std::printf(" Constructed codes: %lld", static_cast<long long>(result.fullDimensionCodes));
   std::printf("\n");
   std::printf("==========================");
 }
 
 // Refuses a run the generation cannot carry out; says why on the console.
 bool launchRefused(bool brute) {
-  char reason[kRefusalLength];
-  const char* refusal = launchRefusal(runParameters, brute, reason, sizeof reason);
-  if (refusal == nullptr) return false;
-  std::printf("\n Not started: %s\n", refusal);
+  const std::string refusal = launchRefusal(runParameters, brute);
+  if (refusal.empty()) return false;
+  std::printf("\n Not started: %s\n", refusal.c_str());
   return true;
+}
+
+// After a run the operator interrupted, the program ends the way the signal
+// would have ended it.
+void endIfInterrupted(const ClassificationResult& result) {
+  if (result.outcome == RunOutcome::interrupted) std::exit(interruptExitStatus());
 }
 
 void startGeneration() {
   if (launchRefused(false)) return;
   RunParameters& p = runParameters;
   p.bruteMode = 0;
-  constructedCodes = 0;
-  copyParametersToRunState();
-  applyLaunchRules(p, doublyEven);
-  saveSettings(settingsPath);
-  setPackedSwitches(p.q);
+  // The menu shows and saves the parameters as the launch rules leave them.
+  std::int32_t doublyEvenFlag = 0;
+  applyLaunchRules(p, doublyEvenFlag);
   p.startDimension = 0;
-  runGeneration();
-  printRunClosing();
+  saveSettings(settingsPath);
+  const ClassificationResult result = runFromMenu(p, 0);
+  endIfInterrupted(result);
+  printRunClosing(result);
+}
+
+// The settings file records a brute launch with its starting dimension and
+// without a dual distance, as the run sees it; the operator's own block
+// keeps its restrictions for the next run.
+void saveBruteLaunch(const RunParameters& p, int start) {
+  const RunParameters operatorBlock = p;
+  runParameters.dualDistance = 1;
+  runParameters.startDimension = start;
+  runParameters.bruteMode = 1;
+  saveSettings(settingsPath);
+  runParameters = operatorBlock;
 }
 
 void bruteGeneration() {
   if (launchRefused(true)) return;
   RunParameters& p = runParameters;
   std::printf("Enter  starting dimension < %d :", p.k);
-  p.startDimension = 0;
-  int start = readIntInRange(1, p.k);
-  p.dualDistance = 1;
-  p.startDimension = start;
-  constructedCodes = 0;
-  copyParametersToRunState();
-  applyLaunchRules(p, doublyEven);
-  setPackedSwitches(p.q);
-  p.bruteMode = 1;
-  saveSettings(settingsPath);
-  // The brute codes of dimension k are built over length n + k.
-  p.n += p.k;
-  runState.n = p.n;
-  runState.currentLength = p.n;
-  runGeneration();
-  p.n -= p.k;
-  runState.n = p.n;
-  printRunClosing();
+  const int start = readIntInRange(1, p.k);
+  std::int32_t doublyEvenFlag = 0;
+  applyLaunchRules(p, doublyEvenFlag);
+  saveBruteLaunch(p, start);
+  const ClassificationResult result = runFromMenu(p, start);
+  endIfInterrupted(result);
+  printRunClosing(result);
 }
 
 void restrictProportionalColumns() {
@@ -211,56 +188,14 @@ void runMenuItem(int item) {
 
 }  // namespace
 
+RunParameters runParameters;
+ByteMatrix allowedWeightRow;
+const std::string settingsPath = std::string(kDataDirectoryName) + "/settings";
+
 void printMenuScreen(std::FILE* out, const RunParameters& p) {
   printBanner(out, p.q);
   printParameters(out, p);
   printItems(out, p);
-}
-
-const char* launchRefusal(const RunParameters& p, bool brute, char* buffer, int size) {
-  if (!isSupportedField(p.q)) {
-    std::snprintf(buffer, size,
-                  "no field of order q = %d; the generation supports q = 2, 3, 4, 5 and 7", p.q);
-    return buffer;
-  }
-  if (p.k > p.n) {
-    std::snprintf(buffer, size, "the dimension k = %d exceeds the length n = %d", p.k, p.n);
-    return buffer;
-  }
-  const int length = brute ? p.n + p.k : p.n;
-  if (brute && length > kMaxLength) {
-    std::snprintf(buffer, size, "brute generation works over n + k = %d, more than %d", length,
-                  kMaxLength);
-    return buffer;
-  }
-  if (2 * (p.q - 1) * length >= kInvariantColumns) {
-    std::snprintf(buffer, size, "length %d is too long for q = %d; it must be below %d", length,
-                  p.q, (kInvariantColumns + 2 * (p.q - 1) - 1) / (2 * (p.q - 1)));
-    return buffer;
-  }
-  return nullptr;
-}
-
-void applyLaunchRules(RunParameters& p, std::int32_t& doublyEvenFlag) {
-  switch (p.q) {
-    case 2:
-      applyBinaryRules(p, doublyEvenFlag);
-      break;
-    case 3:
-      applyDivisorRules(p, 3);
-      break;
-    case 4:
-      applyDivisorRules(p, 2);
-      break;
-    default:
-      break;
-  }
-}
-
-void setPackedSwitches(int q) {
-  const unsigned char packed = q <= 4 ? 1 : 0;
-  packedMode = packed;
-  packedInvariants = packed;
 }
 
 void changeInputParameters() {
@@ -278,10 +213,6 @@ void changeInputParameters() {
   p.dw = readIntInRange(1, p.n);
   std::printf("\n Self orthogonal 1-Yes /  0-No  ");
   p.selfOrthogonal = readIntInRange(0, 1);
-  runState.n = p.n;
-  runState.q = p.q;
-  runState.d = p.d;
-  runState.k = p.k;
   for (int w = 1; w <= p.n; ++w) p.allowedWeight[w] = (w >= p.d && w % p.dw == 0) ? 1 : 0;
 }
 
@@ -296,10 +227,9 @@ void restrictWeights() {
 }
 
 void menuPrologue() {
-  prepareDataDirectory();
+  useDataDirectory("");
   loadSettings(settingsPath);
   runParameters.dualDistance = 1;
-  copyParametersToRunState();
 }
 
 int mainMenu() {

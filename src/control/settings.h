@@ -9,7 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "control/run_parameters.h"
+#include "generation/run_parameters.h"
+#include "records/cons_str.h"
+
+// The operator's parameter block: what the menu shows and edits, and what
+// the settings file keeps.
+extern RunParameters runParameters;
+// Row 0, entries 0..n: the allowed weights as bytes.
+extern ByteMatrix allowedWeightRow;
 
 // The parameters of a first start: [24,12,8;2], weights 8..24, no limits.
 void setDefaultParameters(RunParameters& p);

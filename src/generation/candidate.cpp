@@ -4,11 +4,11 @@
 
 #include "canonical/canon.h"
 #include "canonical/canon_input.h"
-#include "control/data_directory.h"
-#include "control/result_files.h"
-#include "control/run_clock.h"
-#include "control/run_failure.h"
-#include "control/run_parameters.h"
+#include "generation/data_directory.h"
+#include "generation/run_clock.h"
+#include "generation/run_observer.h"
+#include "generation/run_failure.h"
+#include "generation/run_parameters.h"
 #include "distance/codeword_sets.h"
 #include "distance/dist.h"
 #include "distance/distw.h"
@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kUnwritten = -3;
-constexpr std::int64_t kProgressIntervalMs = 3000;
 // Below q^m < kFewWordsFactor * q every codeword is enumerated for the
 // codeword set; above it only the light ones.
 constexpr std::uint64_t kFewWordsFactor = 1000;
@@ -147,16 +146,16 @@ int passesDualDistance(int m) {
 
 // The code record must hold the current code.
 int passesDistanceAndWeights() {
-  if (runParameters.dw < 2 || runParameters.selfOrthogonal == 1) return checkDistanceOf(candidateCode);
+  if (searchParameters.dw < 2 || searchParameters.selfOrthogonal == 1) return checkDistanceOf(candidateCode);
   weightDistribution(candidateCode);
   for (int w = 1; w <= runState.currentLength; ++w)
-    if (infsettv.Aspec[w] > 0 && runParameters.allowedWeight[w] != 1) return 0;
+    if (infsettv.Aspec[w] > 0 && searchParameters.allowedWeight[w] != 1) return 0;
   return 1;
 }
 
 bool passesRestrictions(int m, int type) {
   runState.distanceThreshold = runState.d;
-  if (runParameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(m)) return false;
+  if (searchParameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(m)) return false;
   loadCode(m, type);  // once, for both tests below
   if (!passesDualDistance(m)) return false;
   return passesDistanceAndWeights() == 1;
@@ -238,7 +237,8 @@ void writeSplitRecord(std::FILE* out, int accepted, int m, int type) {
   } else {
     rows = siblingRows;
   }
-  bool ok = std::fprintf(out, "\n? %d %d %d %d\n", q, rows, recordCounter, accepted) > 0;
+  bool ok = std::fprintf(out, "\n? %d %d %lld %d\n", q, rows, static_cast<long long>(recordCounter),
+                         accepted) > 0;
   if (type == kEnumeratedChild) {
       for (int c = 0; c < parentRows; ++c)
       for (int i = 0; i < q; ++i) {
@@ -255,38 +255,41 @@ void writeSplitRecord(std::FILE* out, int accepted, int m, int type) {
   representatives[m] += accepted;
 }
 
-void progressReport(int m) {
+void progressReport(int m, RunObserver& observer) {
   const std::int64_t now = processorMilliseconds();
-  if (now - progressTick <= kProgressIntervalMs) return;
+  if (now - progressTick <= observer.progressIntervalMs()) return;
   progressTick = now;
-  std::printf("\n BR=%d ", constructedCodes);
-  for (int i = 1; i <= m; ++i) std::printf("  %d ", representatives[i]);
-  std::printf("\n PS   ");
-  for (int i = 1; i <= m; ++i) std::printf("  %d ", pending[i]);
-  std::printf("\n RES   ");
-  for (int j = 1; j <= runState.k; ++j) std::printf("  %d ", resCount[j]);
-  std::fflush(stdout);
+  ProgressSnapshot snapshot;
+  snapshot.dimension = m;
+  snapshot.representatives = representatives;
+  snapshot.pending = pending;
+  observer.progress(snapshot);
 }
 
 // Brute generation keeps enough columns of the first class at value 0.
 bool prunedByBruteRule(int m, int type) {
-  if (runParameters.bruteMode != 1) return false;
+  if (searchParameters.bruteMode != 1) return false;
   int z = splitTable[0][0][0];
   if (type == kForcedChild) z = parentTable[0][0][0] > 0 && siblingTable[0][0] > 0 ? 1 : 0;
-  if (runParameters.startDimension > m) z -= runParameters.startDimension - m;
+  if (searchParameters.startDimension > m) z -= searchParameters.startDimension - m;
   return z < m;
 }
 
 }  // namespace
 
 int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
-                      int lastClassIndex, std::FILE* out, int m, int placedColumns, int type) {
+                      int lastClassIndex, std::FILE* out, int m, int placedColumns, int type,
+                      RunObserver& observer) {
   (void)lastValueIndex;
+  if (observer.stopRequested()) {
+    reportInterruption();
+    return 0;
+  }
   if (prunedByBruteRule(m, type)) {
     pruneFlag = 1;
     return 0;
   }
-  progressReport(m);
+  progressReport(m, observer);
   if (type == kEnumeratedChild) {
     if (classIndex != lastClassIndex || valueIndex != q - 1) return 0;
     if (buildNewRow(q) != placedColumns) failCheck("tarvo", 1888, "PUTN1!=nn");
@@ -304,15 +307,15 @@ int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
   int accepted = 0;
   if (invt.value[invt.designated] == invt.mainval && passesParentTest() && isNewCanonicalForm()) {
     accepted = 1;
-    if (m == runState.k) writeMainRecord(generatorRows, runState);
-    writeHRecord(generatorRows, runState);
+    if (m == runState.k) observer.fullDimensionCode(generatorRows, runState);
+    observer.acceptedCode(generatorRows, runState);
   }
   writeSplitRecord(out, accepted, m, type);
   return accepted;
 }
 
-void writeDimensionOneCodes() {
-  const RunParameters& p = runParameters;
+void writeDimensionOneCodes(RunObserver& observer) {
+  const RunParameters& p = searchParameters;
   const int n = runState.n;
   const int redundancy = n - 1;
   for (int w = p.d; w <= redundancy + 1; ++w) {
@@ -327,7 +330,9 @@ void writeDimensionOneCodes() {
     // weight is self-orthogonal; only the dual distance is left to test.
     loadCode(1, kForcedChild);
     if (!passesDualDistance(1)) continue;
-    writeMainRecord(generatorRows, runState);
+    // With k = 1 the seeds are the accepted codes of the run as well.
+    observer.fullDimensionCode(generatorRows, runState);
+    observer.acceptedCode(generatorRows, runState);
     if (runFailed()) return;
   }
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+class RunObserver;
+
 // Kinds of child.
 inline constexpr int kEnumeratedChild = 1;  // built by the split enumeration
 inline constexpr int kForcedChild = 3;      // every class held one column
@@ -12,9 +14,10 @@ inline constexpr int kForcedChild = 3;      // every class held one column
 // result files and appends the child's split record to `out`. In brute mode
 // it may set pruneFlag instead.
 int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
-                      int lastClassIndex, std::FILE* out, int m, int placedColumns, int type);
+                      int lastClassIndex, std::FILE* out, int m, int placedColumns, int type,
+                      RunObserver& observer);
 
 // Codes of dimension 1 are the seeds themselves and are never extended: when
 // the run asks for dimension 1, the seeds that meet the restrictions are
-// written to the main result file.
-void writeDimensionOneCodes();
+// handed to the observer as codes of full dimension.
+void writeDimensionOneCodes(RunObserver& observer);

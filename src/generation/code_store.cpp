@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "control/checked_files.h"
-#include "control/run_failure.h"
+#include "generation/checked_files.h"
+#include "generation/run_failure.h"
 #include "field/packed.h"
 
 int hashTableSize = 0;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "control/data_directory.h"
-#include "control/checked_files.h"
-#include "control/run_failure.h"
-#include "control/run_parameters.h"
+#include "generation/data_directory.h"
+#include "generation/checked_files.h"
+#include "generation/run_failure.h"
+#include "generation/run_parameters.h"
 #include "generation/candidate.h"
 #include "generation/code_store.h"
 #include "generation/generator_rows.h"
@@ -22,7 +22,7 @@ std::int32_t splitTable[kMaxClasses][kMaxValues][kMaxValues];
 std::int32_t upperBound[kMaxClasses][kMaxValues][kMaxValues];
 std::int32_t suffixBound[kMaxClasses][kMaxValues][kMaxValues];
 unsigned char pruneFlag = 0;
-int recordCounter = 0;
+std::int64_t recordCounter = 0;
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr int kParentFlag = 1;
 struct RecordHeader {
   int cols = 0;
   int rows = 0;
-  int number = 0;
+  long long number = 0;
   int flag = 0;
 };
 
@@ -48,7 +48,7 @@ bool skipToRecord(std::FILE* f) {
 }
 
 bool readHeader(std::FILE* f, RecordHeader& h) {
-  return std::fscanf(f, "%d %d %d %d\n", &h.cols, &h.rows, &h.number, &h.flag) == 4 &&
+  return std::fscanf(f, "%d %d %lld %d\n", &h.cols, &h.rows, &h.number, &h.flag) == 4 &&
          h.cols == runState.q && h.rows >= 1 && h.rows <= kMaxClasses;
 }
 
@@ -87,6 +87,7 @@ struct Enumeration {
   int limit;
   std::FILE* out;
   int placed;
+  RunObserver& observer;
 };
 
 void enterCell(Enumeration& e, int c, int v);
@@ -103,7 +104,8 @@ void nextCell(Enumeration& e, int c, int v) {
 }
 
 void cellComplete(Enumeration& e, int c, int v) {
-  evaluateCandidate(e.q - 1, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed, kEnumeratedChild);
+  evaluateCandidate(e.q - 1, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed, kEnumeratedChild,
+                    e.observer);
   if (pruneFlag) {
     pruneFlag = 0;
     return;
@@ -157,7 +159,8 @@ void enterCell(Enumeration& e, int c, int v) {
   const int wanted = siblingTable[c][v];
   if (wanted == 0) {
     if (isLastCell(e, c, v)) {
-      evaluateCandidate(e.q - 1, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed, kEnumeratedChild);
+      evaluateCandidate(e.q - 1, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed, kEnumeratedChild,
+                    e.observer);
       pruneFlag = 0;
     } else {
       nextCell(e, c, v);
@@ -192,7 +195,7 @@ void prepareParent(int a, int rows) {
 
 // Every child of the current parent whose new row has, class by class, the
 // value counts of one sibling.
-void extendParent(int a) {
+void extendParent(int a, RunObserver& observer) {
   const int q = runState.q;
   const std::string siblings = recordPath("sol.", a);
   const std::string children = recordPath("sol.", a + 1);
@@ -216,10 +219,11 @@ void extendParent(int a) {
       const int positions = expandIntoRow(a + 1, h.rows, [](int c, int v) { return siblingTable[c][v]; });
       runState.currentDimension = a + 1;
       runState.currentLength = a + 1 + positions;
-      evaluateCandidate(q - 1, q, q - 1, h.rows - 1, h.rows - 1, out, a + 1, positions, kForcedChild);
+      evaluateCandidate(q - 1, q, q - 1, h.rows - 1, h.rows - 1, out, a + 1, positions, kForcedChild,
+                        observer);
       pruneFlag = 0;
     } else {
-      Enumeration e{a, q, h.rows, runParameters.maxProportional[a], out, 0};
+      Enumeration e{a, q, h.rows, searchParameters.maxProportional[a], out, 0, observer};
       enterCell(e, 0, 0);
     }
   }
@@ -229,7 +233,7 @@ void extendParent(int a) {
 
 }  // namespace
 
-void extendDimension(int a) {
+void extendDimension(int a, RunObserver& observer) {
   if (a >= runState.k || runFailed()) return;
   const std::string parents = recordPath("real_sol.", a);
   std::FILE* in = openFileChecked(parents, "r");
@@ -247,10 +251,10 @@ void extendDimension(int a) {
     }
     if (h.flag != kParentFlag) continue;
     prepareParent(a, h.rows);
-    extendParent(a);
+    extendParent(a, observer);
     if (runFailed()) break;
     if (!copyFileChecked(recordPath("sol.", a + 1), recordPath("real_sol.", a + 1))) break;
-    extendDimension(a + 1);
+    extendDimension(a + 1, observer);
   }
   closeFileChecked(in, parents);
 }

@@ -25,4 +25,4 @@ extern std::int32_t suffixBound[kMaxClasses][kMaxValues][kMaxValues];
 // Set by the candidate test when the partial child can lead to no valid code.
 extern unsigned char pruneFlag;
 // Records written to the next dimension's file for the current parent.
-extern int recordCounter;
+extern std::int64_t recordCounter;

@@ -3,7 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+bool operatorPresent = true;
+}  // namespace
+
+void setNoOperator() { operatorPresent = false; }
+
 void haltForOperator() {
+  if (!operatorPresent) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tessera: an internal check failed; see ERRORm.txt\n");
+    std::exit(kHaltExitStatus);
+  }
   for (;;) {
     std::printf("ERROR");
     std::fflush(stdout);

@@ -21,3 +21,8 @@ inline constexpr int kHaltExitStatus = 3;
 // standard input has ended (a script or a pipe) the process exits with
 // kHaltExitStatus instead of spinning.
 [[noreturn]] void haltForOperator();
+
+// Without an operator (a command-line run) a failed check still writes
+// ERRORm.txt, then says so on standard error and exits with kHaltExitStatus
+// at once instead of waiting at the console.
+void setNoOperator();

@@ -145,6 +145,8 @@ TEST(MenuProgram, DualDistanceIsSavedAtLaunchButResetAtTheNextStart) {
   EXPECT_EQ(fileLines(box.settings()).at(10), "3");
 }
 
+// The settings file records the brute launch as the run sees it (dual
+// distance 1), but the operator's own restrictions stay for the next run.
 TEST(MenuProgram, BruteGenerationSavesDualDistanceOneAndTheOperatorsLength) {
   ProgramSandbox box;
   ProgramRun run = box.run("2\n10\n4\n3\n2\n1\n0\n5\n3\n6\n2\n8\n");
@@ -155,7 +157,7 @@ TEST(MenuProgram, BruteGenerationSavesDualDistanceOneAndTheOperatorsLength) {
   ASSERT_NE(closing, std::string::npos);
   EXPECT_NE(afterBrute.find("\n==========================", closing), std::string::npos);
   EXPECT_NE(afterBrute.find("Generate [10,4,3;2]"), std::string::npos);
-  EXPECT_NE(afterBrute.find("\t5. Dual distance 1\n"), std::string::npos);
+  EXPECT_NE(afterBrute.find("\t5. Dual distance 3\n"), std::string::npos);
 
   std::vector<std::string> expected = {"1", "2", "0", "0", "10", "4", "3", "2", "1", "0", "1",
                                        "0", "0", "1", "1", "1", "1", "1", "1", "1", "1",

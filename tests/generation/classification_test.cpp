@@ -1,20 +1,22 @@
-// Whole classifications run through the program as an operator would, and
-// compared with an independent brute-force classification.
+// Whole classifications run through the engine's entry point, and compared
+// with an independent brute-force classification.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "control/menu.h"
 #include "control/program_runner.h"
-#include "control/run_parameters.h"
+#include "engine/classification.h"
+#include "engine/launch_rules.h"
+#include "generation/run_parameters.h"
 #include "support/brute_classifier.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-using tessera_test::ProgramSandbox;
 
 // Orbits of groups up to this order are walked to prove codes inequivalent.
 constexpr unsigned long long kLargestWalkedGroup = 200000;
@@ -33,22 +35,6 @@ std::string describe(const Classification& c) {
   return s.str();
 }
 
-std::string startScript(const Classification& c) {
-  std::ostringstream s;
-  s << "2\n" << c.n << "\n" << c.k << "\n" << c.d << "\n" << c.q << "\n" << c.dw << "\n"
-    << c.selfOrthogonal << "\n";
-  if (c.dualDistance != 1) s << "5\n" << c.dualDistance << "\n";
-  s << "1\n8\n";
-  return s.str();
-}
-
-std::string bruteScript(const Classification& c, int startDimension) {
-  std::ostringstream s;
-  s << "2\n" << c.n << "\n" << c.k << "\n" << c.d << "\n" << c.q << "\n" << c.dw << "\n"
-    << c.selfOrthogonal << "\n6\n" << startDimension << "\n8\n";
-  return s.str();
-}
-
 // The counts after " RES": the total, then one per dimension.
 std::vector<long> resLine(const std::string& out) {
   std::vector<long> numbers;
@@ -58,6 +44,28 @@ std::vector<long> resLine(const std::string& out) {
   long x;
   while (in >> x) numbers.push_back(x);
   return numbers;
+}
+
+ClassificationRequest requestOf(const Classification& c, const TempDir& dir, int bruteStart = 0) {
+  ClassificationRequest request;
+  request.n = c.n;
+  request.k = c.k;
+  request.d = c.d;
+  request.q = c.q;
+  request.dw = c.dw;
+  request.selfOrthogonal = c.selfOrthogonal == 1;
+  request.dualDistance = c.dualDistance;
+  request.bruteStart = bruteStart;
+  request.directory = dir.path().string();
+  return request;
+}
+
+// Runs the classification into `dir`; a run that does not complete fails the test.
+ClassificationResult classifyInto(const Classification& c, const TempDir& dir, int bruteStart = 0) {
+  SilentReporter quiet;
+  ClassificationResult result = classify(requestOf(c, dir, bruteStart), quiet);
+  EXPECT_EQ(result.outcome, RunOutcome::completed) << describe(c) << ": " << result.reason;
+  return result;
 }
 
 // The parameters as the program holds them after "Change input parameters"
@@ -127,21 +135,24 @@ TEST_P(AgainstBruteForce, CountsPerDimensionAndTheCodesThemselves) {
   const Classification c = GetParam();
   const std::vector<long> expected = bruteCountsPerDimension(restrictionsOf(c));
 
-  ProgramSandbox box;
-  const auto run = box.run(startScript(c), 300);
-  ASSERT_EQ(run.status, 0) << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
-  const std::vector<long> res = resLine(run.out);
-  ASSERT_EQ(res.size(), static_cast<std::size_t>(c.k)) << describe(c) << "\n" << run.out;
+  TempDir dir;
+  const ClassificationResult result = classifyInto(c, dir);
+  ASSERT_EQ(result.codesPerDimension.size(), static_cast<std::size_t>(c.k + 1)) << describe(c);
   long total = 0;
   for (int m = 2; m <= c.k; ++m) {
-    EXPECT_EQ(res[m - 1], expected[m]) << describe(c) << " dimension " << m;
+    EXPECT_EQ(result.codesPerDimension[m], expected[m]) << describe(c) << " dimension " << m;
     total += expected[m];
   }
-  EXPECT_EQ(res[0], total) << describe(c);
+  EXPECT_EQ(result.codesPerDimension[0], total) << describe(c);
+  EXPECT_EQ(result.fullDimensionCodes, expected[c.k]) << describe(c);
+  // The summary line says the same.
+  const std::vector<long> res = resLine(" " + result.summaryLine);
+  ASSERT_EQ(res.size(), static_cast<std::size_t>(c.k)) << result.summaryLine;
+  EXPECT_EQ(res[0], total);
 
   // The main file holds exactly the codes of full dimension, and no two of
   // them are equivalent (checked where the group is small enough to walk).
-  const auto records = readMainFile(tessera_test::readFile(box.work() / mainFileName(c, false)));
+  const auto records = readMainFile(dir.read(mainFileName(c, false)));
   EXPECT_EQ(static_cast<long>(records.size()), expected[c.k]) << describe(c);
   const BruteRestrictions restrictions = restrictionsOf(c);
   const bool walkable = generalLinearOrder(c.k, c.q) <= kLargestWalkedGroup;
@@ -225,34 +236,61 @@ const KnownClassification kKnown[] = {
     {"doubly-even self-dual binary, length 16", {16, 8, 4, 2, 4, 1}, 2},
 };
 
-TEST(KnownClassifications, MatchTheLiterature) {
-  for (const KnownClassification& known : kKnown) {
-    const Classification& c = known.parameters;
-    ProgramSandbox box;
-    const auto run = box.run(startScript(c), 600);
-    ASSERT_EQ(run.status, 0) << known.name;
-    const auto records = readMainFile(tessera_test::readFile(box.work() / mainFileName(c, false)));
-    EXPECT_EQ(static_cast<long>(records.size()), known.codes) << known.name;
-    EXPECT_NE(run.out.find(" Constructed codes: " + std::to_string(known.codes)), std::string::npos)
-        << known.name;
-  }
+class KnownClassifications : public testing::TestWithParam<KnownClassification> {};
+
+TEST_P(KnownClassifications, MatchTheLiterature) {
+  const KnownClassification& known = GetParam();
+  const Classification& c = known.parameters;
+  TempDir dir;
+  const ClassificationResult result = classifyInto(c, dir);
+  EXPECT_EQ(result.fullDimensionCodes, known.codes) << known.name;
+  const auto records = readMainFile(dir.read(mainFileName(c, false)));
+  EXPECT_EQ(static_cast<long>(records.size()), known.codes) << known.name;
 }
 
+INSTANTIATE_TEST_SUITE_P(Literature, KnownClassifications, testing::ValuesIn(kKnown),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* ch = info.param.name; *ch != 0; ++ch)
+                             name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
+                           return name;
+                         });
+
 // Brute generation from any starting dimension finds the codes Start finds.
-TEST(BruteGeneration, FindsAsManyCodesAsStartFromEveryStartingDimension) {
-  const Classification cases[] = {{7, 3, 3, 2}, {8, 4, 3, 2}, {6, 3, 3, 3}, {6, 3, 3, 4}, {5, 2, 3, 5}};
-  for (const Classification& c : cases) {
-    ProgramSandbox box;
-    ASSERT_EQ(box.run(startScript(c), 300).status, 0);
-    const auto expected = readMainFile(tessera_test::readFile(box.work() / mainFileName(c, false)));
-    ASSERT_FALSE(expected.empty()) << describe(c);
-    for (int start = 1; start <= c.k; ++start) {
-      ProgramSandbox brute;
-      ASSERT_EQ(brute.run(bruteScript(c, start), 300).status, 0);
-      const auto found = readMainFile(tessera_test::readFile(brute.work() / mainFileName(c, true)));
-      EXPECT_EQ(found.size(), expected.size()) << describe(c) << " from dimension " << start;
-    }
-  }
+struct BruteCase {
+  Classification parameters;
+  int start;
+};
+
+class BruteGeneration : public testing::TestWithParam<BruteCase> {};
+
+TEST_P(BruteGeneration, FindsAsManyCodesAsStart) {
+  const Classification& c = GetParam().parameters;
+  TempDir startDir;
+  const ClassificationResult start = classifyInto(c, startDir);
+  ASSERT_GT(start.fullDimensionCodes, 0) << describe(c);
+  TempDir bruteDir;
+  const ClassificationResult brute = classifyInto(c, bruteDir, GetParam().start);
+  EXPECT_EQ(brute.fullDimensionCodes, start.fullDimensionCodes)
+      << describe(c) << " from dimension " << GetParam().start;
+  const auto found = readMainFile(bruteDir.read(mainFileName(c, true)));
+  EXPECT_EQ(static_cast<long>(found.size()), start.fullDimensionCodes);
 }
+
+std::vector<BruteCase> bruteCases() {
+  const Classification cases[] = {{7, 3, 3, 2}, {8, 4, 3, 2}, {6, 3, 3, 3}, {6, 3, 3, 4}, {5, 2, 3, 5}};
+  std::vector<BruteCase> all;
+  for (const Classification& c : cases)
+    for (int start = 1; start <= c.k; ++start) all.push_back({c, start});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStart, BruteGeneration, testing::ValuesIn(bruteCases()),
+                         [](const auto& info) {
+                           const Classification& c = info.param.parameters;
+                           return "n" + std::to_string(c.n) + "k" + std::to_string(c.k) + "d" +
+                                  std::to_string(c.d) + "q" + std::to_string(c.q) + "from" +
+                                  std::to_string(info.param.start);
+                         });
 
 }  // namespace

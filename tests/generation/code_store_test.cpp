@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/data_directory.h"
-#include "control/run_driver.h"
-#include "control/run_failure.h"
+#include "generation/data_directory.h"
+#include "generation/run_failure.h"
 #include "generation/code_store.h"
 #include "support/run_directory.h"
 
@@ -80,7 +79,7 @@ class CodeStoreTest : public RunDirectoryTest {
   void SetUp() override {
     RunDirectoryTest::SetUp();
     hashFileCount = 1;
-    setStorePath();
+    hashFilePaths[0] = dataDirectory + kStoreFileName;
     ASSERT_TRUE(resetStore());
   }
 
@@ -367,18 +366,15 @@ TEST(CodeStoreHash, OnlyEntriesOneSetBits) {
 TEST_F(CodeStoreTest, StoreFileThatCannotBeCreatedStopsTheRun) {
   std::filesystem::remove_all(dir_.path() / "RES_DIR");
   { std::ofstream plain(dir_.path() / "RES_DIR"); }
-  ::testing::internal::CaptureStdout();
+  QuietObserver observer;
+  clearRunFailure(&observer);
   EXPECT_FALSE(resetStore());
-  std::fflush(stdout);
-  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(runFailed());
-  EXPECT_EQ(out, "\n File error: RES_DIR/comp_file: Not a directory\n");
+  EXPECT_EQ(observer.failures, std::vector<std::string>{"RES_DIR/comp_file: Not a directory"});
   std::mt19937 rng(1);
   Form f = randomForm(rng, 2, 5);
-  ::testing::internal::CaptureStdout();
   EXPECT_EQ(lookupOrInsert(f.code(), kFirstHashFile), 0);
-  std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // reported once only
+  EXPECT_EQ(observer.failures.size(), 1u);  // reported once only
 }
 
 TEST_F(CodeStoreTest, FullDeviceStopsTheRunAtTheFirstInsert) {
@@ -389,11 +385,10 @@ TEST_F(CodeStoreTest, FullDeviceStopsTheRunAtTheFirstInsert) {
   ASSERT_TRUE(resetStore());
   std::mt19937 rng(2);
   Form f = randomForm(rng, 2, 5);
-  ::testing::internal::CaptureStdout();
+  QuietObserver observer;
+  clearRunFailure(&observer);
   EXPECT_EQ(lookupOrInsert(f.code(), kFirstHashFile), 0);
-  std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "\n File error: /dev/full: No space left on device\n");
+  EXPECT_EQ(observer.failures, std::vector<std::string>{"/dev/full: No space left on device"});
   EXPECT_TRUE(runFailed());
 }
 

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "control/data_directory.h"
-#include "control/run_driver.h"
-#include "control/run_parameters.h"
+#include "generation/data_directory.h"
+#include "generation/run_parameters.h"
 #include "field/field_tables.h"
 #include "generation/code_store.h"
 #include "generation/extension.h"
@@ -48,12 +47,12 @@ class ExtensionSearch : public RunDirectoryTest {
   void SetUp() override {
     RunDirectoryTest::SetUp();
     initStartupTables();
-    setStorePath();
+    hashFilePaths[0] = dataDirectory + kStoreFileName;
   }
 
   // A binary run of length n and dimension k with no restriction beyond d = 1.
   void startBinaryRun(int n, int k) {
-    RunParameters& p = runParameters;
+    RunParameters& p = searchParameters;
     p = RunParameters{};
     p.n = n;
     p.k = k;
@@ -78,6 +77,8 @@ class ExtensionSearch : public RunDirectoryTest {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  QuietObserver observer_;
+
 };
 
 // A parent whose single class is split 3 zeros / 2 ones, and a sibling whose
@@ -86,7 +87,7 @@ TEST_F(ExtensionSearch, ChildrenComeInTheOrderOfTheLargestAmountsFirst) {
   startBinaryRun(8, 3);
   writeData("real_sol.2", "\n? 2 1 1 1\n3 2 ");
   writeData("sol.2", "\n? 2 1 1 0\n2 3 ");
-  extendDimension(2);
+  extendDimension(2, observer_);
   const auto children = readRecords(readData("sol.3"));
   ASSERT_EQ(children.size(), 3u);
   const std::vector<std::vector<int>> expected = {{2, 1, 0, 2}, {1, 2, 1, 1}, {0, 3, 2, 0}};
@@ -104,7 +105,7 @@ TEST_F(ExtensionSearch, ClassesOfOneColumnGiveTheForcedChild) {
   startBinaryRun(6, 3);
   writeData("real_sol.2", "\n? 2 3 1 1\n1 0 0 1 1 0 ");
   writeData("sol.2", "\n? 2 3 1 1\n0 1 1 0 0 1 ");
-  extendDimension(2);
+  extendDimension(2, observer_);
   const auto children = readRecords(readData("sol.3"));
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0].entries, (std::vector<int>{0, 1, 1, 0, 0, 1}));
@@ -117,10 +118,10 @@ TEST_F(ExtensionSearch, ClassesOfOneColumnGiveTheForcedChild) {
 // columns in its redundancy part.
 TEST_F(ExtensionSearch, ProportionalLimitOfOneLeavesNoEqualColumns) {
   startBinaryRun(7, 3);
-  runParameters.maxProportional[2] = 1;
+  searchParameters.maxProportional[2] = 1;
   writeData("real_sol.2", "\n? 2 1 1 1\n2 2 ");
   writeData("sol.2", "\n? 2 1 1 0\n2 2 \n? 2 1 2 0\n1 3 ");
-  extendDimension(2);
+  extendDimension(2, observer_);
   const auto children = readRecords(readData("sol.3"));
   ASSERT_FALSE(children.empty());
   for (const Record& child : children)
@@ -129,7 +130,7 @@ TEST_F(ExtensionSearch, ProportionalLimitOfOneLeavesNoEqualColumns) {
 
 TEST_F(ExtensionSearch, FullDimensionReturnsAtOnce) {
   startBinaryRun(5, 1);
-  extendDimension(1);
+  extendDimension(1, observer_);
   EXPECT_FALSE(std::filesystem::exists(dataDirectory + "sol.2"));
 }
 

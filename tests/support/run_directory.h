@@ -6,19 +6,39 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
-#include "control/data_directory.h"
-#include "control/run_failure.h"
+#include "generation/data_directory.h"
+#include "generation/run_failure.h"
 #include "generation/code_store.h"
+#include "generation/run_observer.h"
 #include "support/temp_dir.h"
+
+// An observer that keeps what the search hands it and says nothing.
+class QuietObserver : public RunObserver {
+ public:
+  void fullDimensionCode(const std::int32_t[][kMaxPositions], const RunState&) override { ++fullDimension; }
+  void acceptedCode(const std::int32_t[][kMaxPositions], const RunState&) override { ++accepted; }
+  void fileFailure(const std::string& path, const std::string& reason) override {
+    failures.push_back(path + ": " + reason);
+  }
+  void progress(const ProgressSnapshot&) override {}
+  std::int64_t progressIntervalMs() const override { return INT64_MAX; }
+
+  int fullDimension = 0;
+  int accepted = 0;
+  std::vector<std::string> failures;
+};
 
 class RunDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    prepareDataDirectory();
+    useDataDirectory("");
     allocateStoreDirectory();
     clearRunFailure();
   }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "control/run_parameters.h"
+#include "generation/run_parameters.h"
 
 // The seed file and its copy in the data directory.
 std::string seedFilePath();

@@ -53,15 +53,13 @@ struct RunState {
   std::int32_t distanceThreshold = 0;
 };
 
-extern RunParameters runParameters;
+// The parameters of the search under way: the engine's copy of a request,
+// after the launch rules.
+extern RunParameters searchParameters;
 extern RunState runState;
 
 // 1 when q = 2 and every allowed weight is divisible by 4.
 extern std::int32_t doublyEven;
-// Codes written to the main result file by the last run.
-extern std::int32_t constructedCodes;
-// Row 0, entries 0..n: the allowed weights as bytes for the codeword selection.
-extern ByteMatrix allowedWeightRow;
 
-// Copies n, k, d, q and dualDistance into the run state.
+// Copies n, k, d, q and dualDistance of searchParameters into the run state.
 void copyParametersToRunState();

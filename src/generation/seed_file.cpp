@@ -1,9 +1,9 @@
-#include "control/seed_file.h"
+#include "generation/seed_file.h"
 
 #include <cstring>
 
-#include "control/checked_files.h"
-#include "control/data_directory.h"
+#include "generation/checked_files.h"
+#include "generation/data_directory.h"
 #include "field/field_tables.h"
 #include "generation/code_store.h"
 #include "generation/extension.h"
@@ -90,7 +90,9 @@ bool writeSeeds(const RunParameters& p) {
   std::FILE* file = openFileChecked(path, "w");
   if (file == nullptr) return false;
   int counter = 0;
-  for (int w = p.d; w <= p.n - p.k + 1; ++w) {
+  // Codes of dimension 1 are never extended: a run with k = 1 needs no seeds.
+  const int lastSeedWeight = p.k >= 2 ? p.n - p.k + 1 : 0;
+  for (int w = p.d; w <= lastSeedWeight; ++w) {
     if (w < 1 || p.allowedWeight[w] != 1) continue;
     counter = writeSeedRecords(file, p.q, p.n - p.k - (w - 1), w - 1, counter);
   }

@@ -1,9 +1,9 @@
-#include "control/checked_files.h"
+#include "generation/checked_files.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "control/run_failure.h"
+#include "generation/run_failure.h"
 
 namespace {
 constexpr std::size_t kCopyBlock = 1 << 16;

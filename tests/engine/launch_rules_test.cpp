@@ -4,8 +4,9 @@
 #include <set>
 #include <string>
 
-#include "control/menu.h"
 #include "control/settings.h"
+#include "engine/launch_rules.h"
+#include "generation/seed_file.h"
 #include "field/field_tables.h"
 
 namespace {
@@ -149,12 +150,58 @@ TEST_P(LaunchRefusal, RefusesWhatTheRunCannotCarry) {
   p.n = c.n;
   p.k = c.k;
   p.d = c.d;
-  char buffer[200];
-  const char* reason = launchRefusal(p, c.brute, buffer, sizeof buffer);
-  EXPECT_EQ(reason != nullptr, c.refused) << (reason ? reason : "");
-  if (reason != nullptr) {
-    EXPECT_NE(std::string(reason), "");
-    EXPECT_EQ(std::string(reason).find('\n'), std::string::npos);
+  const std::string reason = launchRefusal(p, c.brute);
+  EXPECT_EQ(!reason.empty(), c.refused) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos);
+}
+
+// The seeds of dimension 1 number C(w - 1 + q - 2, q - 2) per allowed weight
+// w; a launch whose seeds alone would fill the disk is refused before it
+// writes any.
+struct SeedCase {
+  int q, n, k, firstWeight, lastWeight;
+  std::int64_t seeds;  // saturated at kMaxSeedRecords + 1
+};
+
+class SeedRecordCount : public testing::TestWithParam<SeedCase> {};
+
+TEST_P(SeedRecordCount, FollowsTheCompositionsOfEveryAllowedWeight) {
+  const SeedCase& c = GetParam();
+  RunParameters p;
+  p.q = c.q;
+  p.n = c.n;
+  p.k = c.k;
+  p.d = c.firstWeight;
+  for (int w = c.firstWeight; w <= c.lastWeight; ++w) p.allowedWeight[w] = 1;
+  EXPECT_EQ(seedRecordCount(p), c.seeds);
+  EXPECT_EQ(launchRefusal(p, false).empty(), c.seeds <= kMaxSeedRecords);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SeedRecordCount,
+    testing::Values(SeedCase{2, 24, 12, 8, 24, 6},     // weights 8..13 fit n - k + 1 = 13
+                    SeedCase{3, 6, 2, 2, 6, 2 + 3 + 4 + 5},  // w - 1 + 1 records each
+                    SeedCase{7, 9, 2, 8, 8, 792},      // C(7 + 5, 5)
+                    SeedCase{5, 9, 3, 3, 7, 10 + 20 + 35 + 56 + 84},
+                    SeedCase{7, 666, 2, 600, 665, kMaxSeedRecords + 1},
+                    SeedCase{7, 666, 1, 666, 666, 0}));  // k = 1 needs no seeds
+
+TEST(SeedRecordCount, MatchesTheRecordsTheSeedWriterWrites) {
+  // Every composition once: the writer's count for one weight.
+  for (int q : {2, 3, 4, 5, 7}) {
+    for (int t = 0; t <= 6; ++t) {
+      RunParameters p;
+      p.q = q;
+      p.n = t + 3;
+      p.k = 2;
+      p.d = t + 1;
+      p.allowedWeight[t + 1] = 1;
+      std::FILE* sink = std::tmpfile();
+      ASSERT_NE(sink, nullptr);
+      const int written = writeSeedRecords(sink, q, p.n - p.k - t, t, 0);
+      std::fclose(sink);
+      EXPECT_EQ(seedRecordCount(p), written) << "q=" << q << " t=" << t;
+    }
   }
 }
 

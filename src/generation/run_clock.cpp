@@ -1,4 +1,4 @@
-#include "control/run_clock.h"
+#include "generation/run_clock.h"
 
 #include <ctime>
 

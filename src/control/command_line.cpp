@@ -1,0 +1,151 @@
+#include "control/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "control/interrupts.h"
+#include "control/restriction_options.h"
+#include "engine/classification.h"
+#include "generation/run_clock.h"
+#include "records/checks.h"
+
+namespace {
+
+constexpr const char* kVersion = "tessera 1.1";
+constexpr std::int64_t kTerminalProgressMs = 1000;
+constexpr std::int64_t kNoProgressMs = INT64_MAX;
+
+// Standard output gets the RES line; standard error the failures and, on a
+// terminal, a progress line at most once a second.
+class CommandLineReporter : public ClassificationReporter {
+ public:
+  explicit CommandLineReporter(bool quiet) : showProgress_(!quiet && isatty(STDERR_FILENO) == 1) {}
+
+  void failure(const std::string& text) override { std::fputs(trimmed(text).c_str(), stderr); }
+  void summary(const std::string& text) override {
+    std::fputs(trimmed(text).c_str(), stdout);
+    std::fflush(stdout);
+  }
+  void progress(const Progress& report) override {
+    std::string line = "\r codes found by dimension:";
+    for (std::size_t m = 1; m < report.acceptedPerDimension.size(); ++m)
+      line += " " + std::to_string(report.acceptedPerDimension[m]);
+    char elapsed[48];
+    std::snprintf(elapsed, sizeof elapsed, "   %.0f s ", report.seconds);
+    line += elapsed;
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    progressShown_ = true;
+  }
+  std::int64_t progressIntervalMs() const override {
+    return showProgress_ ? kTerminalProgressMs : kNoProgressMs;
+  }
+  bool stopRequested() const override { return interruptRequested(); }
+
+  // Ends the progress line so that what follows starts on a line of its own.
+  void endProgress() {
+    if (progressShown_) std::fputs("\n", stderr);
+  }
+
+ private:
+  // The console lines start with a line break and a blank: one line each here.
+  static std::string trimmed(const std::string& text) {
+    std::size_t start = text.find_first_not_of("\n ");
+    std::string line = start == std::string::npos ? "" : text.substr(start);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    return line + "\n";
+  }
+
+  bool showProgress_;
+  bool progressShown_ = false;
+};
+
+struct RunOptions {
+  int n = 0, k = 0, d = 0, q = 0;
+  RestrictionOptions restrictions;
+  int bruteFrom = 0;
+  std::string directory;
+  bool quiet = false;
+};
+
+void addRunCommand(CLI::App& app, RunOptions& options) {
+  CLI::App* run = app.add_subcommand("run", "classify the [N,K,D;Q] codes without the menu");
+  run->add_option("N", options.n, "length")->required();
+  run->add_option("K", options.k, "dimension")->required();
+  run->add_option("D", options.d, "minimum distance")->required();
+  run->add_option("Q", options.q, "field size: 2, 3, 4, 5 or 7")->required();
+  addRestrictionOptions(*run, options.restrictions);
+  run->add_option("--brute-from", options.bruteFrom, "brute generation from dimension M")
+      ->type_name("M");
+  run->add_option("--dir", options.directory, "directory for the result files (default: here)")
+      ->type_name("DIR");
+  run->add_flag("--quiet", options.quiet, "no progress line");
+}
+
+int executeRun(const RunOptions& options) {
+  ClassificationRequest request =
+      requestWith(options.n, options.k, options.d, options.q, options.restrictions);
+  request.bruteStart = options.bruteFrom;
+  request.directory = options.directory;
+  if (!request.directory.empty() && access(request.directory.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "tessera: the directory %s cannot be written to\n", request.directory.c_str());
+    return kExitFailure;
+  }
+  setNoOperator();
+  CommandLineReporter reporter(options.quiet);
+  ClassificationResult result;
+  {
+    InterruptWatch watch;
+    result = classify(request, reporter);
+  }
+  reporter.endProgress();
+  switch (result.outcome) {
+    case RunOutcome::completed:
+      return kExitSuccess;
+    case RunOutcome::interrupted:
+      std::fprintf(stderr, "tessera: %s\n", result.reason.c_str());
+      return interruptExitStatus();
+    case RunOutcome::refused:
+      std::fprintf(stderr, "tessera: not started: %s\n", result.reason.c_str());
+      return kExitFailure;
+    case RunOutcome::failed:
+      std::fprintf(stderr, "tessera: %s\n", result.reason.c_str());
+      return kExitFailure;
+  }
+  return kExitFailure;
+}
+
+std::string usageOf(const CLI::App& app) {
+  for (const CLI::App* command : app.get_subcommands())
+    return "usage: tessera " + command->get_name() + " " +
+           (command->get_name() == "run" ? "N K D Q [options]" : "[options]") +
+           " (tessera " + command->get_name() + " --help lists them)";
+  return "usage: tessera run N K D Q [options]; tessera --help lists the commands";
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  CLI::App app{"tessera: classification of linear codes over GF(2), GF(3), GF(4), GF(5), GF(7).\n"
+               "Without arguments the menu starts.",
+               "tessera"};
+  app.set_version_flag("--version", kVersion);
+  app.require_subcommand(1);
+  RunOptions runOptions;
+  addRunCommand(app, runOptions);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "tessera: %s\n%s\n", e.what(), usageOf(app).c_str());
+    return kExitUsage;
+  }
+  if (app.got_subcommand("run")) return executeRun(runOptions);
+  return kExitUsage;
+}

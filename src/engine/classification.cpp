@@ -1,0 +1,238 @@
+#include "engine/classification.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/launch_rules.h"
+#include "field/field_tables.h"
+#include "generation/candidate.h"
+#include "generation/code_store.h"
+#include "generation/data_directory.h"
+#include "generation/extension.h"
+#include "generation/run_clock.h"
+#include "generation/run_failure.h"
+#include "generation/run_observer.h"
+#include "generation/seed_file.h"
+
+namespace {
+
+constexpr double kMillisecondsPerSecond = 1000.0;
+constexpr const char* kStoppedLine =
+    "\n Run stopped: a file could not be used, the results are incomplete.\n";
+constexpr const char* kInterruptedLine =
+    "\n Run interrupted: the results are incomplete and were left under their .partial names.\n";
+constexpr const char* kInterruptedReason = "interrupted";
+
+double secondsSince(std::int64_t startMs) {
+  return (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
+}
+
+// A brute generation tests no dual distance and lets every class grow; it
+// works on its own copy, so the operator's restrictions stay as they were.
+void relaxBruteRestrictions(RunParameters& p) {
+  p.dualDistance = 1;
+  for (std::int32_t& limit : p.maxProportional) limit = kNoProportionalLimit;
+}
+
+// Passes what the search reports to the result files and the reporter.
+class RunForwarder : public RunObserver {
+ public:
+  RunForwarder(ResultFiles& files, ClassificationReporter& reporter, int k, std::int64_t startMs)
+      : files_(files), reporter_(reporter), k_(k), startMs_(startMs), accepted_(k + 1, 0) {}
+
+  void fullDimensionCode(const std::int32_t rows[][kMaxPositions], const RunState& state) override {
+    files_.writeMainRecord(rows, state);
+  }
+  void acceptedCode(const std::int32_t rows[][kMaxPositions], const RunState& state) override {
+    files_.writeHRecord(rows, state);
+  }
+  void fileFailure(const std::string& path, const std::string& reason) override {
+    reporter_.failure("\n File error: " + path + ": " + reason + "\n");
+  }
+  void progress(const ProgressSnapshot& snapshot) override {
+    std::string text = "\n BR=" + std::to_string(files_.fullDimensionCodes()) + " ";
+    for (int i = 1; i <= snapshot.dimension; ++i)
+      text += "  " + std::to_string(snapshot.representatives[i]) + " ";
+    text += "\n PS   ";
+    for (int i = 1; i <= snapshot.dimension; ++i)
+      text += "  " + std::to_string(snapshot.pending[i]) + " ";
+    text += "\n RES   ";
+    // The total stands in the place of dimension 1, as the summary shows it.
+    for (int j = 1; j <= k_; ++j) {
+      accepted_[j] = files_.acceptedCodes(j);
+      text += "  " + std::to_string(j == 1 ? files_.totalAccepted() : accepted_[j]) + " ";
+    }
+    reporter_.progress({text, snapshot.dimension, accepted_, secondsSince(startMs_)});
+  }
+  std::int64_t progressIntervalMs() const override { return reporter_.progressIntervalMs(); }
+  bool stopRequested() const override { return reporter_.stopRequested(); }
+
+ private:
+  ResultFiles& files_;
+  ClassificationReporter& reporter_;
+  int k_;
+  std::int64_t startMs_;
+  std::vector<std::int64_t> accepted_;
+};
+
+std::string directoryPrefix(const std::string& directory) {
+  if (directory.empty() || directory.back() == '/') return directory;
+  return directory + "/";
+}
+
+void collectCounts(const ResultFiles& files, int k, ClassificationResult& result) {
+  result.fullDimensionCodes = files.fullDimensionCodes();
+  result.codesPerDimension.assign(k + 1, 0);
+  result.codesPerDimension[0] = files.totalAccepted();
+  for (int m = 1; m <= k; ++m) result.codesPerDimension[m] = files.acceptedCodes(m);
+  result.lengthTable = files.lengthTable();
+  std::string line = files.summaryItems();
+  // The summary without its leading line break and trailing blanks.
+  line.erase(0, line.find_first_not_of('\n'));
+  line.erase(0, line.find_first_not_of(' '));
+  line.erase(line.find_last_not_of(' ') + 1);
+  result.summaryLine = line;
+}
+
+char summaryBuffer[64];
+
+std::string elapsedText(double seconds) {
+  std::snprintf(summaryBuffer, sizeof summaryBuffer, "==  Elapsed time: %.2fs\n", seconds);
+  return summaryBuffer;
+}
+
+// The process-wide tables a run reads: the bit and field tables once, and
+// the code store's directory whenever nobody has made it yet.
+void prepareTables() {
+  static bool tablesReady = false;
+  if (!tablesReady) {
+    initStartupTables();
+    tablesReady = true;
+  }
+  if (bucketHead.a == nullptr) allocateStoreDirectory();
+}
+
+// The search itself, from the seeds of dimension 1 to dimension k.
+void search(const RunParameters& p, RunObserver& observer) {
+  if (!writeSeeds(p)) return;
+  if (runState.k == 1) writeDimensionOneCodes(observer);
+  extendDimension(1, observer);
+}
+
+}  // namespace
+
+RunParameters parametersOf(const ClassificationRequest& request) {
+  RunParameters p;
+  p.n = request.n;
+  p.k = request.k;
+  p.d = request.d;
+  p.q = request.q;
+  p.dw = request.dw;
+  p.selfOrthogonal = request.selfOrthogonal ? 1 : 0;
+  p.dualDistance = request.dualDistance;
+  const int lastWeight = std::min(request.n, kMaxLength);
+  if (request.allowedWeights.empty()) {
+    for (int w = 1; w <= lastWeight; ++w)
+      p.allowedWeight[w] = (w >= request.d && request.dw >= 1 && w % request.dw == 0) ? 1 : 0;
+  } else {
+    for (int w : request.allowedWeights)
+      if (w >= 1 && w <= lastWeight) p.allowedWeight[w] = 1;
+  }
+  for (int i = 0; i < kDimensionTableSize; ++i) p.maxProportional[i] = kNoProportionalLimit;
+  for (std::size_t i = 0; i < request.maxProportional.size() && i + 2 < kDimensionTableSize; ++i)
+    p.maxProportional[i + 2] = request.maxProportional[i];
+  return p;
+}
+
+std::string requestRefusal(const ClassificationRequest& r) {
+  auto number = [](int x) { return std::to_string(x); };
+  if (r.n < 1 || r.n > kMaxLength) return "n = " + number(r.n) + " is not in 1.." + number(kMaxLength);
+  if (r.k < 1 || r.k > kMaxDimension) return "k = " + number(r.k) + " is not in 1.." + number(kMaxDimension);
+  if (r.d < 1 || r.d > r.n) return "d = " + number(r.d) + " is not in 1..n = " + number(r.n);
+  if (r.dw < 1 || r.dw > r.n) return "dw = " + number(r.dw) + " is not in 1..n = " + number(r.n);
+  if (r.dualDistance < 1 || r.dualDistance > kMaxLength)
+    return "the dual distance " + number(r.dualDistance) + " is not in 1.." + number(kMaxLength);
+  for (int w : r.allowedWeights)
+    if (w < r.d || w > r.n)
+      return "the allowed weight " + number(w) + " is not in d..n = " + number(r.d) + ".." + number(r.n);
+  // The search tests the weights themselves only for dw >= 2; with dw = 1 it
+  // tests the minimum distance alone, and a list would be silently ignored.
+  if (!r.allowedWeights.empty() && r.dw < 2)
+    return "a list of allowed weights needs a divisor dw of at least 2 (with dw = 1 only the "
+           "minimum distance is tested)";
+  if (static_cast<int>(r.maxProportional.size()) > std::max(r.k - 1, 0))
+    return "more proportional limits than dimensions 2..k";
+  for (int limit : r.maxProportional)
+    if (limit < 1 || limit > kMaxLength)
+      return "the proportional limit " + number(limit) + " is not in 1.." + number(kMaxLength);
+  if (r.bruteStart < 0 || r.bruteStart > r.k)
+    return "the brute starting dimension " + number(r.bruteStart) + " is not in 1..k = " + number(r.k);
+  return "";
+}
+
+ClassificationResult classify(const ClassificationRequest& request, ClassificationReporter& reporter) {
+  const std::string refusal = requestRefusal(request);
+  if (!refusal.empty()) {
+    ClassificationResult result;
+    result.reason = refusal;
+    return result;
+  }
+  return classifyParameters(parametersOf(request), request.bruteStart,
+                            directoryPrefix(request.directory), reporter);
+}
+
+ClassificationResult classifyParameters(const RunParameters& parameters, int bruteStart,
+                                        const std::string& resultPrefix,
+                                        ClassificationReporter& reporter) {
+  ClassificationResult result;
+  const bool brute = bruteStart > 0;
+  result.reason = launchRefusal(parameters, brute);
+  if (!result.reason.empty()) return result;
+
+  prepareTables();
+  RunParameters p = parameters;
+  applyLaunchRules(p, doublyEven);
+  setPackedSwitches(p.q);
+  p.bruteMode = brute ? 1 : 0;
+  p.startDimension = brute ? bruteStart : 0;
+  if (brute) {
+    relaxBruteRestrictions(p);
+    // The brute codes of dimension k are built over length n + k.
+    p.n += p.k;
+  }
+  searchParameters = p;
+  copyParametersToRunState();
+  runState.currentLength = p.n;
+
+  const std::int64_t startMs = processorMilliseconds();
+  progressTick = startMs;
+  useDataDirectory(resultPrefix);
+  ResultFiles files(p, resultPrefix);
+  RunForwarder forwarder(files, reporter, p.k, startMs);
+  clearRunFailure(&forwarder);
+  hashFileCount = 1;
+  hashFilePaths[0] = dataDirectory + kStoreFileName;
+
+  if (files.open()) search(p, forwarder);
+  const bool interrupted = runFailed() && runFailureReason() == kInterruptedReason;
+  result.seconds = secondsSince(startMs);
+  const bool completed = !runFailed() && files.complete(result.seconds);
+  files.abandon();
+  collectCounts(files, p.k, result);
+  result.files = files.names();
+  if (completed) {
+    result.outcome = RunOutcome::completed;
+    result.reason.clear();
+    reporter.summary(files.summaryItems() + elapsedText(result.seconds));
+  } else if (interrupted) {
+    result.outcome = RunOutcome::interrupted;
+    result.reason = "the run was interrupted; its output is under the .partial names";
+    reporter.failure(kInterruptedLine);
+  } else {
+    result.outcome = RunOutcome::failed;
+    result.reason = "file error: " + runFailureReason();
+    reporter.failure(kStoppedLine);
+  }
+  clearRunFailure();
+  return result;
+}

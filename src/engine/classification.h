@@ -1,0 +1,93 @@
+// The one entry point of the engine: a request says what to classify, the
+// result says what was found. The menu and the command line are its clients.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/result_files.h"
+#include "generation/run_parameters.h"
+
+struct ClassificationRequest {
+  int n = 0;
+  int k = 0;
+  int d = 0;
+  int q = 0;
+  int dw = 1;  // every allowed weight a multiple of dw
+  bool selfOrthogonal = false;
+  int dualDistance = 1;  // required minimum distance of the dual code
+  // Allowed nonzero weights; empty: every multiple of dw from d to n.
+  std::vector<int> allowedWeights;
+  // Most equal columns per class when dimension i is extended, for
+  // i = 2, 3, ...; missing entries: no limit.
+  std::vector<int> maxProportional;
+  // 0: an ordinary run; m >= 1: brute generation from dimension m.
+  int bruteStart = 0;
+  // Where the result files go, and where the working directory RES_DIR is
+  // made; empty: the working directory.
+  std::string directory;
+};
+
+// The system's own console lines and the progress of a run go to a reporter;
+// the engine itself never writes to the console.
+class ClassificationReporter {
+ public:
+  virtual ~ClassificationReporter() = default;
+  // " File error: <path>: <what>" and " Run stopped: ..." lines, as text.
+  virtual void failure(const std::string& text) = 0;
+  // The closing summary "\n RES ...==  Elapsed time: ...".
+  virtual void summary(const std::string& text) = 0;
+  // The periodic progress report; `text` is the system's own format.
+  struct Progress {
+    const std::string& text;
+    int dimension;
+    const std::vector<std::int64_t>& acceptedPerDimension;  // [m], m = 1..k
+    double seconds;
+  };
+  virtual void progress(const Progress& report) = 0;
+  virtual std::int64_t progressIntervalMs() const { return kDefaultProgressIntervalMs; }
+  // Polled between candidates: true stops the run as interrupted.
+  virtual bool stopRequested() const { return false; }
+
+  static constexpr std::int64_t kDefaultProgressIntervalMs = 3000;
+};
+
+// A reporter that says nothing.
+class SilentReporter : public ClassificationReporter {
+ public:
+  void failure(const std::string&) override {}
+  void summary(const std::string&) override {}
+  void progress(const Progress&) override {}
+};
+
+enum class RunOutcome { completed, refused, failed, interrupted };
+
+struct ClassificationResult {
+  RunOutcome outcome = RunOutcome::refused;
+  std::string reason;  // one line, for every outcome but completed
+  // [m], m = 0..k: codes of dimension m accepted (the h file); [0] is the
+  // total, as the summary's first number.
+  std::vector<std::int64_t> codesPerDimension;
+  std::int64_t fullDimensionCodes = 0;  // codes in the main file
+  std::vector<LengthCount> lengthTable;
+  double seconds = 0;
+  ResultFileNames files;  // final names; complete only when outcome is completed
+  std::string summaryLine;  // "RES total  count(first) ... count(k)"
+};
+
+// The parameter block a request stands for, before the launch rules.
+RunParameters parametersOf(const ClassificationRequest& request);
+
+// Why the request cannot run, or an empty string.
+std::string requestRefusal(const ClassificationRequest& request);
+
+// Runs the classification the request describes.
+ClassificationResult classify(const ClassificationRequest& request, ClassificationReporter& reporter);
+
+// The same for a parameter block as the menu keeps it (launch rules already
+// applied or not: they are applied again, which changes nothing the second
+// time). `resultPrefix` and `dataDirectory` end with a separator or are empty.
+ClassificationResult classifyParameters(const RunParameters& parameters, int bruteStart,
+                                        const std::string& resultPrefix,
+                                        ClassificationReporter& reporter);

@@ -1,0 +1,206 @@
+#include "engine/result_files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "generation/checked_files.h"
+#include "generation/run_failure.h"
+
+namespace {
+constexpr char kEntryDigits[] = "0123456789ABCDEF";
+constexpr int kEntryDigitCount = 16;
+// Stands for an entry no field element can have; never a record start "?".
+constexpr char kForeignEntry = '*';
+
+bool isBrute(const RunParameters& p) { return p.bruteMode == 1; }
+
+// Positions at the front where every one of rows 1..m is 0.
+int leadingZeroPositions(const std::int32_t rows[][kMaxPositions], int m, int length) {
+  int s = 0;
+  for (; s < length; ++s) {
+    for (int r = 1; r <= m; ++r) {
+      if (rows[r][s + 1] != 0) return s;
+    }
+  }
+  return s;
+}
+
+void writeParameterLine(std::FILE* file, const RunParameters& p, int n, const char* separator) {
+  std::fprintf(file, " n=%d  k=%d  d=%d q=%d ; divisible by %d  ; self orthogonal %d%sdual distance %d\n",
+               n, p.k, p.d, p.q, p.dw, p.selfOrthogonal, separator, p.dualDistance);
+}
+
+bool openWithHeader(std::FILE*& file, const std::string& path, const RunParameters& p) {
+  file = openFileChecked(path, "w");
+  if (file == nullptr) return false;
+  writeResultHeader(file, p);
+  return checkStream(file, path);
+}
+
+void flushResultFile(std::FILE* file, const std::string& path) {
+  if (file == nullptr) return;
+  std::fflush(file);
+  checkStream(file, path);
+}
+
+bool renameChecked(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  reportFileFailure(to, streamFailureReason(nullptr));
+  return false;
+}
+
+std::string partial(const std::string& name) { return name + kPartialSuffix; }
+}  // namespace
+
+ResultFileNames resultFileNames(const RunParameters& p, const std::string& prefix) {
+  const int n = isBrute(p) ? p.n - p.k : p.n;
+  ResultFileNames names;
+  names.main = prefix + std::to_string(n) + "_" + std::to_string(p.k) + "_" + std::to_string(p.d) +
+               "." + std::to_string(p.q);
+  if (isBrute(p)) names.main += "b";
+  names.h = names.main + "h";
+  names.lengthTable = names.main + "inf";
+  return names;
+}
+
+void writeResultHeader(std::FILE* file, const RunParameters& p) {
+  std::fprintf(file, "\n");
+  if (!isBrute(p)) writeParameterLine(file, p, p.n, ",");
+  std::fprintf(file, "\n");
+  std::fprintf(file, "\n");
+  if (isBrute(p)) {
+    std::fprintf(file, " Brute gen:\n");
+    writeParameterLine(file, p, p.n - p.k, " ; ");
+  }
+  std::fprintf(file, "   Possible weights: \n");
+  const int lastWeight = std::min<int>(p.n, kMaxLength);
+  for (int w = 1; w <= lastWeight; ++w) {
+    if (p.allowedWeight[w] > 0) std::fprintf(file, " %d", w);
+  }
+  std::fprintf(file, "\n");
+  std::fprintf(file, "\n");
+  std::fprintf(file, "   Proportional columns: \n");
+  for (int i = 2; i <= p.k; ++i) std::fprintf(file, "%d -> %d ;", i, p.maxProportional[i]);
+  std::fprintf(file, "\n");
+  std::fprintf(file, "\n");
+}
+
+char entryCharacter(std::int32_t value) {
+  if (value < 0 || value >= kEntryDigitCount) return kForeignEntry;
+  return kEntryDigits[value];
+}
+
+int firstSummaryDimension(const RunParameters& p) {
+  return p.startDimension != 0 ? p.startDimension : 2;
+}
+
+ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& prefix)
+    : parameters_(parameters),
+      names_(resultFileNames(parameters, prefix)),
+      lengthCounts_(static_cast<std::size_t>(kTableLengths + 1) * (kTableDimensions + 1), 0) {}
+
+ResultFiles::~ResultFiles() { abandon(); }
+
+ResultFileNames ResultFiles::partialNames() const {
+  return {partial(names_.main), partial(names_.h), partial(names_.lengthTable)};
+}
+
+bool ResultFiles::open() {
+  const ResultFileNames writing = partialNames();
+  return openWithHeader(hFile_, writing.h, parameters_) &&
+         openWithHeader(mainFile_, writing.main, parameters_);
+}
+
+void ResultFiles::writeMainRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
+  if (mainFile_ == nullptr) return;
+  const int first = isBrute(parameters_) ? state.k + 1 : 1;
+  ++fullDimensionCodes_;
+  std::fprintf(mainFile_, "?%d %d %d %lld\n", state.k, state.currentLength - first + 1, state.q,
+               static_cast<long long>(fullDimensionCodes_));
+  for (int r = 1; r <= state.k; ++r) {
+    int used = 0;
+    for (int c = first; c <= state.currentLength; ++c) lineBuffer_[used++] = entryCharacter(rows[r][c]);
+    lineBuffer_[used++] = '\n';
+    std::fwrite(lineBuffer_, 1, used, mainFile_);
+  }
+  checkStream(mainFile_, partial(names_.main));
+}
+
+void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
+  if (hFile_ == nullptr) return;
+  const int m = state.currentDimension;
+  const int s = leadingZeroPositions(rows, m, state.currentLength);
+  const int length = state.currentLength - s;
+  ++perDimension_[0];
+  ++perDimension_[m];
+  std::fprintf(hFile_, "?%d %d %d %lld %lld\n", m, length, state.q,
+               static_cast<long long>(perDimension_[m]), static_cast<long long>(perDimension_[0]));
+  ++lengthCounts_[static_cast<std::size_t>(length) * (kTableDimensions + 1) + m];
+  for (int r = 1; r <= m; ++r) {
+    int used = 0;
+    for (int c = s + 1; c <= state.currentLength; ++c) lineBuffer_[used++] = entryCharacter(rows[r][c]);
+    lineBuffer_[used++] = '\n';
+    std::fwrite(lineBuffer_, 1, used, hFile_);
+  }
+  checkStream(hFile_, partial(names_.h));
+}
+
+std::string ResultFiles::summaryItems() const {
+  std::string text = "\n RES " + std::to_string(perDimension_[0]) + "  ";
+  for (int j = firstSummaryDimension(parameters_); j <= parameters_.k; ++j) {
+    // Dimension 1 is never written as accepted codes: its place shows the total.
+    const std::int64_t shown = j == 1 ? perDimension_[0] : perDimension_[j];
+    text += "  " + std::to_string(shown) + " ";
+  }
+  return text;
+}
+
+bool ResultFiles::closeWithSummary(std::FILE*& file, const std::string& path, double seconds) {
+  if (file != nullptr && !runFailed()) {
+    std::fputs(summaryItems().c_str(), file);
+    std::fprintf(file, "\n ==  Elapsed time: %.2fs\n", seconds);
+  }
+  return closeFileChecked(file, path);
+}
+
+bool ResultFiles::complete(double seconds) {
+  const ResultFileNames writing = partialNames();
+  // Every code record must have reached its file before either file shows a
+  // summary.
+  flushResultFile(hFile_, writing.h);
+  flushResultFile(mainFile_, writing.main);
+  const bool hClosed = closeWithSummary(hFile_, writing.h, seconds);
+  const bool mainClosed = closeWithSummary(mainFile_, writing.main, seconds);
+  if (!hClosed || !mainClosed || runFailed()) return false;
+  if (!writeLengthTable(writing.lengthTable)) return false;
+  // The length table last: it is the file that claims the run's counts.
+  return renameChecked(writing.main, names_.main) && renameChecked(writing.h, names_.h) &&
+         renameChecked(writing.lengthTable, names_.lengthTable);
+}
+
+void ResultFiles::abandon() {
+  if (hFile_ != nullptr) std::fclose(hFile_);
+  if (mainFile_ != nullptr) std::fclose(mainFile_);
+  hFile_ = mainFile_ = nullptr;
+}
+
+std::vector<LengthCount> ResultFiles::lengthTable() const {
+  std::vector<LengthCount> table;
+  for (int length = 1; length <= kTableLengths; ++length) {
+    for (int m = 1; m <= kTableDimensions; ++m) {
+      const std::int64_t count = lengthCounts_[static_cast<std::size_t>(length) * (kTableDimensions + 1) + m];
+      if (count != 0) table.push_back({length, m, count});
+    }
+  }
+  return table;
+}
+
+bool ResultFiles::writeLengthTable(const std::string& path) {
+  std::FILE* file = openFileChecked(path, "w");
+  if (file == nullptr) return false;
+  for (const LengthCount& entry : lengthTable()) {
+    std::fprintf(file, "   %d     %d      %lld\n", entry.length, entry.dimension,
+                 static_cast<long long>(entry.count));
+  }
+  return closeFileChecked(file, path);
+}

@@ -1,0 +1,100 @@
+// The result files of a run: the main file with the codes of full dimension,
+// the h file with every accepted code, and the table of codes by length and
+// dimension; with the counters they report.
+//
+// A run writes into files named "<final name>.partial" beside the final ones
+// and renames them onto the final names only once it has completed, so that
+// a failed or interrupted run never touches the results of an earlier
+// complete run, and its own incomplete output says what it is.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "generation/run_parameters.h"
+#include "records/limits.h"
+
+inline constexpr const char* kPartialSuffix = ".partial";
+
+// Lengths 1..800, dimensions 1..20 of the length table.
+inline constexpr int kTableLengths = kMaxPositions;
+inline constexpr int kTableDimensions = kMaxRows;
+
+struct ResultFileNames {
+  std::string main;
+  std::string h;
+  std::string lengthTable;
+};
+
+// n_k_d.q after `prefix` (a directory with its separator, or empty), with "b"
+// for a brute generation (whose n is the operator's n, the raised length
+// minus k).
+ResultFileNames resultFileNames(const RunParameters& p, const std::string& prefix = "");
+
+// The header both files start with.
+void writeResultHeader(std::FILE* file, const RunParameters& p);
+
+// The character of an entry: 0-9, then A-F for 10-15.
+char entryCharacter(std::int32_t value);
+
+// The totals after the overall count: dimensions startDimension..k, or 2..k.
+int firstSummaryDimension(const RunParameters& p);
+
+// One entry of the length table.
+struct LengthCount {
+  int length;
+  int dimension;
+  std::int64_t count;
+};
+
+class ResultFiles {
+ public:
+  ResultFiles(const RunParameters& parameters, const std::string& prefix);
+  ~ResultFiles();
+  ResultFiles(const ResultFiles&) = delete;
+  ResultFiles& operator=(const ResultFiles&) = delete;
+
+  const ResultFileNames& names() const { return names_; }
+  // The partial names the run writes to until it completes.
+  ResultFileNames partialNames() const;
+
+  // Opens the h file, then the main file, each with its header. False (and
+  // the run stopped) when one cannot be opened or written.
+  bool open();
+
+  // Writers of an accepted code, given the generator rows and the run state.
+  // writeMainRecord only for codes of dimension k.
+  void writeMainRecord(const std::int32_t rows[][kMaxPositions], const RunState& state);
+  void writeHRecord(const std::int32_t rows[][kMaxPositions], const RunState& state);
+
+  // Appends the summary to both files, closes them, writes the length table
+  // and renames all three onto their final names. False (nothing renamed)
+  // when a file failed.
+  bool complete(double seconds);
+  // Closes what is open and leaves the partial files as they are.
+  void abandon();
+
+  // The summary line as the console shows it: "\n RES <total>  <counts>".
+  std::string summaryItems() const;
+
+  std::int64_t fullDimensionCodes() const { return fullDimensionCodes_; }
+  // [m] for m = 1..k: codes of dimension m in the h file; [0]: all of them.
+  std::int64_t acceptedCodes(int dimension) const { return perDimension_[dimension]; }
+  std::int64_t totalAccepted() const { return perDimension_[0]; }
+  std::vector<LengthCount> lengthTable() const;
+
+ private:
+  bool writeLengthTable(const std::string& path);
+  bool closeWithSummary(std::FILE*& file, const std::string& path, double seconds);
+
+  RunParameters parameters_;
+  ResultFileNames names_;
+  std::FILE* mainFile_ = nullptr;
+  std::FILE* hFile_ = nullptr;
+  std::int64_t fullDimensionCodes_ = 0;
+  std::int64_t perDimension_[kMaxRows + 1] = {};
+  std::vector<std::int64_t> lengthCounts_;  // [length * (kTableDimensions + 1) + m]
+  char lineBuffer_[kMaxPositions + 2] = {};
+};

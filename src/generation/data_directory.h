@@ -1,0 +1,17 @@
+// Where a run keeps its working files (the split records of every dimension
+// and the code store): the data directory inside the directory the result
+// files go to.
+#pragma once
+
+#include <string>
+
+inline constexpr const char* kDataDirectoryName = "RES_DIR";
+
+// The data directory with its trailing separator, e.g. "RES_DIR/".
+extern std::string dataDirectory;
+
+// Sets dataDirectory below `resultPrefix` (a directory with its separator,
+// or empty for the working directory) and creates it. A failure (the
+// directory exists, or cannot be made) is ignored: opening the first working
+// file reports what matters.
+void useDataDirectory(const std::string& resultPrefix);

@@ -1,0 +1,34 @@
+// What the search tells the outside world while it runs: the codes it
+// accepts, file failures, and how far it has come. The search itself never
+// writes to the console or to the result files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "generation/run_parameters.h"
+#include "records/limits.h"
+
+// The search's own counters at the moment of a progress report, per
+// dimension 1..dimension.
+struct ProgressSnapshot {
+  int dimension = 0;  // dimension of the children being tested
+  const std::int64_t* representatives = nullptr;  // accepted, not yet extended
+  const std::int64_t* pending = nullptr;          // sibling records still to read
+};
+
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // A code of the run's full dimension k, for the main result file.
+  virtual void fullDimensionCode(const std::int32_t rows[][kMaxPositions], const RunState& state) = 0;
+  // Every accepted code of dimension state.currentDimension, for the h file.
+  virtual void acceptedCode(const std::int32_t rows[][kMaxPositions], const RunState& state) = 0;
+  // The first file failure of a run: the file and the reason.
+  virtual void fileFailure(const std::string& path, const std::string& reason) = 0;
+  // Called from inside the search once per progressIntervalMs of processor time.
+  virtual void progress(const ProgressSnapshot& snapshot) = 0;
+  virtual std::int64_t progressIntervalMs() const = 0;
+  // Polled at record boundaries: true ends the search early (an interrupt).
+  virtual bool stopRequested() const { return false; }
+};

@@ -163,8 +163,8 @@ std::string requestRefusal(const ClassificationRequest& r) {
   if (static_cast<int>(r.maxProportional.size()) > std::max(r.k - 1, 0))
     return "more proportional limits than dimensions 2..k";
   for (int limit : r.maxProportional)
-    if (limit < 1 || limit > kMaxLength)
-      return "the proportional limit " + number(limit) + " is not in 1.." + number(kMaxLength);
+    if (limit < 1 || limit > kNoProportionalLimit)
+      return "the proportional limit " + number(limit) + " is not in 1.." + number(kNoProportionalLimit);
   if (r.bruteStart < 0 || r.bruteStart > r.k)
     return "the brute starting dimension " + number(r.bruteStart) + " is not in 1..k = " + number(r.k);
   return "";

@@ -291,3 +291,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusedLaunch>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A Start after a Brute generation in the same session keeps the operator's
+// proportional limits and dual distance: the brute run relaxes only its own
+// copy of them.
+TEST(MenuProgram, BruteGenerationLeavesTheRestrictionsOfLaterRuns) {
+  ProgramSandbox box;
+  // [8,3,2;2], limits 1 and 1, dual distance 3; Start, Brute from 1, Start.
+  ProgramRun run = box.run("2\n8\n3\n2\n2\n1\n0\n4\n1\n1\n5\n3\n1\n6\n1\n1\n8\n");
+  ASSERT_EQ(run.status, 0);
+  std::vector<std::string> summaries;
+  for (std::size_t at = run.out.find("\n RES "); at != std::string::npos;
+       at = run.out.find("\n RES ", at + 1)) {
+    summaries.push_back(run.out.substr(at, run.out.find("==", at) - at));
+  }
+  ASSERT_EQ(summaries.size(), 3u) << run.out;
+  EXPECT_EQ(summaries[2], summaries[0]);
+}
+
+}  // namespace

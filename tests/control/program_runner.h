@@ -59,9 +59,26 @@ class ProgramSandbox {
 
   // The timeout only guards the test suite against a program that loops.
   ProgramRun run(const std::string& input, int timeoutSeconds = 60) const {
+    return runWith("", input, "timeout " + std::to_string(timeoutSeconds));
+  }
+
+  // The program with command-line arguments (a shell word list) and no input.
+  ProgramRun runArguments(const std::string& arguments, int timeoutSeconds = 60) const {
+    return runWith(arguments, "", "timeout " + std::to_string(timeoutSeconds));
+  }
+
+  // The program with arguments, sent SIGTERM after `seconds`: its own exit
+  // status is returned.
+  ProgramRun runTerminatedAfter(const std::string& arguments, double seconds) const {
+    return runWith(arguments, "", "timeout --preserve-status -s TERM " + std::to_string(seconds));
+  }
+
+ private:
+  ProgramRun runWith(const std::string& arguments, const std::string& input,
+                     const std::string& timeout) const {
     writeFile(root_ / "input", input);
-    std::string command = "cd '" + work().string() + "' && timeout " +
-                          std::to_string(timeoutSeconds) + " '" TESSERA_BINARY "' < '" +
+    std::string command = "cd '" + work().string() + "' && " + timeout + " '" TESSERA_BINARY "' " +
+                          arguments + " < '" +
                           (root_ / "input").string() + "' > '" + (root_ / "stdout").string() +
                           "' 2> '" + (root_ / "stderr").string() + "'";
     int raw = std::system(command.c_str());
@@ -72,7 +89,6 @@ class ProgramSandbox {
     return result;
   }
 
- private:
   std::filesystem::path root_;
 };
 

@@ -81,8 +81,8 @@ struct PackedRowList {
   Word** a = nullptr;
 };
 
-// Storage and scalars of the information-set enumeration engine; the
-// engine owns one (see distance/distance_engine.h).
+// Storage and scalars of the information-set enumeration engine, which owns
+// one for all its calls.
 struct InfoSetState {
   // Scalars of the engine.
   unsigned char collectMode = 0;  // 0 check mode, 1 collect mode

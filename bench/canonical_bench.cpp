@@ -11,13 +11,18 @@
 
 #include "canonical/canon.h"
 #include "canonical/canon_input.h"
-#include "distance/codeword_sets.h"
-#include "distance/dist.h"
-#include "distance/distw.h"
+#include "invariants/codeword_sets.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
+#include "invariants/word_classes.h"
 #include "field/field_tables.h"
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 namespace {
+
+DistanceEngine engine;
+ColumnInvariants invariants;
+IncidenceTarget labellerInput{invariants, canonInput, colourMatrix, useColumnColours};
 
 using Words = std::vector<std::uint64_t>;
 
@@ -132,15 +137,15 @@ void BM_TernaryGolayMinimumWords(benchmark::State& state) {
       code.a[r][c] = r == c ? 1 : 0;
       code.a[r][c + 6] = static_cast<Byte>(s[r - 1][c - 1]);
     }
-  computeMinimumDistance(code);
-  if (infsettv.minWeightFound != 6) {
+  computeMinimumDistance(engine, code);
+  if (engine.infoSets.minWeightFound != 6) {
     state.SkipWithError("the generator matrix is not the ternary Golay code");
     return;
   }
   useColumnColours = 0;
-  invt.combineInput = 0;
-  invt.q = 3;
-  selectCodewordsLowWeight(code);
+  invariants.combineInput = 0;
+  invariants.q = 3;
+  selectCodewordsLowWeight(engine, code, labellerInput);
   runCanonical(state, useColumnColours);
   releaseByteMatrix(code);
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../tests/distance/code_fixtures.h"
-#include "distance/dist.h"
+#include "distance/minimum_distance.h"
 
 using namespace fixtures;
 
@@ -43,18 +43,18 @@ std::vector<BenchCode> benchCodes() {
 int minimumDistanceOf(const BenchCode& code) {
   useField(code.q, true);
   CodeRecord record(code.rows, code.q);
-  computeMinimumDistance(record.code);
-  return infsettv.minWeightFound;
+  computeMinimumDistance(engine, record.code);
+  return engine.infoSets.minWeightFound;
 }
 
 void minimumDistance(benchmark::State& state, const BenchCode& code) {
   useField(code.q, true);
   CodeRecord record(code.rows, code.q);
   for (auto _ : state) {
-    computeMinimumDistance(record.code);
-    benchmark::DoNotOptimize(infsettv.minWeightFound);
+    computeMinimumDistance(engine, record.code);
+    benchmark::DoNotOptimize(engine.infoSets.minWeightFound);
   }
-  state.counters["d"] = infsettv.minWeightFound;
+  state.counters["d"] = engine.infoSets.minWeightFound;
 }
 
 // The check at the true distance: no word is lighter, so the plan runs to
@@ -64,7 +64,7 @@ void checkLarge(benchmark::State& state, const BenchCode& code, int d) {
   CodeRecord record(code.rows, code.q);
   record.code.d = d;
   int answer = 0;
-  for (auto _ : state) answer = checkDistanceLarge(record.code);
+  for (auto _ : state) answer = checkDistanceLarge(engine, record.code);
   state.counters["answer"] = answer;
 }
 
@@ -74,7 +74,7 @@ void plainEnumeration(benchmark::State& state, const BenchCode& code, int d) {
   Rows rows(code.rows.begin(), code.rows.begin() + code.plainRows);
   CodeRecord record(rows, code.q);
   record.code.d = d;
-  for (auto _ : state) benchmark::DoNotOptimize(checkDistanceSmall(record.code));
+  for (auto _ : state) benchmark::DoNotOptimize(checkDistanceSmall(engine, record.code));
   const double scale = std::pow(code.q, static_cast<int>(code.rows.size()) - code.plainRows);
   state.counters["scale_to_full_code"] = scale;
 }

@@ -3,7 +3,7 @@
 // computeCanonicalForm is called; the canonical form only reads them.
 #pragma once
 
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 // R = canonInput.rows rows (1..R), C = canonInput.n columns (1..C); every entry is 0 or 1.
 extern ByteMatrix canonInput;

@@ -5,7 +5,7 @@
 
 #include "canonical/canon_input.h"
 #include "records/checks.h"
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 CanonWorkspace canonWorkspace;
 

@@ -5,7 +5,7 @@
 
 #include "canonical/canon_input.h"
 #include "field/packed.h"
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 namespace {
 

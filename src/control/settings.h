@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "generation/run_parameters.h"
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 // The operator's parameter block: what the menu shows and edits, and what
 // the settings file keeps.

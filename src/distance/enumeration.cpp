@@ -7,8 +7,8 @@
 // part of a matrix of lower rank, coset depth u in row cosetBase + u.
 #include <algorithm>
 
-#include "distance/dist.h"
-#include "distance/engine_internal.h"
+#include "distance/distance_internal.h"
+#include "distance/information_sets.h"
 #include "distance/representations.h"
 
 namespace {
@@ -21,6 +21,7 @@ ByteMatrix scaledRows;
 template <class Rep, bool kCollect>
 struct Enumerator {
   Rep rep;
+  InfoSetState& state;
   int q = 2;
   int matrix = 1;
   int pivotRows = 0;  // r_j: rows 1..r_j are the pivot rows
@@ -39,11 +40,11 @@ struct Enumerator {
 
   bool stopped() const { return !kCollect && found; }
 
-  // The word is met by an earlier matrix i exactly when it has at most lcv[i]
+  // The word is met by an earlier matrix i exactly when it has at most depth[i]
   // nonzeros on the pivot columns of i.
   bool metEarlier(int word) {
     for (int i = 1; i < matrix; ++i) {
-      const int depthOfI = infsettv.lcv[i];
+      const int depthOfI = state.depth[i];
       if (depthOfI >= 1 && rep.countOnPivots(word, i) <= depthOfI) return true;
     }
     return false;
@@ -53,8 +54,8 @@ struct Enumerator {
     if constexpr (kCollect) {
       if (x > targetWeight || (exactWeight && x != targetWeight)) return;
       if (matrix > 1 && metEarlier(word)) return;
-      const std::uint64_t position = ++infsettv.wordCount;
-      ++infsettv.Aspec[x];
+      const std::uint64_t position = ++state.wordCount;
+      ++state.weightSpectrum[x];
       if (storeWords) rep.store(word, x, position);
     } else {
       if (x < minWeight) minWeight = x;
@@ -108,44 +109,46 @@ struct Enumerator {
 };
 
 template <class Rep>
-void runEnumerator(const Rep& rep, int j, int q) {
-  const int pivotRows = infsettv.k[j];
-  const int totalRows = mata[j].rows;
-  const bool lowerRank = pivotRows != infsettv.k[1];
-  if (infsettv.collectMode) {
-    Enumerator<Rep, true> e{rep};
+void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
+  InfoSetState& state = engine.infoSets;
+  const int pivotRows = state.rank[j];
+  const int totalRows = engine.matrices[j].rows;
+  const bool lowerRank = pivotRows != state.rank[1];
+  if (state.collectMode) {
+    Enumerator<Rep, true> e{rep, state};
     e.q = q;
     e.matrix = j;
     e.pivotRows = pivotRows;
     e.totalRows = totalRows;
-    e.depth = infsettv.lcv[j];
+    e.depth = state.depth[j];
     e.cosetBase = totalRows + 1;
-    e.targetWeight = infsettv.targetWeight;
-    e.exactWeight = infsettv.exactWeight != 0;
-    e.storeWords = infsettv.storeWords != 0;
+    e.targetWeight = state.targetWeight;
+    e.exactWeight = state.exactWeight != 0;
+    e.storeWords = state.storeWords != 0;
     e.run(lowerRank);
   } else {
-    Enumerator<Rep, false> e{rep};
+    Enumerator<Rep, false> e{rep, state};
     e.q = q;
     e.matrix = j;
     e.pivotRows = pivotRows;
     e.totalRows = totalRows;
-    e.depth = infsettv.lcv[j];
+    e.depth = state.depth[j];
     e.cosetBase = totalRows + 1;
-    e.threshold = infsettv.threshold;
-    e.minWeight = infsettv.minWeightFound;
+    e.threshold = state.threshold;
+    e.minWeight = state.minWeightFound;
     e.run(lowerRank);
-    infsettv.minWeightFound = e.minWeight;
-    if (e.found) infsettv.found = 1;
+    state.minWeightFound = e.minWeight;
+    if (e.found) state.found = 1;
   }
 }
 
 template <int Q>
-void enumeratePacked(int j, int totalRows) {
-  const int W = mataw[j].n;
+void enumeratePacked(DistanceEngine& engine, int j, int totalRows) {
+  const PackedMatrix& P = engine.packedMatrices[j];
+  const int W = P.n;
   runningWords = ensurePackedMatrix(runningWords, 2 * totalRows + 2, W, Q);
-  PackedRep<Q> rep{W, runningWords.a, runningWords.b, mataw[j].a, mataw[j].b};
-  runEnumerator(rep, j, Q);
+  PackedRep<Q> rep{W, runningWords.a, runningWords.b, P.a, P.b, &engine};
+  runEnumerator(rep, engine, j, Q);
 }
 
 void fillScaledRows(const ByteMatrix& M) {
@@ -160,36 +163,37 @@ void fillScaledRows(const ByteMatrix& M) {
 }
 
 template <bool kCharacteristicTwo>
-void enumerateBytes(int j, int totalRows) {
-  const ByteMatrix& M = mata[j];
+void enumerateBytes(DistanceEngine& engine, int j, int totalRows) {
+  const ByteMatrix& M = engine.matrices[j];
   fillScaledRows(M);
   runningBytes = ensureByteMatrix(runningBytes, 2 * totalRows + 2, M.n, M.q);
-  ByteRep<kCharacteristicTwo> rep{M.n, M.q, runningBytes.a, scaledRows.a};
-  runEnumerator(rep, j, M.q);
+  ByteRep<kCharacteristicTwo> rep{M.n, M.q, runningBytes.a, scaledRows.a, &engine};
+  runEnumerator(rep, engine, j, M.q);
 }
 
 }  // namespace
 
-void enumerateMatrix(int j) {
-  if (infsettv.lcv[j] <= 0) return;
-  if (!infsettv.collectMode && infsettv.found) return;
-  const ByteMatrix& M = mata[j];
+void enumerateMatrix(DistanceEngine& engine, int j) {
+  const InfoSetState& s = engine.infoSets;
+  if (s.depth[j] <= 0) return;
+  if (!s.collectMode && s.found) return;
+  const ByteMatrix& M = engine.matrices[j];
   const int totalRows = M.rows;
   if (usesPackedWords(M.q)) {
     switch (M.q) {
-      case 2: enumeratePacked<2>(j, totalRows); break;
-      case 3: enumeratePacked<3>(j, totalRows); break;
-      default: enumeratePacked<4>(j, totalRows); break;
+      case 2: enumeratePacked<2>(engine, j, totalRows); break;
+      case 3: enumeratePacked<3>(engine, j, totalRows); break;
+      default: enumeratePacked<4>(engine, j, totalRows); break;
     }
     return;
   }
   if (M.q == 2 || M.q == 4)
-    enumerateBytes<true>(j, totalRows);
+    enumerateBytes<true>(engine, j, totalRows);
   else
-    enumerateBytes<false>(j, totalRows);
+    enumerateBytes<false>(engine, j, totalRows);
 }
 
-void enumerateEveryWord() {
-  infsettv.lcv[1] = infsettv.k[1];
-  enumerateMatrix(1);
+void enumerateEveryWord(DistanceEngine& engine) {
+  engine.infoSets.depth[1] = engine.infoSets.rank[1];
+  enumerateMatrix(engine, 1);
 }

@@ -2,14 +2,23 @@
 #include <algorithm>
 #include <utility>
 
-#include "distance/dist.h"
-#include "distance/engine_internal.h"
+#include "distance/information_sets.h"
+
+#include "distance/distance_internal.h"
 #include "distance/row_ops.h"
 #include "field/packed.h"
 
-InfoSetState infsettv;
-ByteMatrix systematicMatrix;
-IntMatrix pivotColumns;
+DistanceEngine::~DistanceEngine() {
+  infoSets = releaseInfoSetState(infoSets);
+  releaseRecordArray(matrices);
+  releaseRecordArray(packedMatrices);
+  systematicMatrix = releaseByteMatrix(systematicMatrix);
+  pivotColumns = releaseIntMatrix(pivotColumns);
+  if (packedWordStore.mem != kNoStorage) packedWordStore = releasePackedMatrix(packedWordStore);
+  byteWordStore = releaseByteMatrix(byteWordStore);
+  if (packedSpanBasis.mem != kNoStorage) packedSpanBasis = releasePackedMatrix(packedSpanBasis);
+  byteSpanBasis = releaseByteMatrix(byteSpanBasis);
+}
 
 namespace {
 
@@ -22,46 +31,48 @@ int firstNonzeroColumn(const Byte* row, int n) {
   return 0;
 }
 
-int firstFreeNonzeroColumn(const Byte* row, int n) {
+int firstFreeNonzeroColumn(const Byte* row, const int* pivotMark, int n) {
   for (int c = 1; c <= n; ++c)
-    if (row[c] != 0 && infsettv.vecrank[c] == 0) return c;
+    if (row[c] != 0 && pivotMark[c] == 0) return c;
   return 0;
 }
 
 // The pivot columns of matrix `slot` as a bit mask in row 0 of its packed
 // copy, for the first-finder rule of collect mode.
-void writePivotMask(int slot) {
-  PackedMatrix& P = mataw[slot];
+void writePivotMask(DistanceEngine& engine, int slot) {
+  PackedMatrix& P = engine.packedMatrices[slot];
   for (int w = 1; w <= P.n; ++w) P.a[0][w] = 0;
-  for (int s = 1; s <= infsettv.k[slot]; ++s) {
-    const int c = infsettv.a[slot][s];
-    P.a[0][(c - 1) / 64 + 1] |= Word{1} << ((c - 1) % 64);
+  for (int s = 1; s <= engine.infoSets.rank[slot]; ++s) {
+    const int c = engine.infoSets.pivots[slot][s];
+    P.a[0][wordOfColumn(c)] |= bitOfColumn(c);
   }
 }
 
-void makePackedCopy(int slot) {
-  if (!usesPackedWords(mata[slot].q)) return;
-  packMataSlot(slot);
-  writePivotMask(slot);
+void makePackedCopy(DistanceEngine& engine, int slot) {
+  if (!usesPackedWords(engine.matrices[slot].q)) return;
+  packMatrix(engine.packedMatrices[slot], engine.matrices[slot]);
+  writePivotMask(engine, slot);
 }
 
-void ensureMatrixSlots(int rows, int n, int q, int count) {
-  mata = ensureMata(mata, rows, n, q, count);
-  if (usesPackedWords(q)) mataw = ensureMataw(mataw, rows, packedWords(n), q, count);
+void ensureMatrixSlots(DistanceEngine& engine, int rows, int n, int q, int count) {
+  ensureRecordArray(engine.matrices, rows, n, q, count);
+  if (usesPackedWords(q)) ensureRecordArray(engine.packedMatrices, rows, packedWords(n), q, count);
 }
 
-void clearSlotsAndColumns(int n) {
-  for (int c = 0; c <= n; ++c) infsettv.vecrank[c] = 0;
-  for (int j = 0; j <= infsettv.matricesWanted; ++j) infsettv.k[j] = infsettv.lcv[j] = 0;
-  infsettv.matrixCount = 0;
-  infsettv.rankSum = 0;
-  infsettv.fullRankCount = 0;
-  infsettv.length = n;
+void clearSlotsAndColumns(InfoSetState& s, int n) {
+  for (int c = 0; c <= n; ++c) s.pivotMark[c] = 0;
+  for (int j = 0; j <= s.matricesWanted; ++j) s.rank[j] = s.depth[j] = 0;
+  s.matrixCount = 0;
+  s.rankSum = 0;
+  s.fullRankCount = 0;
+  s.length = n;
 }
 
 }  // namespace
 
-int systematicForm(ByteMatrix& dest, const ByteMatrix& code, int mode, ByteMatrix* dual) {
+int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code, int mode,
+                   ByteMatrix* dual) {
+  IntMatrix& pivotColumns = engine.pivotColumns;
   const int n = code.n;
   const int k = code.rows;
   dest = ensureByteMatrix(dest, std::max(k, 1), n, code.q);
@@ -87,26 +98,27 @@ int systematicForm(ByteMatrix& dest, const ByteMatrix& code, int mode, ByteMatri
   const int rank = s - 1;
   for (int t = 1; t <= dependentCount; ++t) copyRow(dest.a[rank + t], code.a[dependent[t]], n);
   dest.dim = rank;
-  if (mode == kReduceAndDual && dual != nullptr) writeDualOfSystematic(*dual, dest);
+  if (mode == kReduceAndDual && dual != nullptr) writeDualOfSystematic(engine, *dual, dest);
   return rank;
 }
 
-int reduceOnFreeColumns(int slot, const ByteMatrix& source) {
-  ByteMatrix& M = mata[slot];
+int reduceOnFreeColumns(DistanceEngine& engine, int slot, const ByteMatrix& source) {
+  InfoSetState& state = engine.infoSets;
+  ByteMatrix& M = engine.matrices[slot];
   const int n = source.n;
   const int processed = source.dim;
-  int* pivots = infsettv.a[slot];
+  int* pivots = state.pivots[slot];
   int s = 1;
   int bottom = processed;
   for (int i = 1; i <= processed; ++i) {
     copyRow(M.a[0], source.a[i], n);
     eliminatePivots(M.a[0], M.a, pivots, s - 1, n);
-    const int p = firstFreeNonzeroColumn(M.a[0], n);
+    const int p = firstFreeNonzeroColumn(M.a[0], state.pivotMark, n);
     if (p == 0) {
       std::swap(M.a[0], M.a[bottom--]);
       continue;
     }
-    infsettv.vecrank[p] = infsettv.rankSum + s;
+    state.pivotMark[p] = state.rankSum + s;
     pivots[s] = p;
     std::swap(M.a[0], M.a[s]);
     normaliseAndClearAbove(M.a, s, p, n);
@@ -116,54 +128,56 @@ int reduceOnFreeColumns(int slot, const ByteMatrix& source) {
   return s - 1;
 }
 
-void buildInformationSets(const ByteMatrix& code) {
+void buildInformationSets(DistanceEngine& engine, const ByteMatrix& code) {
+  InfoSetState& s = engine.infoSets;
   const int n = code.n;
   const int q = code.q;
   if (usesPackedWords(q)) ensureBitPosition(n);
-  if (infsettv.collectMode && infsettv.storeWords) prepareWordStore(code.rows, n, q);
-  const int r = systematicForm(systematicMatrix, code, kReduceOnly);
+  if (s.collectMode && s.storeWords) prepareWordStore(engine, code.rows, n, q);
+  const int r = systematicForm(engine, engine.systematicMatrix, code, kReduceOnly);
   const int rows = std::max(r, 1);
-  infsettv = ensureInfoSetState(infsettv, rows, n, kSeveralMatricesMode);
-  ensureMatrixSlots(rows, n, q, infsettv.matricesWanted);
-  clearSlotsAndColumns(n);
-  infsettv.dimension = r;
+  s = ensureInfoSetState(s, rows, n, kSeveralMatricesMode);
+  ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);
+  clearSlotsAndColumns(s, n);
+  s.dimension = r;
   if (r == 0) return;
-  const int r1 = reduceOnFreeColumns(1, systematicMatrix);
-  infsettv.k[1] = r1;
-  makePackedCopy(1);
+  const int r1 = reduceOnFreeColumns(engine, 1, engine.systematicMatrix);
+  s.rank[1] = r1;
+  makePackedCopy(engine, 1);
   // A rank-1 code has no second information set worth building; the plain
   // enumeration of matrix 1 answers for it (matrixCount stays 0).
   if (r1 <= 1) return;
-  infsettv.matrixCount = 1;
-  infsettv.rankSum = r1;
-  infsettv.fullRankCount = 1;
-  while (infsettv.matrixCount < infsettv.matricesWanted - 2) {
-    const int j = infsettv.matrixCount + 1;
-    const int rj = reduceOnFreeColumns(j, mata[1]);
+  s.matrixCount = 1;
+  s.rankSum = r1;
+  s.fullRankCount = 1;
+  while (s.matrixCount < s.matricesWanted - 2) {
+    const int j = s.matrixCount + 1;
+    const int rj = reduceOnFreeColumns(engine, j, engine.matrices[1]);
     if (rj <= 1) break;
-    infsettv.matrixCount = j;
-    infsettv.k[j] = rj;
-    makePackedCopy(j);
-    if (rj == r) ++infsettv.fullRankCount;
-    infsettv.rankSum += rj;
+    s.matrixCount = j;
+    s.rank[j] = rj;
+    makePackedCopy(engine, j);
+    if (rj == r) ++s.fullRankCount;
+    s.rankSum += rj;
   }
 }
 
-void buildSingleMatrix(const ByteMatrix& code) {
+void buildSingleMatrix(DistanceEngine& engine, const ByteMatrix& code) {
+  InfoSetState& s = engine.infoSets;
   const int n = code.n;
   const int q = code.q;
   const int k = code.rows;
   if (usesPackedWords(q)) ensureBitPosition(n);
   const int rows = std::max(k, 1);
-  infsettv = ensureInfoSetState(infsettv, rows, n, kSingleMatrixMode);
-  ensureMatrixSlots(rows, n, q, infsettv.matricesWanted);
-  clearSlotsAndColumns(n);
+  s = ensureInfoSetState(s, rows, n, kSingleMatrixMode);
+  ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);
+  clearSlotsAndColumns(s, n);
   // Every row of the code takes part, whatever rank the caller expects.
   ByteMatrix everyRow = code;
   everyRow.dim = k;
-  const int r1 = k == 0 ? 0 : reduceOnFreeColumns(1, everyRow);
-  infsettv.k[1] = infsettv.lcv[1] = r1;
-  infsettv.dimension = r1;
-  makePackedCopy(1);
-  if (infsettv.collectMode && infsettv.storeWords) prepareWordStore(wordsUpToScalars(q, r1), n, q);
+  const int r1 = k == 0 ? 0 : reduceOnFreeColumns(engine, 1, everyRow);
+  s.rank[1] = s.depth[1] = r1;
+  s.dimension = r1;
+  makePackedCopy(engine, 1);
+  if (s.collectMode && s.storeWords) prepareWordStore(engine, wordsUpToScalars(q, r1), n, q);
 }

@@ -10,12 +10,10 @@
 
 #include <cstdint>
 
-#include "distance/dist.h"
+#include "distance/distance_internal.h"
+#include "distance/weight_distribution.h"
 #include "field/field_tables.h"
 #include "field/packed.h"
-
-void ensureStoreRowPacked(std::uint64_t position, int words, int q);
-void ensureStoreRowBytes(std::uint64_t position, int n, int q);
 
 template <int Q>
 struct PackedRep {
@@ -24,6 +22,7 @@ struct PackedRep {
   Word* const* wb;  // running words, plane b
   Word* const* ra;  // matrix rows, plane a
   Word* const* rb;  // matrix rows, plane b
+  DistanceEngine* engine;
 
   static Word nonzero(Word a, Word b) {
     if constexpr (Q == 3) return a ^ b;
@@ -111,16 +110,16 @@ struct PackedRep {
   }
 
   int countOnPivots(int word, int matrix) const {
-    const Word* mask = mataw[matrix].a[0];
+    const Word* mask = engine->packedMatrices[matrix].a[0];
     int count = 0;
     for (int w = 1; w <= W; ++w) count += popCount64(nonzero(wa[word][w], wb[word][w]) & mask[w]);
     return count;
   }
 
   void store(int word, int weight, std::uint64_t position) const {
-    ensureStoreRowPacked(position, W, Q);
-    Word* a = packedWordStore.a[position];
-    Word* b = packedWordStore.b[position];
+    ensureStoreRowPacked(*engine, position, W, Q);
+    Word* a = engine->packedWordStore.a[position];
+    Word* b = engine->packedWordStore.b[position];
     a[-1] = 0;
     a[0] = static_cast<Word>(weight);
     b[-1] = 0;
@@ -138,6 +137,7 @@ struct ByteRep {
   int q;
   Byte* const* words;   // running words
   Byte* const* scaled;  // e * row i in row (i - 1)(q - 1) + e
+  DistanceEngine* engine;
 
   void setZero(int dst) const {
     for (int c = 1; c <= n; ++c) words[dst][c] = 0;
@@ -164,16 +164,16 @@ struct ByteRep {
   }
 
   int countOnPivots(int word, int matrix) const {
-    const int* pivots = infsettv.a[matrix];
+    const int* pivots = engine->infoSets.pivots[matrix];
     const Byte* x = words[word];
     int count = 0;
-    for (int s = 1; s <= infsettv.k[matrix]; ++s) count += x[pivots[s]] != 0;
+    for (int s = 1; s <= engine->infoSets.rank[matrix]; ++s) count += x[pivots[s]] != 0;
     return count;
   }
 
   void store(int word, int weight, std::uint64_t position) const {
-    ensureStoreRowBytes(position, n, q);
-    Byte* row = byteWordStore.a[position];
+    ensureStoreRowBytes(*engine, position, n, q);
+    Byte* row = engine->byteWordStore.a[position];
     const Byte* x = words[word];
     for (int c = 1; c <= n; ++c) row[c] = x[c];
     setStoredWeightBytes(row, weight);

@@ -4,7 +4,7 @@
 
 #include "field/field_tables.h"
 #include "field/packed.h"
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 // row[c] += e * src[c] for c = 1..n.
 inline void addScaledRow(Byte* row, const Byte* src, int e, int n) {
@@ -97,10 +97,10 @@ inline Word nonzeroBits(int q, Word a, Word b) {
 
 // Element at coordinate c of a packed vector.
 inline int packedElement(int q, const Word* a, const Word* b, int c) {
-  const int w = (c - 1) / 64 + 1;
-  const int bit = (c - 1) % 64;
-  const int x = static_cast<int>((a[w] >> bit) & 1);
-  const int y = q == 2 ? 0 : static_cast<int>((b[w] >> bit) & 1);
+  const int w = wordOfColumn(c);
+  const Word bit = bitOfColumn(c);
+  const int x = (a[w] & bit) != 0 ? 1 : 0;
+  const int y = q == 2 ? 0 : ((b[w] & bit) != 0 ? 1 : 0);
   if (q == 3) return x == y ? 0 : (x ? 1 : 2);
   return x | (y << 1);
 }

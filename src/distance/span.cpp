@@ -2,39 +2,36 @@
 // information-set matrix 1 form an information set, so the words restricted
 // to them have the rank of the words themselves: the basis works on those
 // columns only.
-#include "distance/dist.h"
 #include "distance/row_ops.h"
+#include "distance/weight_distribution.h"
 #include "field/packed.h"
-
-PackedMatrix packedSpanBasis;
-ByteMatrix byteSpanBasis;
-int classRank[kClassRankSize];
 
 namespace {
 
-int basisRank() { return infsettv.k[1]; }
+int basisRank(const DistanceEngine& engine) { return engine.infoSets.rank[1]; }
 
 // ---- packed --------------------------------------------------------------
 
-void startPackedBasis(int n, int q) {
+void startPackedBasis(DistanceEngine& engine, int n, int q) {
   const int W = packedWords(n);
-  PackedMatrix& B = packedSpanBasis;
-  B = ensurePackedMatrix(B, basisRank() + 1, W, q);
+  PackedMatrix& B = engine.packedSpanBasis;
+  B = ensurePackedMatrix(B, basisRank(engine) + 1, W, q);
   B.q = q;
   for (int w = 1; w <= W; ++w) B.a[0][w] = B.b[0][w] = allOnes;
-  for (int s = 1; s <= basisRank(); ++s) {
-    const int c = infsettv.a[1][s];
-    B.a[0][(c - 1) / 64 + 1] &= ~(Word{1} << ((c - 1) % 64));
+  for (int s = 1; s <= basisRank(engine); ++s) {
+    const int c = engine.infoSets.pivots[1][s];
+    B.a[0][wordOfColumn(c)] &= ~bitOfColumn(c);
   }
   for (int w = 1; w <= W; ++w) B.b[0][w] = B.a[0][w];
   B.dim = 0;
 }
 
 // Copies stored word i into `a`, `b`, keeping only the pivot columns.
-void restrictPacked(std::uint64_t i, Word* a, Word* b, int q, int W) {
-  const Word* mask = packedSpanBasis.a[0];
-  const Word* wa = packedWordStore.a[i];
-  const Word* wb = packedWordStore.b[i];
+void restrictPacked(const DistanceEngine& engine, std::uint64_t i, Word* a, Word* b, int q,
+                    int W) {
+  const Word* mask = engine.packedSpanBasis.a[0];
+  const Word* wa = engine.packedWordStore.a[i];
+  const Word* wb = engine.packedWordStore.b[i];
   for (int w = 1; w <= W; ++w) {
     if (q == 3) {  // zero is (1, 1) in the complement code
       a[w] = wa[w] | mask[w];
@@ -55,8 +52,7 @@ int firstNonzeroPacked(const Word* a, const Word* b, int q, int W) {
 }
 
 // Reduces the candidate row (row rank + 1) by the basis; true if it raised the rank.
-bool raisesRankPacked(int q, int W) {
-  PackedMatrix& B = packedSpanBasis;
+bool raisesRankPacked(PackedMatrix& B, int q, int W) {
   const int rank = B.dim;
   Word* a = B.a[rank + 1];
   Word* b = B.b[rank + 1];
@@ -76,21 +72,23 @@ bool raisesRankPacked(int q, int W) {
   return true;
 }
 
-int addToSpanPacked(std::uint64_t first, int n, int q) {
+int addToSpanPacked(DistanceEngine& engine, std::uint64_t first, int n, int q) {
   const int W = packedWords(n);
-  if (first <= 1 || packedSpanBasis.mem == kNoStorage) startPackedBasis(n, q);
-  PackedMatrix& B = packedSpanBasis;
-  for (std::uint64_t i = first; i <= infsettv.wordCount && B.dim < basisRank(); ++i) {
-    restrictPacked(i, B.a[B.dim + 1], B.b[B.dim + 1], q, W);
-    if (!raisesRankPacked(q, W) || !packedInvariants) continue;
-    const Word cls = packedWordStore.b[i][0];
-    if (cls < kClassRankSize) classRank[cls] = B.dim;
+  if (first <= 1 || engine.packedSpanBasis.mem == kNoStorage) startPackedBasis(engine, n, q);
+  PackedMatrix& B = engine.packedSpanBasis;
+  PackedMatrix& store = engine.packedWordStore;
+  const std::uint64_t words = engine.infoSets.wordCount;
+  for (std::uint64_t i = first; i <= words && B.dim < basisRank(engine); ++i) {
+    restrictPacked(engine, i, B.a[B.dim + 1], B.b[B.dim + 1], q, W);
+    if (!raisesRankPacked(B, q, W) || !packedInvariants) continue;
+    const Word cls = store.b[i][0];
+    if (cls < kClassRankSize) engine.classRank[cls] = B.dim;
   }
   if (packedInvariants) {
-    for (std::uint64_t i = first; i <= infsettv.wordCount; ++i) {
-      Word* b = packedWordStore.b[i];
+    for (std::uint64_t i = first; i <= words; ++i) {
+      Word* b = store.b[i];
       const Word cls = b[0];
-      const bool raised = cls < kClassRankSize && classRank[cls] >= 1;
+      const bool raised = cls < kClassRankSize && engine.classRank[cls] >= 1;
       b[-1] = raised ? cls : 0;
     }
   }
@@ -101,16 +99,15 @@ int addToSpanPacked(std::uint64_t first, int n, int q) {
 
 int basisPivot(const Byte* row) { return row[0] | (row[-1] << 8); }
 
-void startByteBasis(int n, int q) {
-  ByteMatrix& B = byteSpanBasis;
-  B = ensureByteMatrix(B, basisRank() + 1, n, q);
+void startByteBasis(DistanceEngine& engine, int n, int q) {
+  ByteMatrix& B = engine.byteSpanBasis;
+  B = ensureByteMatrix(B, basisRank(engine) + 1, n, q);
   for (int c = 1; c <= n; ++c) B.a[0][c] = 1;
-  for (int s = 1; s <= basisRank(); ++s) B.a[0][infsettv.a[1][s]] = 0;
+  for (int s = 1; s <= basisRank(engine); ++s) B.a[0][engine.infoSets.pivots[1][s]] = 0;
   B.dim = 0;
 }
 
-bool raisesRankBytes(int n) {
-  ByteMatrix& B = byteSpanBasis;
+bool raisesRankBytes(ByteMatrix& B, int n) {
   const int rank = B.dim;
   Byte* row = B.a[rank + 1];
   for (int i = 1; i <= rank; ++i) {
@@ -131,24 +128,25 @@ bool raisesRankBytes(int n) {
   return true;
 }
 
-int addToSpanBytes(std::uint64_t first, int n, int q) {
-  if (first <= 1 || byteSpanBasis.mem == kNoStorage) startByteBasis(n, q);
-  ByteMatrix& B = byteSpanBasis;
-  for (std::uint64_t i = first; i <= infsettv.wordCount && B.dim < basisRank(); ++i) {
+int addToSpanBytes(DistanceEngine& engine, std::uint64_t first, int n, int q) {
+  if (first <= 1 || engine.byteSpanBasis.mem == kNoStorage) startByteBasis(engine, n, q);
+  ByteMatrix& B = engine.byteSpanBasis;
+  const std::uint64_t words = engine.infoSets.wordCount;
+  for (std::uint64_t i = first; i <= words && B.dim < basisRank(engine); ++i) {
     Byte* row = B.a[B.dim + 1];
-    const Byte* word = byteWordStore.a[i];
+    const Byte* word = engine.byteWordStore.a[i];
     for (int c = 1; c <= n; ++c) row[c] = B.a[0][c] ? 0 : word[c];
-    raisesRankBytes(n);
+    raisesRankBytes(B, n);
   }
   return B.dim;
 }
 
 }  // namespace
 
-int addToSpan(std::uint64_t first) {
-  for (int& r : classRank) r = -1;
-  const int n = infsettv.length;
-  const int q = mata[1].q;
-  if (usesPackedWords(q)) return addToSpanPacked(first, n, q);
-  return addToSpanBytes(first, n, q);
+int addToSpan(DistanceEngine& engine, std::uint64_t first) {
+  for (int& r : engine.classRank) r = -1;
+  const int n = engine.infoSets.length;
+  const int q = engine.matrices[1].q;
+  if (usesPackedWords(q)) return addToSpanPacked(engine, first, n, q);
+  return addToSpanBytes(engine, first, n, q);
 }

@@ -1,7 +1,5 @@
 #include "field/field_tables.h"
 
-#include "records/cons_str.h"
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
@@ -114,7 +112,6 @@ void initStartupTables() {
   for (int t = 0; t < 64; ++t) allOnes |= std::uint64_t{1} << t;
   bitMask[0] = 0;
   for (int t = 1; t <= 64; ++t) bitMask[t] = std::uint64_t{1} << (t - 1);
-  resetMatrixArrays();
   packedMode = 0;
   packedInvariants = 0;
 }

@@ -26,6 +26,15 @@ extern std::int32_t hasPopcnt;
 extern unsigned char packedMode;
 extern unsigned char packedInvariants;
 
+// q^e in unsigned 64-bit arithmetic, saturating at the largest value (the
+// number of vectors of length e over GF(q)).
+inline std::uint64_t power(int q, int e) {
+  std::uint64_t p = 1;
+  for (int i = 0; i < e; ++i)
+    if (__builtin_mul_overflow(p, static_cast<std::uint64_t>(q), &p)) return UINT64_MAX;
+  return p;
+}
+
 // True for the field sizes that have tables: 2, 3, 4, 5 and 7.
 bool isSupportedField(int q);
 

@@ -84,9 +84,7 @@ void packMatrixComplement(PackedMatrix& P, const ByteMatrix& M) {
   for (int i = 1; i <= M.rows; ++i) packRowComplement(P, M, i);
 }
 
-void packMataSlot(int s) {
-  const ByteMatrix& M = mata[s];
-  PackedMatrix& P = mataw[s];
+void packMatrix(PackedMatrix& P, const ByteMatrix& M) {
   switch (M.q) {
     case 2: packMatrixBinary(P, M); break;
     case 4:

@@ -9,12 +9,16 @@
 #pragma once
 
 #include "field/field_tables.h"
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 // Column position table: row 0 the word of coordinate c, row 1 its 1-based bit.
 extern IntMatrix bitPosition;
 
-inline int packedWords(int n) { return (n - 1) / 64 + 1; }
+// The word (from 1) of coordinate c in a packed row, and its bit in that word.
+inline int wordOfColumn(int c) { return (c - 1) / 64 + 1; }
+inline Word bitOfColumn(int c) { return Word{1} << ((c - 1) % 64); }
+
+inline int packedWords(int n) { return wordOfColumn(n); }
 
 void buildBitPosition();
 void ensureBitPosition(int n);
@@ -32,8 +36,8 @@ void packMatrixBinary(PackedMatrix& P, const ByteMatrix& M);
 void packRowStandard(PackedMatrix& P, const ByteMatrix& M, int i);
 void packRowComplement(PackedMatrix& P, const ByteMatrix& M, int i);
 void packMatrixComplement(PackedMatrix& P, const ByteMatrix& M);
-// Packs the matrix of mata slot s into mataw slot s, by the matrix's q.
-void packMataSlot(int s);
+// Packs M into P in the encoding of M's q (2, 3 or 4; other q write nothing).
+void packMatrix(PackedMatrix& P, const ByteMatrix& M);
 
 // ---- plane arithmetic on words 1..W; results may overwrite an operand ----
 

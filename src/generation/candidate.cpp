@@ -9,14 +9,16 @@
 #include "generation/run_observer.h"
 #include "generation/run_failure.h"
 #include "generation/run_parameters.h"
-#include "distance/codeword_sets.h"
-#include "distance/dist.h"
-#include "distance/distw.h"
+#include "distance/dual_code.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
 #include "field/field_tables.h"
 #include "generation/code_store.h"
 #include "generation/extension.h"
 #include "generation/generator_rows.h"
 #include "generation/split_tables.h"
+#include "invariants/codeword_sets.h"
+#include "invariants/column_invariants.h"
 #include "records/checks.h"
 
 namespace {
@@ -31,6 +33,10 @@ constexpr int kLargeCheckDimension = 10;
 std::int32_t newRow[kMaxPositions];
 ByteMatrix candidateCode;
 ByteMatrix dualRecord;
+DistanceEngine distanceEngine;
+ClassRepresentatives childClasses;
+ColumnInvariants columnInvariants;
+IncidenceTarget labellerInput{columnInvariants, canonInput, colourMatrix, useColumnColours};
 
 int redundancyLength() { return runState.n - runState.k; }
 
@@ -70,7 +76,8 @@ void loadCode(int m, int type) {
 }
 
 int checkDistanceOf(const ByteMatrix& code) {
-  return code.dim < kLargeCheckDimension ? checkDistanceSmall(code) : checkDistanceLarge(code);
+  return code.dim < kLargeCheckDimension ? checkDistanceSmall(distanceEngine, code)
+                                           : checkDistanceLarge(distanceEngine, code);
 }
 
 // ---- restrictions -------------------------------------------------------------
@@ -135,7 +142,7 @@ int passesDualDistance(int m) {
   if (hasZeroColumn(m)) return 0;
   if (required == 2) return 1;
   if (required == 3) return hasProportionalColumns(m) ? 0 : 1;
-  dualCode(dualRecord, candidateCode);
+  dualCode(distanceEngine, dualRecord, candidateCode);
   if (dualRecord.dim <= 0) return 1;  // the whole space: no dual word at all
   dualRecord.d = required;
   runState.distanceThreshold = required;
@@ -147,9 +154,10 @@ int passesDualDistance(int m) {
 // The code record must hold the current code.
 int passesDistanceAndWeights() {
   if (searchParameters.dw < 2 || searchParameters.selfOrthogonal == 1) return checkDistanceOf(candidateCode);
-  weightDistribution(candidateCode);
+  weightDistribution(distanceEngine, candidateCode);
   for (int w = 1; w <= runState.currentLength; ++w)
-    if (infsettv.Aspec[w] > 0 && searchParameters.allowedWeight[w] != 1) return 0;
+    if (distanceEngine.infoSets.weightSpectrum[w] > 0 && searchParameters.allowedWeight[w] != 1)
+      return 0;
   return 1;
 }
 
@@ -164,34 +172,31 @@ bool passesRestrictions(int m, int type) {
 // ---- invariants, canonical form and the parent test -------------------------
 
 void prepareInvariants() {
-  invt.combineInput = 1;
-  if (invt.q <= 4) {
-    for (int i = 1; i <= invt.N; ++i) invcolv.INPinvcolval[i] = static_cast<int>(invt.value[i]);
+  columnInvariants.combineInput = 1;
+  if (columnInvariants.q <= 4) {
+    for (int i = 1; i <= columnInvariants.N; ++i)
+      columnInvariants.inputColour[i] = static_cast<int>(columnInvariants.value[i]);
     return;
   }
   // columnClasses has already written its cells into the colour matrix.
   useColumnColours = 1;
 }
 
-std::uint64_t power(int q, int m) {
-  std::uint64_t x = 1;
-  for (int i = 0; i < m; ++i) x *= static_cast<std::uint64_t>(q);
-  return x;
-}
-
 void buildCodewordSet(int m, int q) {
   useColumnColours = 0;
-  columnClasses(generatorRows, m, runState.currentLength, q);
-  candidateCode = ensureByteMatrix(candidateCode, m, classCount, q);
+  columnClasses(generatorRows, m, runState.currentLength, q, childClasses, columnInvariants,
+                colourMatrix);
+  candidateCode = ensureByteMatrix(candidateCode, m, childClasses.count, q);
   candidateCode.dim = m;
   candidateCode.d = runState.d;
   for (int r = 1; r <= m; ++r)
-    for (int c = 1; c <= classCount; ++c) candidateCode.a[r][c] = static_cast<Byte>(classMatrix[r][c]);
+    for (int c = 1; c <= childClasses.count; ++c)
+      candidateCode.a[r][c] = static_cast<Byte>(childClasses.matrix[r][c]);
   prepareInvariants();
   if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
-    selectCodewordsAll(candidateCode);
+    selectCodewordsAll(distanceEngine, candidateCode, labellerInput);
   } else {
-    selectCodewordsLowWeight(candidateCode);
+    selectCodewordsLowWeight(distanceEngine, candidateCode, labellerInput);
   }
 }
 
@@ -201,7 +206,7 @@ int chosenColumn() {
   if (!useColumnColours) return canonicalColumn(columns);
   for (int position = columns; position >= 1; --position) {
     const int column = canonicalColumn(position);
-    if (invt.value[column] == invt.mainval) return column;
+    if (columnInvariants.value[column] == columnInvariants.mainval) return column;
   }
   return canonicalColumn(columns);
 }
@@ -209,7 +214,7 @@ int chosenColumn() {
 bool passesParentTest() {
   computeCanonicalForm(useColumnColours);
   numberColumnOrbits();
-  const int p = invt.designated;
+  const int p = columnInvariants.designated;
   const int orbit = columnOrbit(chosenColumn());
   if (canonInput.q == 2) return orbit == columnOrbit(p);
   return orbit == columnOrbit(p - 1) || orbit == columnOrbit(p);
@@ -221,7 +226,7 @@ bool isNewCanonicalForm() {
   code.rowOrder = canonWorkspace.bestRowPart.elements;
   code.columnOrder = canonWorkspace.bestColPart.elements;
   code.certificate = certificate;
-  code.columnValues = useColumnColours ? invt.value : nullptr;
+  code.columnValues = useColumnColours ? columnInvariants.value : nullptr;
   return lookupOrInsert(code, kFirstHashFile) == 1;
 }
 
@@ -305,7 +310,8 @@ int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
 
   buildCodewordSet(m, q);
   int accepted = 0;
-  if (invt.value[invt.designated] == invt.mainval && passesParentTest() && isNewCanonicalForm()) {
+  const ColumnInvariants& inv = columnInvariants;
+  if (inv.value[inv.designated] == inv.mainval && passesParentTest() && isNewCanonicalForm()) {
     accepted = 1;
     if (m == runState.k) observer.fullDimensionCode(generatorRows, runState);
     observer.acceptedCode(generatorRows, runState);

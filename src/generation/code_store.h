@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <string>
 
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 inline constexpr int kHashTableSize = 555;
 inline constexpr int kMaxHashFiles = 1;

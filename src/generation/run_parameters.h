@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 // Table sizes: weights and positions 0..799, dimensions 0..19.
 inline constexpr int kWeightTableSize = 800;

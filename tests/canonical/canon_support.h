@@ -12,7 +12,7 @@
 #include "canonical/canon.h"
 #include "canonical/canon_input.h"
 #include "canonical/canonmem.h"
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 namespace canontest {
 

@@ -8,7 +8,10 @@
 #include <functional>
 
 #include "code_fixtures.h"
-#include "distance/dist.h"
+#include "distance/dual_code.h"
+#include "distance/information_sets.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESSERA_COUNTS_ALLOCATIONS 0
@@ -50,12 +53,12 @@ struct Operation {
 ByteMatrix dualTarget;
 
 const Operation kOperations[] = {
-    {"checkDistanceLarge", [](ByteMatrix& c) { c.d = 5; checkDistanceLarge(c); }},
-    {"checkDistanceSmall", [](ByteMatrix& c) { c.d = 5; checkDistanceSmall(c); }},
-    {"computeMinimumDistance", [](ByteMatrix& c) { computeMinimumDistance(c); }},
-    {"weightDistribution", [](ByteMatrix& c) { weightDistribution(c); }},
-    {"sortByWeight and addToSpan", [](ByteMatrix& c) { sortByWeight(c); addToSpan(1); }},
-    {"dualCode and its check", [](ByteMatrix& c) { dualCode(dualTarget, c); dualTarget.d = 3; checkDistanceLarge(dualTarget); }},
+    {"checkDistanceLarge", [](ByteMatrix& c) { c.d = 5; checkDistanceLarge(engine, c); }},
+    {"checkDistanceSmall", [](ByteMatrix& c) { c.d = 5; checkDistanceSmall(engine, c); }},
+    {"computeMinimumDistance", [](ByteMatrix& c) { computeMinimumDistance(engine, c); }},
+    {"weightDistribution", [](ByteMatrix& c) { weightDistribution(engine, c); }},
+    {"sortByWeight and addToSpan", [](ByteMatrix& c) { sortByWeight(engine, c); addToSpan(engine, 1); }},
+    {"dualCode and its check", [](ByteMatrix& c) { dualCode(engine, dualTarget, c); dualTarget.d = 3; checkDistanceLarge(engine, dualTarget); }},
 };
 
 TEST(DistanceAllocation, SecondCallOfTheSameSizeAllocatesNothing) {

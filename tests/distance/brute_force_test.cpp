@@ -8,7 +8,10 @@
 #include <sstream>
 
 #include "code_fixtures.h"
-#include "distance/dist.h"
+#include "distance/dual_code.h"
+#include "distance/information_sets.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
 #include "stored_words.h"
 
 using namespace fixtures;
@@ -74,9 +77,9 @@ TEST_P(DistanceAgainstBruteForce, MinimumDistanceIsTheLightestWord) {
   for (const TestCode& t : codes_) {
     SCOPED_TRACE(t.description);
     CodeRecord record(t.rows, q());
-    computeMinimumDistance(record.code);
+    computeMinimumDistance(engine, record.code);
     const int expected = t.ref.rank == 0 ? record.code.n : t.ref.minimumDistance;
-    EXPECT_EQ(infsettv.minWeightFound, expected);
+    EXPECT_EQ(engine.infoSets.minWeightFound, expected);
   }
 }
 
@@ -91,10 +94,10 @@ TEST_P(DistanceAgainstBruteForce, ChecksAnswerAroundTheMinimumDistance) {
       const int noLightWord = t.ref.rank == 0 || t.ref.minimumDistance >= d ? 1 : 0;
       code.d = d;
       code.dim = k;
-      EXPECT_EQ(checkDistanceLarge(code), noLightWord);
-      EXPECT_EQ(checkDistanceSmall(code), t.ref.rank < k ? 0 : noLightWord);
+      EXPECT_EQ(checkDistanceLarge(engine, code), noLightWord);
+      EXPECT_EQ(checkDistanceSmall(engine, code), t.ref.rank < k ? 0 : noLightWord);
       code.dim = t.ref.rank;
-      EXPECT_EQ(checkDistanceSmall(code), noLightWord);
+      EXPECT_EQ(checkDistanceSmall(engine, code), noLightWord);
     }
   }
 }
@@ -103,10 +106,10 @@ TEST_P(DistanceAgainstBruteForce, WeightDistributionCountsScalarClasses) {
   for (const TestCode& t : codes_) {
     SCOPED_TRACE(t.description);
     CodeRecord record(t.rows, q());
-    weightDistribution(record.code);
+    weightDistribution(engine, record.code);
     for (int w = 0; w <= record.code.n; ++w)
-      EXPECT_EQ(infsettv.Aspec[w], t.ref.classesOfWeight[w]) << "weight " << w;
-    EXPECT_EQ(infsettv.wordCount, t.ref.words.size() / static_cast<std::uint64_t>(q() - 1));
+      EXPECT_EQ(engine.infoSets.weightSpectrum[w], t.ref.classesOfWeight[w]) << "weight " << w;
+    EXPECT_EQ(engine.infoSets.wordCount, t.ref.words.size() / static_cast<std::uint64_t>(q() - 1));
   }
 }
 
@@ -117,14 +120,14 @@ TEST_P(DistanceAgainstBruteForce, SortedStoreHoldsEveryClassOnceInWeightOrder) {
     SCOPED_TRACE(t.description);
     CodeRecord record(t.rows, q());
     const int n = record.code.n;
-    allCodewords(record.code);
+    allCodewords(engine, record.code);
     std::map<int, std::vector<Row>> enumerationOrder;
-    for (int i = 1; i <= static_cast<int>(infsettv.wordCount); ++i) {
+    for (int i = 1; i <= static_cast<int>(engine.infoSets.wordCount); ++i) {
       const Row w = storedWord(i, n, q());
       enumerationOrder[weightOf(w)].push_back(w);
     }
-    sortByWeight(record.code);
-    const int words = static_cast<int>(infsettv.wordCount);
+    sortByWeight(engine, record.code);
+    const int words = static_cast<int>(engine.infoSets.wordCount);
     ASSERT_EQ(static_cast<std::size_t>(words), t.ref.words.size() / static_cast<std::size_t>(q() - 1));
     std::set<Row> classes;
     std::map<int, std::vector<Row>> sortedOrder;
@@ -148,7 +151,7 @@ TEST_P(DistanceAgainstBruteForce, DualCodeIsOrthogonalOfComplementaryRank) {
   for (const TestCode& t : codes_) {
     SCOPED_TRACE(t.description);
     CodeRecord record(t.rows, q());
-    dualCode(dual, record.code);
+    dualCode(engine, dual, record.code);
     const int n = record.code.n;
     EXPECT_EQ(dual.dim, n - t.ref.rank);
     ASSERT_EQ(dual.rows, n - t.ref.rank);
@@ -171,24 +174,24 @@ TEST_P(DistanceAgainstBruteForce, CollectOverInformationSetsCountsEachClassOnce)
     for (const bool exact : {false, true}) {
       const int target = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
       SCOPED_TRACE("target " + std::to_string(target) + (exact ? " exactly" : ""));
-      infsettv.collectMode = 1;
-      infsettv.storeWords = 1;
-      infsettv.exactWeight = exact ? 1 : 0;
-      infsettv.found = 0;
-      infsettv.threshold = 0;
-      infsettv.targetWeight = target;
-      buildInformationSets(record.code);
-      infsettv.wordCount = 0;
-      for (int w = 0; w <= n; ++w) infsettv.Aspec[w] = 0;
-      planAndEnumerate();
+      engine.infoSets.collectMode = 1;
+      engine.infoSets.storeWords = 1;
+      engine.infoSets.exactWeight = exact ? 1 : 0;
+      engine.infoSets.found = 0;
+      engine.infoSets.threshold = 0;
+      engine.infoSets.targetWeight = target;
+      buildInformationSets(engine, record.code);
+      engine.infoSets.wordCount = 0;
+      for (int w = 0; w <= n; ++w) engine.infoSets.weightSpectrum[w] = 0;
+      planAndEnumerate(engine);
       std::uint64_t expectedWords = 0;
       for (int w = 0; w <= n; ++w) {
         const bool wanted = exact ? w == target : w <= target;
         const std::uint64_t expected = wanted ? t.ref.classesOfWeight[w] : 0;
-        EXPECT_EQ(infsettv.Aspec[w], expected) << "weight " << w;
+        EXPECT_EQ(engine.infoSets.weightSpectrum[w], expected) << "weight " << w;
         expectedWords += expected;
       }
-      ASSERT_EQ(infsettv.wordCount, expectedWords);
+      ASSERT_EQ(engine.infoSets.wordCount, expectedWords);
       std::set<Row> classes;
       for (int i = 1; i <= static_cast<int>(expectedWords); ++i) {
         const Row w = storedWord(i, n, q());
@@ -209,30 +212,30 @@ TEST_P(DistanceAgainstBruteForce, EveryDepthChoiceMeetsTheWordsItPromises) {
     SCOPED_TRACE(t.description);
     CodeRecord record(t.rows, q());
     const int n = record.code.n;
-    infsettv.collectMode = 1;
-    infsettv.storeWords = 0;
-    infsettv.exactWeight = 0;
-    infsettv.targetWeight = n;
-    buildInformationSets(record.code);
-    const int m = infsettv.matrixCount;
+    engine.infoSets.collectMode = 1;
+    engine.infoSets.storeWords = 0;
+    engine.infoSets.exactWeight = 0;
+    engine.infoSets.targetWeight = n;
+    buildInformationSets(engine, record.code);
+    const int m = engine.infoSets.matrixCount;
     if (m == 0) continue;
-    for (int j = 1; j <= m; ++j) infsettv.lcv[j] = static_cast<int>(rng() % 3);
-    infsettv.wordCount = 0;
-    for (int w = 0; w <= n; ++w) infsettv.Aspec[w] = 0;
-    for (int j = 1; j <= m; ++j) enumerateMatrix(j);
+    for (int j = 1; j <= m; ++j) engine.infoSets.depth[j] = static_cast<int>(rng() % 3);
+    engine.infoSets.wordCount = 0;
+    for (int w = 0; w <= n; ++w) engine.infoSets.weightSpectrum[w] = 0;
+    for (int j = 1; j <= m; ++j) enumerateMatrix(engine, j);
     std::vector<std::uint64_t> expected(n + 1, 0);
     for (const Row& w : t.ref.words) {
       bool met = false;
       for (int j = 1; j <= m && !met; ++j) {
         int onPivots = 0;
-        for (int s = 1; s <= infsettv.k[j]; ++s) onPivots += w[infsettv.a[j][s] - 1] != 0;
-        met = infsettv.lcv[j] >= 1 && onPivots <= infsettv.lcv[j];
+        for (int s = 1; s <= engine.infoSets.rank[j]; ++s) onPivots += w[engine.infoSets.pivots[j][s] - 1] != 0;
+        met = engine.infoSets.depth[j] >= 1 && onPivots <= engine.infoSets.depth[j];
       }
       if (met) ++expected[weightOf(w)];
     }
     for (int w = 0; w <= n; ++w) {
       expected[w] /= static_cast<std::uint64_t>(q() - 1);
-      EXPECT_EQ(infsettv.Aspec[w], expected[w]) << "weight " << w;
+      EXPECT_EQ(engine.infoSets.weightSpectrum[w], expected[w]) << "weight " << w;
     }
   }
 }
@@ -244,19 +247,19 @@ TEST_P(DistanceAgainstBruteForce, SpanRankFollowsTheWordsAdded) {
     SCOPED_TRACE(t.description);
     CodeRecord record(t.rows, q());
     const int n = record.code.n;
-    sortByWeight(record.code);
-    const std::uint64_t words = infsettv.wordCount;
+    sortByWeight(engine, record.code);
+    const std::uint64_t words = engine.infoSets.wordCount;
     if (words == 0) continue;
     const bool flags = usesPackedWords(q()) && packedInvariants;
     if (flags)
-      for (std::uint64_t i = 1; i <= words; ++i) packedWordStore.b[i][0] = 1 + i % 4;
+      for (std::uint64_t i = 1; i <= words; ++i) engine.packedWordStore.b[i][0] = 1 + i % 4;
     const std::uint64_t half = (words + 1) / 2;
     Rows firstHalf;
     for (std::uint64_t i = 1; i <= half; ++i) firstHalf.push_back(storedWord(static_cast<int>(i), n, q()));
-    infsettv.wordCount = half;
-    EXPECT_EQ(addToSpan(1), rankOf(firstHalf, q()));
-    infsettv.wordCount = words;
-    EXPECT_EQ(addToSpan(half + 1), t.ref.rank);
+    engine.infoSets.wordCount = half;
+    EXPECT_EQ(addToSpan(engine, 1), rankOf(firstHalf, q()));
+    engine.infoSets.wordCount = words;
+    EXPECT_EQ(addToSpan(engine, half + 1), t.ref.rank);
     if (!flags) continue;
     // Independent replay of the second batch: which classes raised the rank.
     std::set<int> raising;
@@ -270,7 +273,7 @@ TEST_P(DistanceAgainstBruteForce, SpanRankFollowsTheWordsAdded) {
     }
     for (std::uint64_t i = half + 1; i <= words; ++i) {
       const int cls = static_cast<int>(1 + i % 4);
-      EXPECT_EQ(packedWordStore.b[i][-1], raising.count(cls) ? static_cast<Word>(cls) : 0u);
+      EXPECT_EQ(engine.packedWordStore.b[i][-1], raising.count(cls) ? static_cast<Word>(cls) : 0u);
     }
   }
 }

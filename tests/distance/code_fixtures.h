@@ -7,11 +7,18 @@
 #include <set>
 #include <vector>
 
-#include "distance/dist.h"
+#include "distance/dual_code.h"
+#include "distance/information_sets.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
 #include "field/field_tables.h"
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 namespace fixtures {
+
+// The engine the distance tests ask, kept from call to call as a run keeps
+// its own.
+inline DistanceEngine engine;
 
 using Row = std::vector<int>;
 using Rows = std::vector<Row>;

@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include "code_fixtures.h"
-#include "distance/dist.h"
+#include "distance/dual_code.h"
+#include "distance/information_sets.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
 #include "records/checks.h"
 
 using namespace fixtures;
@@ -29,8 +32,8 @@ TEST(DistanceEdges, DistanceOneAcceptsEveryFullRankCode) {
       if (referenceFor(rows, q).rank < 4) continue;
       CodeRecord record(rows, q);
       record.code.d = 1;
-      EXPECT_EQ(checkDistanceSmall(record.code), 1);
-      EXPECT_EQ(checkDistanceLarge(record.code), 1);
+      EXPECT_EQ(checkDistanceSmall(engine, record.code), 1);
+      EXPECT_EQ(checkDistanceLarge(engine, record.code), 1);
     }
   }
 }
@@ -46,10 +49,10 @@ TEST(DistanceEdges, SmallCheckRejectsRankBelowDimension) {
     CodeRecord record({r, twice}, q);
     record.code.dim = 2;
     record.code.d = 8;
-    EXPECT_EQ(checkDistanceSmall(record.code), 0);
-    EXPECT_EQ(checkDistanceLarge(record.code), 1);
+    EXPECT_EQ(checkDistanceSmall(engine, record.code), 0);
+    EXPECT_EQ(checkDistanceLarge(engine, record.code), 1);
     record.code.dim = 1;
-    EXPECT_EQ(checkDistanceSmall(record.code), 1);
+    EXPECT_EQ(checkDistanceSmall(engine, record.code), 1);
   }
 }
 
@@ -64,9 +67,9 @@ TEST(DistanceEdges, SmallCheckReadsEveryRow) {
     CodeRecord record({r, r, s}, q);
     record.code.dim = 2;
     record.code.d = 4;
-    EXPECT_EQ(checkDistanceSmall(record.code), 1);
+    EXPECT_EQ(checkDistanceSmall(engine, record.code), 1);
     record.code.d = 5;
-    EXPECT_EQ(checkDistanceSmall(record.code), 0);
+    EXPECT_EQ(checkDistanceSmall(engine, record.code), 0);
   }
 }
 
@@ -76,25 +79,26 @@ TEST(DistanceEdges, StoreIsPreparedAtTheFirstWordWhenNeeded) {
   for (const int q : kFields) {
     SCOPED_TRACE("q = " + std::to_string(q));
     useField(q, true);
-    packedWordStore = releasePackedMatrix(packedWordStore);
-    byteWordStore = releaseByteMatrix(byteWordStore);
+    engine.packedWordStore = releasePackedMatrix(engine.packedWordStore);
+    engine.byteWordStore = releaseByteMatrix(engine.byteWordStore);
     const Rows rows = randomRows(3, 8, q, 11);
     const Reference ref = referenceFor(rows, q);
     CodeRecord record(rows, q);
-    infsettv.collectMode = 0;
-    infsettv.storeWords = 1;
-    buildInformationSets(record.code);
-    infsettv.collectMode = 1;
-    infsettv.exactWeight = 0;
-    infsettv.found = 0;
-    infsettv.threshold = 0;
-    infsettv.targetWeight = 8;
-    infsettv.wordCount = 0;
-    for (int w = 0; w <= 8; ++w) infsettv.Aspec[w] = 0;
-    planAndEnumerate();
-    EXPECT_EQ(infsettv.wordCount, ref.words.size() / static_cast<std::size_t>(q - 1));
-    for (int i = 1; i <= static_cast<int>(infsettv.wordCount); ++i) {
-      const int x = usesPackedWords(q) ? storedWeightPacked(i) : storedWeightBytes(i);
+    engine.infoSets.collectMode = 0;
+    engine.infoSets.storeWords = 1;
+    buildInformationSets(engine, record.code);
+    engine.infoSets.collectMode = 1;
+    engine.infoSets.exactWeight = 0;
+    engine.infoSets.found = 0;
+    engine.infoSets.threshold = 0;
+    engine.infoSets.targetWeight = 8;
+    engine.infoSets.wordCount = 0;
+    for (int w = 0; w <= 8; ++w) engine.infoSets.weightSpectrum[w] = 0;
+    planAndEnumerate(engine);
+    EXPECT_EQ(engine.infoSets.wordCount, ref.words.size() / static_cast<std::size_t>(q - 1));
+    for (int i = 1; i <= static_cast<int>(engine.infoSets.wordCount); ++i) {
+      const int x = usesPackedWords(q) ? storedWeightPacked(engine.packedWordStore, i)
+                                       : storedWeightBytes(engine.byteWordStore, i);
       EXPECT_GE(x, ref.minimumDistance);
     }
   }
@@ -112,13 +116,13 @@ TEST(DistanceEdges, BoundPassingWithoutEnumerationStillVisitsMatrixOne) {
   }
   CodeRecord record({a, b}, 2);
   record.code.d = 4;
-  EXPECT_EQ(checkDistanceLarge(record.code), 1);
-  EXPECT_EQ(infsettv.fullRankCount, 6);
-  EXPECT_EQ(infsettv.lcv[1], 1);
-  for (int j = 2; j <= infsettv.matrixCount; ++j) EXPECT_EQ(infsettv.lcv[j], 0);
-  EXPECT_EQ(infsettv.minWeightFound, 6);  // the rows themselves were weighed
+  EXPECT_EQ(checkDistanceLarge(engine, record.code), 1);
+  EXPECT_EQ(engine.infoSets.fullRankCount, 6);
+  EXPECT_EQ(engine.infoSets.depth[1], 1);
+  for (int j = 2; j <= engine.infoSets.matrixCount; ++j) EXPECT_EQ(engine.infoSets.depth[j], 0);
+  EXPECT_EQ(engine.infoSets.minWeightFound, 6);  // the rows themselves were weighed
   record.code.d = 7;
-  EXPECT_EQ(checkDistanceLarge(record.code), 0);
+  EXPECT_EQ(checkDistanceLarge(engine, record.code), 0);
 }
 
 TEST(DistanceEdges, RankZeroAndOneCodesNeedNoInformationSets) {
@@ -127,25 +131,25 @@ TEST(DistanceEdges, RankZeroAndOneCodesNeedNoInformationSets) {
       SCOPED_TRACE("q = " + std::to_string(q) + (packed ? " packed" : " bytes"));
       useField(q, packed);
       CodeRecord zero({Row(6, 0)}, q);
-      computeMinimumDistance(zero.code);
-      EXPECT_EQ(infsettv.minWeightFound, 6);
+      computeMinimumDistance(engine, zero.code);
+      EXPECT_EQ(engine.infoSets.minWeightFound, 6);
       zero.code.d = 3;
-      EXPECT_EQ(checkDistanceLarge(zero.code), 1);
-      EXPECT_EQ(checkDistanceSmall(zero.code), 0);
-      weightDistribution(zero.code);
-      EXPECT_EQ(infsettv.wordCount, 0u);
+      EXPECT_EQ(checkDistanceLarge(engine, zero.code), 1);
+      EXPECT_EQ(checkDistanceSmall(engine, zero.code), 0);
+      weightDistribution(engine, zero.code);
+      EXPECT_EQ(engine.infoSets.wordCount, 0u);
 
       Row single{0, 1, 0, 1, 1, 0, 1};
       CodeRecord one({single, single}, q);
-      computeMinimumDistance(one.code);
-      EXPECT_EQ(infsettv.minWeightFound, 4);
+      computeMinimumDistance(engine, one.code);
+      EXPECT_EQ(engine.infoSets.minWeightFound, 4);
       one.code.d = 4;
-      EXPECT_EQ(checkDistanceLarge(one.code), 1);
+      EXPECT_EQ(checkDistanceLarge(engine, one.code), 1);
       one.code.d = 5;
-      EXPECT_EQ(checkDistanceLarge(one.code), 0);
-      weightDistribution(one.code);
-      EXPECT_EQ(infsettv.wordCount, 1u);
-      EXPECT_EQ(infsettv.Aspec[4], 1u);
+      EXPECT_EQ(checkDistanceLarge(engine, one.code), 0);
+      weightDistribution(engine, one.code);
+      EXPECT_EQ(engine.infoSets.wordCount, 1u);
+      EXPECT_EQ(engine.infoSets.weightSpectrum[4], 1u);
     }
   }
 }
@@ -159,9 +163,9 @@ TEST(DistanceEdges, ZeroColumnGivesDualDistanceOne) {
     for (Row& row : rows) row[4] = 0;
     CodeRecord record(rows, q);
     ByteMatrix dual{};
-    dualCode(dual, record.code);
+    dualCode(engine, dual, record.code);
     dual.d = 2;
-    EXPECT_EQ(dual.dim < 10 ? checkDistanceSmall(dual) : checkDistanceLarge(dual), 0);
+    EXPECT_EQ(dual.dim < 10 ? checkDistanceSmall(engine, dual) : checkDistanceLarge(engine, dual), 0);
     releaseByteMatrix(dual);
   }
 }
@@ -175,18 +179,18 @@ TEST(DistanceEdges, LargestSizesStayInBounds) {
     for (Row& row : rows) row[799] = 0;
     CodeRecord record(rows, q);
     record.code.d = 30;
-    EXPECT_EQ(checkDistanceLarge(record.code), 1);
+    EXPECT_EQ(checkDistanceLarge(engine, record.code), 1);
     ByteMatrix dual{};
-    dualCode(dual, record.code);
+    dualCode(engine, dual, record.code);
     EXPECT_EQ(dual.dim, 780);
     dual.d = 2;
-    EXPECT_EQ(checkDistanceLarge(dual), 0);
+    EXPECT_EQ(checkDistanceLarge(engine, dual), 0);
     // Without the zero column the dual has no word of weight 1.
     dual.n = 799;
     for (int i = 1; i <= dual.rows; ++i) dual.a[i][800] = 0;
     dual.rows = 779;  // the row of the zero column was the last non-pivot column
     dual.d = 2;
-    EXPECT_EQ(checkDistanceLarge(dual), 1);
+    EXPECT_EQ(checkDistanceLarge(engine, dual), 1);
     releaseByteMatrix(dual);
   }
 }
@@ -214,8 +218,8 @@ TEST_F(PlanAssertions, UnallocatedStateHalts) {
       {
         std::freopen("/dev/null", "r", stdin);
         std::filesystem::current_path(directory_);
-        infsettv = releaseInfoSetState(infsettv);
-        planAndEnumerate();
+        DistanceEngine unsized;
+        planAndEnumerate(unsized);
       },
       ::testing::ExitedWithCode(kHaltExitStatus), "");
   EXPECT_EQ(errorLine(), "mivo file dist: line 1965: assertion failed: (0==infsettv.mem)");
@@ -226,9 +230,9 @@ TEST_F(PlanAssertions, UnallocatedMatricesHalt) {
       {
         std::freopen("/dev/null", "r", stdin);
         std::filesystem::current_path(directory_);
-        infsettv = ensureInfoSetState(infsettv, 2, 8, 1);
-        resetMatrixArrays();
-        planAndEnumerate();
+        DistanceEngine withoutMatrices;
+        withoutMatrices.infoSets = ensureInfoSetState(withoutMatrices.infoSets, 2, 8, 1);
+        planAndEnumerate(withoutMatrices);
       },
       ::testing::ExitedWithCode(kHaltExitStatus), "");
   EXPECT_EQ(errorLine(), "mivo file dist: line 1966: assertion failed: (0==dinvar.matamem)");

@@ -4,7 +4,10 @@
 #include <map>
 
 #include "code_fixtures.h"
-#include "distance/dist.h"
+#include "distance/dual_code.h"
+#include "distance/information_sets.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
 
 using namespace fixtures;
 
@@ -37,23 +40,23 @@ TEST_P(KnownCodes, ParametersAndWeightEnumerator) {
   ByteMatrix& code = record.code;
   ASSERT_EQ(code.n, known.length);
 
-  computeMinimumDistance(code);
-  EXPECT_EQ(infsettv.minWeightFound, known.distance);
+  computeMinimumDistance(engine, code);
+  EXPECT_EQ(engine.infoSets.minWeightFound, known.distance);
 
   code.dim = known.dimension;
   for (const bool large : {false, true}) {
     code.d = known.distance;
-    EXPECT_EQ(large ? checkDistanceLarge(code) : checkDistanceSmall(code), 1);
+    EXPECT_EQ(large ? checkDistanceLarge(engine, code) : checkDistanceSmall(engine, code), 1);
     code.d = known.distance + 1;
-    EXPECT_EQ(large ? checkDistanceLarge(code) : checkDistanceSmall(code), 0);
+    EXPECT_EQ(large ? checkDistanceLarge(engine, code) : checkDistanceSmall(engine, code), 0);
   }
 
-  weightDistribution(code);
+  weightDistribution(engine, code);
   const auto multiples = static_cast<std::uint64_t>(known.q - 1);
   for (int w = 0; w <= code.n; ++w) {
     const auto it = known.wordsOfWeight.find(w);
     const std::uint64_t expected = it == known.wordsOfWeight.end() ? 0 : it->second / multiples;
-    EXPECT_EQ(infsettv.Aspec[w], expected) << "weight " << w;
+    EXPECT_EQ(engine.infoSets.weightSpectrum[w], expected) << "weight " << w;
   }
 }
 
@@ -78,12 +81,12 @@ TEST(KnownCodesDual, Golay24IsSelfDualInDistance) {
   useField(2, true);
   CodeRecord record(golay24(), 2);
   ByteMatrix dual{};
-  dualCode(dual, record.code);
+  dualCode(engine, dual, record.code);
   EXPECT_EQ(dual.dim, 12);
   dual.d = 8;
-  EXPECT_EQ(checkDistanceLarge(dual), 1);
+  EXPECT_EQ(checkDistanceLarge(engine, dual), 1);
   dual.d = 9;
-  EXPECT_EQ(checkDistanceLarge(dual), 0);
+  EXPECT_EQ(checkDistanceLarge(engine, dual), 0);
   releaseByteMatrix(dual);
 }
 

@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "code_fixtures.h"
-#include "distance/dist.h"
+#include "distance/dual_code.h"
+#include "distance/information_sets.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
 #include "field/packed.h"
 
 namespace fixtures {
 
 inline int packedCoordinate(const Word* a, const Word* b, int c, int q) {
-  const int w = (c - 1) / 64 + 1;
-  const int bit = (c - 1) % 64;
-  const int x = static_cast<int>((a[w] >> bit) & 1);
-  const int y = static_cast<int>((b[w] >> bit) & 1);
+  const int w = wordOfColumn(c);
+  const int x = (a[w] & bitOfColumn(c)) != 0 ? 1 : 0;
+  const int y = (b[w] & bitOfColumn(c)) != 0 ? 1 : 0;
   if (q == 2) return x;
   if (q == 3) return x == y ? 0 : (x ? 1 : 2);
   return x | (y << 1);
@@ -26,15 +28,17 @@ inline Row storedWord(int i, int n, int q) {
   Row w(n, 0);
   if (usesPackedWords(q)) {
     for (int c = 1; c <= n; ++c)
-      w[c - 1] = packedCoordinate(packedWordStore.a[i], packedWordStore.b[i], c, q);
+      w[c - 1] =
+          packedCoordinate(engine.packedWordStore.a[i], engine.packedWordStore.b[i], c, q);
   } else {
-    for (int c = 1; c <= n; ++c) w[c - 1] = byteWordStore.a[i][c];
+    for (int c = 1; c <= n; ++c) w[c - 1] = engine.byteWordStore.a[i][c];
   }
   return w;
 }
 
 inline int storedWeight(int i, int q) {
-  return usesPackedWords(q) ? storedWeightPacked(i) : storedWeightBytes(i);
+  return usesPackedWords(q) ? storedWeightPacked(engine.packedWordStore, i)
+                            : storedWeightBytes(engine.byteWordStore, i);
 }
 
 // The multiple of w whose first nonzero entry is 1.

@@ -209,22 +209,23 @@ TEST(PackedLayout, PackingTwiceGivesTheSameWordsAndDispatchFollowsQ) {
   initStartupTables();
   for (int q : {2, 3, 4}) {
     initFieldTables(q);
-    mata = ensureMata(mata, 2, 100, q, 1);
-    mataw = ensureMataw(mataw, 2, packedWords(100), q, 1);
+    ByteMatrix bytes = createByteMatrix(ByteMatrix{}, 2, 100, q);
+    PackedMatrix packed = createPackedMatrix(PackedMatrix{}, 2, packedWords(100), q);
     std::mt19937 rng(q);
     for (int i = 1; i <= 2; ++i)
-      for (int c = 1; c <= 100; ++c) mata[0].a[i][c] = static_cast<Byte>(rng() % q);
-    packMataSlot(0);
-    const Word first = mataw[0].a[2][2];
-    const Word firstB = mataw[0].b[2][2];
-    packMataSlot(0);
-    EXPECT_EQ(mataw[0].a[2][2], first);
-    EXPECT_EQ(mataw[0].b[2][2], firstB);
+      for (int c = 1; c <= 100; ++c) bytes.a[i][c] = static_cast<Byte>(rng() % q);
+    packMatrix(packed, bytes);
+    const Word first = packed.a[2][2];
+    const Word firstB = packed.b[2][2];
+    packMatrix(packed, bytes);
+    EXPECT_EQ(packed.a[2][2], first);
+    EXPECT_EQ(packed.b[2][2], firstB);
     int byteWeight = 0;
-    for (int c = 1; c <= 100; ++c) byteWeight += mata[0].a[2][c] != 0;
-    EXPECT_EQ(packedWeight(q, mataw[0], 2), byteWeight) << "q=" << q;
+    for (int c = 1; c <= 100; ++c) byteWeight += bytes.a[2][c] != 0;
+    EXPECT_EQ(packedWeight(q, packed, 2), byteWeight) << "q=" << q;
+    releasePackedMatrix(packed);
+    releaseByteMatrix(bytes);
   }
-  resetMatrixArrays();
 }
 
 }  // namespace

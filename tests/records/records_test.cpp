@@ -1,4 +1,4 @@
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 #include <gtest/gtest.h>
 
@@ -73,13 +73,13 @@ TEST(InfoSetStateRecord, SlotCountFollowsTheModeAndStorageOnlyGrows) {
   InfoSetState s = ensureInfoSetState(InfoSetState{}, 4, 30, 1);
   EXPECT_EQ(s.matricesWanted, 30 / 4 + 4);
   EXPECT_EQ(s.rowsCap, 11);
-  s.a[11][4] = 5;
-  s.Aspec[30] = 9;
-  int** const slots = s.a;
+  s.pivots[11][4] = 5;
+  s.weightSpectrum[30] = 9;
+  int** const slots = s.pivots;
   s = ensureInfoSetState(s, 4, 30, kSingleMatrixMode);
   EXPECT_EQ(s.matricesWanted, 3);
-  EXPECT_EQ(s.a, slots);
-  EXPECT_EQ(s.Aspec[30], 9u);
+  EXPECT_EQ(s.pivots, slots);
+  EXPECT_EQ(s.weightSpectrum[30], 9u);
   s = ensureInfoSetState(s, 2, 30, 1);  // 19 slots: more than allocated
   EXPECT_EQ(s.rowsCap, 19);
   EXPECT_EQ(s.dimCap, 2);
@@ -89,40 +89,44 @@ TEST(InfoSetStateRecord, SlotCountFollowsTheModeAndStorageOnlyGrows) {
 
 class MatrixArrays : public testing::Test {
  protected:
-  void SetUp() override { resetMatrixArrays(); }
-  void TearDown() override { resetMatrixArrays(); }
+  void TearDown() override {
+    releaseRecordArray(matrices);
+    releaseRecordArray(packedMatrices);
+  }
+  ByteMatrixArray matrices;
+  PackedMatrixArray packedMatrices;
 };
 
 TEST_F(MatrixArrays, MoreSlotsRecreateFewerSlotsReuseAndResetDim) {
-  mata = ensureMata(mata, 4, 20, 2, 5);
-  EXPECT_EQ(dinvar.matamem, 1);
-  EXPECT_EQ(dinvar.mataCount, 5);
-  for (int s = -1; s < 5; ++s) mata[s].dim = 9;
-  Byte* const slot3 = mata[3].a[1];
+  ensureRecordArray(matrices, 4, 20, 2, 5);
+  EXPECT_EQ(matrices.allocated, 1);
+  EXPECT_EQ(matrices.count, 5);
+  for (int s = -1; s < 5; ++s) matrices[s].dim = 9;
+  Byte* const slot3 = matrices[3].a[1];
 
-  ByteMatrix* const handle = mata;
-  mata = ensureMata(mata, 3, 18, 3, 3);
-  EXPECT_EQ(mata, handle);
-  EXPECT_EQ(dinvar.mataRequested, 3);
-  EXPECT_EQ(dinvar.mataCount, 5);
+  ByteMatrix* const handle = matrices.slots;
+  ensureRecordArray(matrices, 3, 18, 3, 3);
+  EXPECT_EQ(matrices.slots, handle);
+  EXPECT_EQ(matrices.requested, 3);
+  EXPECT_EQ(matrices.count, 5);
   for (int s = -1; s < 3; ++s) {
-    EXPECT_EQ(mata[s].dim, 0) << s;
-    EXPECT_EQ(mata[s].n, 18);
-    EXPECT_EQ(mata[s].rows, 3);
-    EXPECT_EQ(mata[s].q, 3);
+    EXPECT_EQ(matrices[s].dim, 0) << s;
+    EXPECT_EQ(matrices[s].n, 18);
+    EXPECT_EQ(matrices[s].rows, 3);
+    EXPECT_EQ(matrices[s].q, 3);
   }
-  EXPECT_EQ(mata[3].dim, 9) << "slots beyond the request are left alone";
-  EXPECT_EQ(mata[3].a[1], slot3);
+  EXPECT_EQ(matrices[3].dim, 9) << "slots beyond the request are left alone";
+  EXPECT_EQ(matrices[3].a[1], slot3);
 
-  mata = ensureMata(mata, 3, 18, 3, 6);
-  EXPECT_EQ(dinvar.mataCount, 6);
-  EXPECT_EQ(mata[5].nCap, 18);
-  for (int c = -1; c <= 18; ++c) mata[-1].a[3][c] = 1;  // header slot is a full record
+  ensureRecordArray(matrices, 3, 18, 3, 6);
+  EXPECT_EQ(matrices.count, 6);
+  EXPECT_EQ(matrices[5].nCap, 18);
+  for (int c = -1; c <= 18; ++c) matrices[-1].a[3][c] = 1;  // header slot is a full record
 
-  mataw = ensureMataw(mataw, 3, 2, 2, 4);
-  EXPECT_EQ(dinvar.matawmem, 1);
-  EXPECT_EQ(dinvar.matawCount, 4);
-  mataw[-1].a[3][2] = 1;
+  ensureRecordArray(packedMatrices, 3, 2, 2, 4);
+  EXPECT_EQ(packedMatrices.allocated, 1);
+  EXPECT_EQ(packedMatrices.count, 4);
+  packedMatrices[-1].a[3][2] = 1;
 }
 
 TEST(WordStores, GrowKeepsOldRowsAndAddsAStep) {

@@ -3,19 +3,21 @@
 // generator matrix. Both entries end by building the incidence matrix.
 #pragma once
 
-#include "records/cons_str.h"
+#include "distance/distance_engine.h"
+#include "invariants/incidence.h"
 
 // Every word (up to scalars) of weight <= x, x the smallest weight at which
 // these words span the code; byte store (packedInvariants clear).
-void generatingSetByWeight(const ByteMatrix& code);
+void generatingSetByWeight(DistanceEngine& engine, const ByteMatrix& code);
 // The same weight bound on the packed store, weight batch by weight batch,
 // with word classes and selection flags (packedInvariants set).
-void generatingset_fromall_inv(const ByteMatrix& code);
+void classedGeneratingSetFromAll(DistanceEngine& engine, const ByteMatrix& code);
 // Words of weight d, d + 1, ... up to the first weight at which they span the
 // code, collected weight by weight without enumerating all codewords.
-void lowWeightGeneratingSet(const ByteMatrix& code, int d);
+void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int d);
 
 // For codes with q^k < 1000 q: from all codewords.
-void selectCodewordsAll(const ByteMatrix& code);
+void selectCodewordsAll(DistanceEngine& engine, const ByteMatrix& code, IncidenceTarget& target);
 // For larger codes: from the light codewords only.
-void selectCodewordsLowWeight(const ByteMatrix& code);
+void selectCodewordsLowWeight(DistanceEngine& engine, const ByteMatrix& code,
+                              IncidenceTarget& target);

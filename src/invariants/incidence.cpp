@@ -1,5 +1,5 @@
-#include "canonical/canon_input.h"
-#include "distance/distw.h"
+#include "invariants/incidence.h"
+
 #include "field/field_tables.h"
 #include "field/packed.h"
 
@@ -29,99 +29,104 @@ int wordValue(const PackedMatrix& store, int word) {
 // Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its
 // coordinates. Returns the value added to each nonzero block's columns.
 template <typename Entry>
-void writeWordRows(int q, int classes, int firstRow, Entry entry, bool accumulate, int value) {
+void writeWordRows(IncidenceTarget& t, int q, int classes, int firstRow, Entry entry,
+                   bool accumulate, int value) {
   const int width = 2 * (q - 1);
+  std::int64_t* columnValue = t.invariants.value;
   for (int s = 0; s <= q - 2; ++s) {
-    Byte* row = canonInput.a[firstRow + s];
+    Byte* row = t.matrix.a[firstRow + s];
     for (int c = 1; c <= classes; ++c) {
       const int x = entry(c);
       const int* pattern = imageBits[multipleIndex[x][s]];
       Byte* block = row + (c - 1) * width;
       for (int p = 0; p < width; ++p) block[p + 1] = static_cast<Byte>(x == 0 ? 0 : pattern[p]);
       if (accumulate && x != 0)
-        for (int p = 1; p <= width; ++p) invt.value[(c - 1) * width + p] += value;
+        for (int p = 1; p <= width; ++p) columnValue[(c - 1) * width + p] += value;
     }
   }
 }
 
 // Rows that tie the binary columns of one coordinate together: each pair of
 // columns, then each whole block.
-void appendStructureRows(int q, int classes, int firstRow) {
+void appendStructureRows(ByteMatrix& incidence, int q, int classes, int firstRow) {
   const int width = 2 * (q - 1);
   const int C = width * classes;
   int r = firstRow;
   for (int a = 1; a <= (q - 1) * classes; ++a, ++r) {
-    Byte* row = canonInput.a[r];
+    Byte* row = incidence.a[r];
     for (int c = 1; c <= C; ++c) row[c] = 0;
     row[2 * a - 1] = row[2 * a] = 1;
   }
   for (int block = 1; block <= classes; ++block, ++r) {
-    Byte* row = canonInput.a[r];
+    Byte* row = incidence.a[r];
     for (int c = 1; c <= C; ++c) row[c] = (c - 1) / width + 1 == block ? 1 : 0;
   }
 }
 
-void buildBinary(int classes, const PackedMatrix& store, int words, bool accumulate) {
+void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int words,
+                 bool accumulate) {
   int selected = 0;
   for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
-  canonInput = ensureByteMatrix(canonInput, selected, classes, 2);
+  t.matrix = ensureByteMatrix(t.matrix, selected, classes, 2);
+  std::int64_t* columnValue = t.invariants.value;
   int r = 0;
   for (int i = 1; i <= words; ++i) {
     if (!isSelected(store, i)) continue;
-    Byte* row = canonInput.a[++r];
+    Byte* row = t.matrix.a[++r];
     const int value = wordValue(store, i);
     for (int c = 1; c <= classes; ++c) {
       row[c] = testBit(c, store.a[i]) ? 1 : 0;
-      if (accumulate && row[c]) invt.value[c] += value;
+      if (accumulate && row[c]) columnValue[c] += value;
     }
   }
 }
 
-void buildPackedNonBinary(int q, int classes, const PackedMatrix& store, int words,
-                          bool accumulate) {
+void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMatrix& store,
+                          int words, bool accumulate) {
   int selected = 0;
   for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
   const int rows = (q - 1) * selected + (q - 1) * classes + classes;
-  canonInput = ensureByteMatrix(canonInput, rows, 2 * (q - 1) * classes, q);
-  int t = 0;
+  t.matrix = ensureByteMatrix(t.matrix, rows, 2 * (q - 1) * classes, q);
+  int written = 0;
   for (int i = 1; i <= words; ++i) {
     if (!isSelected(store, i)) continue;
     const int value = wordValue(store, i) * (q - 1);
-    writeWordRows(q, classes, (q - 1) * t + 1, [&](int c) { return packedEntry(store, q, i, c); },
-                  accumulate, value);
-    ++t;
+    writeWordRows(t, q, classes, (q - 1) * written + 1,
+                  [&](int c) { return packedEntry(store, q, i, c); }, accumulate, value);
+    ++written;
   }
-  appendStructureRows(q, classes, (q - 1) * selected + 1);
+  appendStructureRows(t.matrix, q, classes, (q - 1) * selected + 1);
 }
 
-void buildBytes(int q, int classes, const ByteMatrix& store, int words) {
+void buildBytes(IncidenceTarget& t, int q, int classes, const ByteMatrix& store, int words) {
   const int rows = (q - 1) * words + (q - 1) * classes + classes;
-  canonInput = ensureByteMatrix(canonInput, rows, 2 * (q - 1) * classes, q);
+  t.matrix = ensureByteMatrix(t.matrix, rows, 2 * (q - 1) * classes, q);
   for (int i = 1; i <= words; ++i) {
     const Byte* word = store.a[i];
-    writeWordRows(q, classes, (q - 1) * (i - 1) + 1, [&](int c) { return static_cast<int>(word[c]); },
+    writeWordRows(t, q, classes, (q - 1) * (i - 1) + 1, [&](int c) { return static_cast<int>(word[c]); },
                   false, 0);
   }
-  appendStructureRows(q, classes, (q - 1) * words + 1);
+  appendStructureRows(t.matrix, q, classes, (q - 1) * words + 1);
 }
 
 }  // namespace
 
 void buildIncidenceMatrix(int q, int classes, const PackedMatrix& packedStore,
-                          const ByteMatrix& byteStore, std::uint64_t wordCount) {
+                          const ByteMatrix& byteStore, std::uint64_t wordCount,
+                          IncidenceTarget& target) {
   const int words = static_cast<int>(wordCount);
-  const bool accumulate = useColumnColours == 0;
+  const bool accumulate = target.useColours == 0;
   const int columns = q == 2 ? classes : 2 * (q - 1) * classes;
   if (accumulate)
-    for (int c = 1; c <= columns; ++c) invt.value[c] = 0;
+    for (int c = 1; c <= columns; ++c) target.invariants.value[c] = 0;
 
   if (q == 2) {
-    buildBinary(classes, packedStore, words, accumulate);
+    buildBinary(target, classes, packedStore, words, accumulate);
   } else if (q <= 4) {
-    buildPackedNonBinary(q, classes, packedStore, words, accumulate);
+    buildPackedNonBinary(target, q, classes, packedStore, words, accumulate);
   } else {
-    buildBytes(q, classes, byteStore, words);
+    buildBytes(target, q, classes, byteStore, words);
   }
-  canonInput.dim = canonInput.rows;
-  if (packedInvariants) partitionColumns();
+  target.matrix.dim = target.matrix.rows;
+  if (packedInvariants) partitionColumns(target);
 }

@@ -1,4 +1,5 @@
-#include "distance/distw.h"
+#include "invariants/word_classes.h"
+
 #include "field/packed.h"
 
 namespace {

@@ -11,6 +11,7 @@
 // updated copy, and capacities only ever grow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using Byte = unsigned char;
@@ -80,7 +81,8 @@ struct PackedRowList {
   Word** a = nullptr;
 };
 
-// State of the information-set enumeration engine (the global `infsettv`).
+// Storage and scalars of the information-set enumeration engine, which owns
+// one for all its calls.
 struct InfoSetState {
   // Scalars of the engine.
   unsigned char collectMode = 0;  // 0 check mode, 1 collect mode
@@ -105,26 +107,34 @@ struct InfoSetState {
   int nCap = 0;
   int dimCap = 0;
   int rowsCap = 0;
-  int** a = nullptr;                 // per slot, its pivot columns 1..dimCap
-  int* k = nullptr;                  // per slot, its rank
-  int* lcv = nullptr;                // per slot, its enumeration depth
-  int* vecrank = nullptr;            // per column, nonzero once a pivot
-  std::uint64_t* Aspec = nullptr;    // per weight 0..n, words of that weight
-  std::uint64_t* Bspec = nullptr;    // per weight 0..n, sort positions
+  int** pivots = nullptr;                  // per slot, its pivot columns 1..dimCap
+  int* rank = nullptr;                     // per slot, its rank
+  int* depth = nullptr;                    // per slot, how many rows are combined at most
+  int* pivotMark = nullptr;                // per column, nonzero once a pivot of some slot
+  std::uint64_t* weightSpectrum = nullptr; // per weight 0..n, words of that weight
+  std::uint64_t* spectrumPosition = nullptr;  // per weight 0..n, sort positions by weight
 };
 
-// Bookkeeping of the two record arrays `mata` and `mataw`.
-struct MatrixArrayBook {
-  int matamem = 0;
-  int mataRequested = 0;
-  int matawmem = 0;
-  int matawRequested = 0;
-  int matawCount = 0;
-  int mataCount = 0;
+// count + 1 records addressed -1..count-1: `slots` points at slot 0, and slot
+// -1 is a header slot created and released like the others.
+template <typename Record>
+struct RecordArray {
+  Record* slots = nullptr;
+  int allocated = 0;  // 1 while the records exist
+  int requested = 0;  // slots asked for by the last ensure
+  int count = 0;      // slots allocated
+  Record& operator[](int s) { return slots[s]; }
+  const Record& operator[](int s) const { return slots[s]; }
 };
+using ByteMatrixArray = RecordArray<ByteMatrix>;
+using PackedMatrixArray = RecordArray<PackedMatrix>;
 
 // Modes of ensureInfoSetState.
 inline constexpr int kSingleMatrixMode = 3;
+
+// Zeroed storage for `count` items of `size` bytes, asked for `attempts`
+// times before giving up with a null pointer.
+void* allocateZeroed(std::size_t count, std::size_t size, int attempts = 2);
 
 // Row storage. Each allocation is tried twice before the failure is reported.
 Byte* allocateByteRow(int capacity);
@@ -160,14 +170,13 @@ InfoSetState createInfoSetState(InfoSetState c, int dim, int n, int mode);
 InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, int mode);
 InfoSetState releaseInfoSetState(InfoSetState c);
 
-// The record arrays: count + 1 records addressed -1..count-1; the handle
-// points at slot 0. Bookkeeping lives in `dinvar`.
-ByteMatrix* createMata(int rows, int n, int q, int count);
-ByteMatrix* ensureMata(ByteMatrix* handle, int rows, int n, int q, int count);
-void releaseMata(ByteMatrix* handle);
-PackedMatrix* createMataw(int rows, int words, int q, int count);
-PackedMatrix* ensureMataw(PackedMatrix* handle, int rows, int words, int q, int count);
-void releaseMataw(PackedMatrix* handle);
+// The record arrays: ensure keeps the records while they are large enough
+// and count does not exceed the slots allocated (resetting n, rows, q and dim
+// of slots -1..count-1), else creates them anew; release frees every slot.
+void ensureRecordArray(ByteMatrixArray& array, int rows, int n, int q, int count);
+void releaseRecordArray(ByteMatrixArray& array);
+void ensureRecordArray(PackedMatrixArray& array, int rows, int words, int q, int count);
+void releaseRecordArray(PackedMatrixArray& array);
 
 // Row steps by which the two codeword stores grow.
 inline constexpr int kByteStoreStep = 10000;
@@ -177,10 +186,3 @@ inline constexpr int kPackedStoreStep = 100;
 // old rows keep their addresses and contents.
 ByteMatrix growByteStore(ByteMatrix store, std::uint64_t wordCount);
 PackedMatrix growPackedStore(PackedMatrix store, std::uint64_t wordCount);
-
-// Releases `mata` and `mataw` if they hold storage and marks both as none.
-void resetMatrixArrays();
-
-extern ByteMatrix* mata;
-extern PackedMatrix* mataw;
-extern MatrixArrayBook dinvar;

@@ -1,13 +1,9 @@
-#include "records/cons_str.h"
+#include "records/matrix_records.h"
 
 #include <cstdlib>
 #include <utility>
 
 #include "records/checks.h"
-
-ByteMatrix* mata = nullptr;
-PackedMatrix* mataw = nullptr;
-MatrixArrayBook dinvar;
 
 namespace {
 
@@ -15,16 +11,9 @@ constexpr const char* kModule = "cons_str";
 constexpr const char* kOwnedStateText = "!((1==c.mem)||(0==c.mem))";
 constexpr const char* kBorrowedStateText = "!((3==c.mem)||(0==c.mem))";
 
-// Zeroed storage, tried twice: a transient failure gets one more chance.
-void* allocateTwice(std::size_t count, std::size_t size) {
-  void* p = std::calloc(count, size);
-  if (p == nullptr) p = std::calloc(count, size);
-  return p;
-}
-
 template <typename T>
 T** allocatePointerArray(int rows, int line, const char* text) {
-  auto** p = static_cast<T**>(allocateTwice(static_cast<std::size_t>(rows) + 1, sizeof(T*)));
+  auto** p = static_cast<T**>(allocateZeroed(static_cast<std::size_t>(rows) + 1, sizeof(T*)));
   if (p == nullptr) failCheck(kModule, line, text);
   return p;
 }
@@ -34,10 +23,17 @@ bool isBorrowedState(int mem) { return mem == kNoStorage || mem == kBorrowsRows;
 
 }  // namespace
 
+// A transient failure gets another chance.
+void* allocateZeroed(std::size_t count, std::size_t size, int attempts) {
+  void* p = nullptr;
+  for (int i = 0; i < attempts && p == nullptr; ++i) p = std::calloc(count, size);
+  return p;
+}
+
 // ---- row storage ---------------------------------------------------------
 
 Byte* allocateByteRow(int capacity) {
-  auto* r = static_cast<Byte*>(allocateTwice(static_cast<std::size_t>(capacity) + 2, 1));
+  auto* r = static_cast<Byte*>(allocateZeroed(static_cast<std::size_t>(capacity) + 2, 1));
   if (r == nullptr) failCheck(kModule, 922, "r==NULL");
   return r + 1;
 }
@@ -49,7 +45,7 @@ void releaseByteRow(Byte*& row) {
 }
 
 Word* allocateWordRow(int capacity) {
-  auto* r = static_cast<Word*>(allocateTwice(static_cast<std::size_t>(capacity) + 2, sizeof(Word)));
+  auto* r = static_cast<Word*>(allocateZeroed(static_cast<std::size_t>(capacity) + 2, sizeof(Word)));
   if (r == nullptr) failCheck(kModule, 310, "NULL==r");
   return r + 1;
 }
@@ -60,7 +56,7 @@ void releaseWordRow(Word* row) {
 }
 
 int* allocateIntRow(int capacity) {
-  auto* r = static_cast<int*>(allocateTwice(static_cast<std::size_t>(capacity) + 1, sizeof(int)));
+  auto* r = static_cast<int*>(allocateZeroed(static_cast<std::size_t>(capacity) + 1, sizeof(int)));
   if (r == nullptr) failCheck(kModule, 191, "NULL==r");
   return r;
 }
@@ -72,7 +68,7 @@ void releaseIntRow(int* row) {
 
 std::uint64_t* allocateCountArray(int capacity) {
   auto* r = static_cast<std::uint64_t*>(
-      allocateTwice(static_cast<std::size_t>(capacity) + 1, sizeof(std::uint64_t)));
+      allocateZeroed(static_cast<std::size_t>(capacity) + 1, sizeof(std::uint64_t)));
   if (r == nullptr) failCheck(kModule, 509, "NULL==r");
   return r;
 }
@@ -273,14 +269,15 @@ InfoSetState createInfoSetState(InfoSetState c, int dim, int n, int mode) {
   c.dimCap = dim;
   c.rowsCap = c.matricesWanted;
   // The slot array is asked for once only.
-  c.a = static_cast<int**>(std::calloc(static_cast<std::size_t>(c.rowsCap) + 1, sizeof(int*)));
-  if (c.a == nullptr) failCheck(kModule, 649, "c.a==NULL");
-  for (int s = 0; s <= c.rowsCap; ++s) c.a[s] = allocateIntRow(c.dimCap);
-  c.Aspec = allocateCountArray(c.nCap);
-  c.Bspec = allocateCountArray(c.nCap);
-  c.k = allocateIntRow(c.rowsCap);
-  c.lcv = allocateIntRow(c.rowsCap);
-  c.vecrank = allocateIntRow(c.nCap);
+  c.pivots = static_cast<int**>(
+      allocateZeroed(static_cast<std::size_t>(c.rowsCap) + 1, sizeof(int*), 1));
+  if (c.pivots == nullptr) failCheck(kModule, 649, "c.a==NULL");
+  for (int s = 0; s <= c.rowsCap; ++s) c.pivots[s] = allocateIntRow(c.dimCap);
+  c.weightSpectrum = allocateCountArray(c.nCap);
+  c.spectrumPosition = allocateCountArray(c.nCap);
+  c.rank = allocateIntRow(c.rowsCap);
+  c.depth = allocateIntRow(c.rowsCap);
+  c.pivotMark = allocateIntRow(c.nCap);
   c.mem = kOwnsRows;
   return c;
 }
@@ -299,107 +296,103 @@ InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, int mode) {
 
 InfoSetState releaseInfoSetState(InfoSetState c) {
   if (c.mem == kNoStorage) return c;
-  if (c.a == nullptr) failCheck(kModule, 697, "NULL==c.a");
-  for (int s = 0; s <= c.rowsCap; ++s) releaseIntRow(c.a[s]);
-  std::free(c.a);
-  if (c.Aspec == nullptr) failCheck(kModule, 711, "NULL==c.Aspec");
-  std::free(c.Aspec);
-  if (c.Bspec == nullptr) failCheck(kModule, 714, "NULL==c.Bspec");
-  std::free(c.Bspec);
-  if (c.k == nullptr) failCheck(kModule, 722, "NULL==c.k");
-  std::free(c.k);
-  if (c.lcv == nullptr) failCheck(kModule, 724, "NULL==c.lcv");
-  std::free(c.lcv);
-  if (c.vecrank == nullptr) failCheck(kModule, 730, "NULL==c.vecrank");
-  std::free(c.vecrank);
-  c.a = nullptr;
-  c.k = c.lcv = c.vecrank = nullptr;
-  c.Aspec = c.Bspec = nullptr;
+  if (c.pivots == nullptr) failCheck(kModule, 697, "NULL==c.a");
+  for (int s = 0; s <= c.rowsCap; ++s) releaseIntRow(c.pivots[s]);
+  std::free(c.pivots);
+  if (c.weightSpectrum == nullptr) failCheck(kModule, 711, "NULL==c.Aspec");
+  std::free(c.weightSpectrum);
+  if (c.spectrumPosition == nullptr) failCheck(kModule, 714, "NULL==c.Bspec");
+  std::free(c.spectrumPosition);
+  if (c.rank == nullptr) failCheck(kModule, 722, "NULL==c.k");
+  std::free(c.rank);
+  if (c.depth == nullptr) failCheck(kModule, 724, "NULL==c.lcv");
+  std::free(c.depth);
+  if (c.pivotMark == nullptr) failCheck(kModule, 730, "NULL==c.vecrank");
+  std::free(c.pivotMark);
+  c.pivots = nullptr;
+  c.rank = c.depth = c.pivotMark = nullptr;
+  c.weightSpectrum = c.spectrumPosition = nullptr;
   c.mem = kNoStorage;
   return c;
 }
 
-// ---- mata and mataw ------------------------------------------------------
+// ---- record arrays ---------------------------------------------------------
 
-ByteMatrix* createMata(int rows, int n, int q, int count) {
-  auto* records = static_cast<ByteMatrix*>(
-      allocateTwice(static_cast<std::size_t>(count) + 1, sizeof(ByteMatrix)));
-  if (records == nullptr) failCheck(kModule, 1081, "NULL==mata");
-  for (int s = 0; s <= count; ++s) records[s] = createByteMatrix(ByteMatrix{}, rows, n, q);
-  dinvar.mataRequested = dinvar.mataCount = count;
-  dinvar.matamem = 1;
-  return records + 1;
+namespace {
+
+// What differs between the two arrays: the record type's own operations and
+// the lines and texts of their checks.
+struct ByteArrayKind {
+  static constexpr int kCreateLine = 1081;
+  static constexpr const char* kCreateText = "NULL==mata";
+  static constexpr int kReleaseLine = 1147;
+  static ByteMatrix create(int rows, int n, int q) { return createByteMatrix(ByteMatrix{}, rows, n, q); }
+  static ByteMatrix release(const ByteMatrix& c) { return releaseByteMatrix(c); }
+};
+
+struct PackedArrayKind {
+  static constexpr int kCreateLine = 1167;
+  static constexpr const char* kCreateText = "NULL==mataw";
+  static constexpr int kReleaseLine = 1231;
+  static PackedMatrix create(int rows, int n, int q) {
+    return createPackedMatrix(PackedMatrix{}, rows, n, q);
+  }
+  static PackedMatrix release(const PackedMatrix& c) { return releasePackedMatrix(c); }
+};
+
+template <typename Kind, typename Record>
+void createArray(RecordArray<Record>& array, int rows, int n, int q, int count) {
+  auto* records = static_cast<Record*>(
+      allocateZeroed(static_cast<std::size_t>(count) + 1, sizeof(Record)));
+  if (records == nullptr) failCheck(kModule, Kind::kCreateLine, Kind::kCreateText);
+  for (int s = 0; s <= count; ++s) records[s] = Kind::create(rows, n, q);
+  array.slots = records + 1;
+  array.requested = array.count = count;
+  array.allocated = 1;
 }
 
-void releaseMata(ByteMatrix* handle) {
-  if (dinvar.matamem == 0) return;
-  if (handle == nullptr) failCheck(kModule, 1147, "NULL==&(c[-1])");
-  for (int s = -1; s < dinvar.mataCount; ++s) handle[s] = releaseByteMatrix(handle[s]);
-  std::free(handle - 1);
-  dinvar.matamem = 0;
+template <typename Kind, typename Record>
+void releaseArray(RecordArray<Record>& array) {
+  if (array.allocated == 0) return;
+  if (array.slots == nullptr) failCheck(kModule, Kind::kReleaseLine, "NULL==&(c[-1])");
+  for (int s = -1; s < array.count; ++s) {
+    if (array[s].mem != kNoStorage) array[s] = Kind::release(array[s]);
+  }
+  std::free(array.slots - 1);
+  array.slots = nullptr;
+  array.allocated = 0;
 }
 
-ByteMatrix* ensureMata(ByteMatrix* handle, int rows, int n, int q, int count) {
-  dinvar.mataRequested = count;
-  if (dinvar.matamem == 0) return createMata(rows, n, q, count);
-  const ByteMatrix& any = handle[-1];
-  if (any.nCap < n || any.rowsCap < rows || count > dinvar.mataCount) {
-    releaseMata(handle);
-    return createMata(rows, n, q, count);
+template <typename Kind, typename Record>
+void ensureArray(RecordArray<Record>& array, int rows, int n, int q, int count) {
+  array.requested = count;
+  if (array.allocated == 0) return createArray<Kind>(array, rows, n, q, count);
+  const Record& any = array[-1];  // every slot has the same capacities
+  if (any.nCap < n || any.rowsCap < rows || count > array.count) {
+    releaseArray<Kind>(array);
+    return createArray<Kind>(array, rows, n, q, count);
   }
   for (int s = -1; s < count; ++s) {
-    handle[s].n = n;
-    handle[s].rows = rows;
-    handle[s].q = q;
-    handle[s].dim = 0;
+    array[s].n = n;
+    array[s].rows = rows;
+    array[s].q = q;
+    array[s].dim = 0;
   }
-  return handle;
 }
 
-PackedMatrix* createMataw(int rows, int words, int q, int count) {
-  auto* records = static_cast<PackedMatrix*>(
-      allocateTwice(static_cast<std::size_t>(count) + 1, sizeof(PackedMatrix)));
-  if (records == nullptr) failCheck(kModule, 1167, "NULL==mataw");
-  for (int s = 0; s <= count; ++s) records[s] = createPackedMatrix(PackedMatrix{}, rows, words, q);
-  dinvar.matawRequested = dinvar.matawCount = count;
-  dinvar.matawmem = 1;
-  return records + 1;
+}  // namespace
+
+void ensureRecordArray(ByteMatrixArray& array, int rows, int n, int q, int count) {
+  ensureArray<ByteArrayKind>(array, rows, n, q, count);
 }
 
-void releaseMataw(PackedMatrix* handle) {
-  if (dinvar.matawmem == 0) return;
-  if (handle == nullptr) failCheck(kModule, 1231, "NULL==&(c[-1])");
-  for (int s = -1; s < dinvar.matawCount; ++s) {
-    if (handle[s].mem != kNoStorage) handle[s] = releasePackedMatrix(handle[s]);
-  }
-  std::free(handle - 1);
-  dinvar.matawmem = 0;
+void releaseRecordArray(ByteMatrixArray& array) { releaseArray<ByteArrayKind>(array); }
+
+void ensureRecordArray(PackedMatrixArray& array, int rows, int words, int q, int count) {
+  ensureArray<PackedArrayKind>(array, rows, words, q, count);
 }
 
-PackedMatrix* ensureMataw(PackedMatrix* handle, int rows, int words, int q, int count) {
-  dinvar.matawRequested = count;
-  if (dinvar.matawmem == 0) return createMataw(rows, words, q, count);
-  const PackedMatrix& any = handle[-1];
-  if (any.nCap < words || any.rowsCap < rows || count > dinvar.matawCount) {
-    releaseMataw(handle);
-    return createMataw(rows, words, q, count);
-  }
-  for (int s = -1; s < count; ++s) {
-    handle[s].n = words;
-    handle[s].rows = rows;
-    handle[s].q = q;
-    handle[s].dim = 0;
-  }
-  return handle;
-}
-
-void resetMatrixArrays() {
-  releaseMata(mata);
-  releaseMataw(mataw);
-  mata = nullptr;
-  mataw = nullptr;
-  dinvar = MatrixArrayBook{};
-}
+void releaseRecordArray(PackedMatrixArray& array) { releaseArray<PackedArrayKind>(array); }
 
 // ---- growing the codeword stores ----------------------------------------
 

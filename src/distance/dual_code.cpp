@@ -1,23 +1,25 @@
 // The dual code from the reduced row-echelon form: for every non-pivot column
 // l, the word with 1 at l and minus the reduced entries of column l on the
 // pivot columns is orthogonal to every reduced row.
-#include "distance/dist.h"
-#include "distance/engine_internal.h"
+#include "distance/dual_code.h"
+
+#include "distance/distance_internal.h"
+#include "distance/information_sets.h"
 #include "field/field_tables.h"
 
 namespace {
 ByteMatrix dualScratch;
 }  // namespace
 
-void dualCode(ByteMatrix& dual, const ByteMatrix& code) {
-  systematicForm(dualScratch, code, kReduceAndDual, &dual);
+void dualCode(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& code) {
+  systematicForm(engine, dualScratch, code, kReduceAndDual, &dual);
 }
 
-void writeDualOfSystematic(ByteMatrix& dual, const ByteMatrix& reduced) {
+void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& reduced) {
   const int n = reduced.n;
   const int r = reduced.dim;
-  const int* pivots = pivotColumns.a[kPivotRow];
-  int* isPivot = pivotColumns.a[kColumnMarkRow];
+  const int* pivots = engine.pivotColumns.a[kPivotRow];
+  int* isPivot = engine.pivotColumns.a[kColumnMarkRow];
   for (int c = 1; c <= n; ++c) isPivot[c] = 0;
   for (int j = 1; j <= r; ++j) isPivot[pivots[j]] = 1;
   dual = ensureByteMatrix(dual, n - r, n, reduced.q);

@@ -6,12 +6,19 @@
 
 #include "canonical/canon.h"
 #include "canonical/canon_input.h"
-#include "distance/codeword_sets.h"
-#include "distance/dist.h"
-#include "distance/distw.h"
+#include "invariants/codeword_sets.h"
+#include "distance/minimum_distance.h"
+#include "distance/weight_distribution.h"
+#include "invariants/word_classes.h"
 #include "field/field_tables.h"
 
 namespace {
+
+// The distance engine and the invariants the codeword sets are built with;
+// the incidence matrix goes where the canonical form reads it.
+DistanceEngine engine;
+ColumnInvariants invariants;
+IncidenceTarget labellerInput{invariants, canonInput, colourMatrix, useColumnColours};
 
 using Matrix = std::vector<std::vector<int>>;
 
@@ -140,8 +147,8 @@ IncidenceProfile profileOfIncidence() {
   }
   if (packedInvariants)
     for (int c = 1; c <= p.columns; ++c) {
-      p.columnValues.push_back(invt.value[c]);
-      p.valueAndSum.emplace_back(invt.value[c], p.columnSums[c - 1]);
+      p.columnValues.push_back(invariants.value[c]);
+      p.valueAndSum.emplace_back(invariants.value[c], p.columnSums[c - 1]);
     }
   std::sort(p.rowSums.begin(), p.rowSums.end());
   std::sort(p.columnSums.begin(), p.columnSums.end());
@@ -154,7 +161,7 @@ IncidenceProfile profileOfIncidence() {
     p.canonicalRows.push_back(row);
   }
   if (useColumnColours)
-    for (int c = 1; c <= p.columns; ++c) p.canonicalValues.push_back(invt.value[canonicalColumn(c)]);
+    for (int c = 1; c <= p.columns; ++c) p.canonicalValues.push_back(invariants.value[canonicalColumn(c)]);
   return p;
 }
 
@@ -162,30 +169,30 @@ enum class Path { AllWords, LowWeight };
 
 void runSelection(const ByteMatrix& code, Path path) {
   useColumnColours = 0;
-  invt.combineInput = 0;
+  invariants.combineInput = 0;
   if (path == Path::AllWords) {
-    selectCodewordsAll(code);
+    selectCodewordsAll(engine, code, labellerInput);
   } else {
-    selectCodewordsLowWeight(code);
+    selectCodewordsLowWeight(engine, code, labellerInput);
   }
 }
 
 IncidenceProfile select(const Matrix& g, int q, Path path) {
   ByteMatrix code = toRecord(g, q);
   useColumnColours = 0;
-  invt.combineInput = 0;
-  invt.q = q;
+  invariants.combineInput = 0;
+  invariants.q = q;
   if (q > 4) {
     // The larger fields colour by column class; here every class has one column.
-    invt.N = 2 * (q - 1) * code.n;
-    for (int c = 1; c <= invt.N; ++c) invt.value[c] = 1;
-    sortIntoCells();
+    invariants.N = 2 * (q - 1) * code.n;
+    for (int c = 1; c <= invariants.N; ++c) invariants.value[c] = 1;
+    sortIntoCells(invariants, colourMatrix);
     useColumnColours = 1;
   }
   if (path == Path::AllWords) {
-    selectCodewordsAll(code);
+    selectCodewordsAll(engine, code, labellerInput);
   } else {
-    selectCodewordsLowWeight(code);
+    selectCodewordsLowWeight(engine, code, labellerInput);
   }
   code = releaseByteMatrix(code);
   return profileOfIncidence();
@@ -234,11 +241,11 @@ INSTANTIATE_TEST_SUITE_P(EveryFieldBothPaths, CodewordSetInvariance,
 
 std::vector<int> selectedWeights(int q) {
   std::vector<int> weights;
-  for (std::uint64_t i = 1; i <= infsettv.wordCount; ++i) {
+  for (std::uint64_t i = 1; i <= engine.infoSets.wordCount; ++i) {
     if (q <= 4) {
-      if (packedWordStore.b[i][-1] != 0) weights.push_back(storedWeightPacked(static_cast<int>(i)));
+      if (engine.packedWordStore.b[i][-1] != 0) weights.push_back(storedWeightPacked(engine.packedWordStore, static_cast<int>(i)));
     } else {
-      weights.push_back(storedWeightBytes(static_cast<int>(i)));
+      weights.push_back(storedWeightBytes(engine.byteWordStore, static_cast<int>(i)));
     }
   }
   std::sort(weights.begin(), weights.end());
@@ -261,7 +268,7 @@ TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
         weights = selectedWeights(2);
         EXPECT_EQ(canonInput.rows, 7);
       } else {
-        for (int i = 1; i <= byteWordStore.rows; ++i) weights.push_back(storedWeightBytes(i));
+        for (int i = 1; i <= engine.byteWordStore.rows; ++i) weights.push_back(storedWeightBytes(engine.byteWordStore, i));
       }
       EXPECT_EQ(weights, std::vector<int>(7, 3)) << "packed " << packed;
       code = releaseByteMatrix(code);
@@ -281,8 +288,8 @@ TEST(CodewordSets, LighterWordsStayWhenTheyAreNeededToSpan) {
       // Over GF(3) the weight-2 words are +-1100000, +-0000011 and
       // 1100000 +- 0000011 (weight 4): up to scalars two of weight 2.
       std::vector<int> weights;
-      for (std::uint64_t i = 1; i <= infsettv.wordCount; ++i)
-        weights.push_back(storedWeightPacked(static_cast<int>(i)));
+      for (std::uint64_t i = 1; i <= engine.infoSets.wordCount; ++i)
+        weights.push_back(storedWeightPacked(engine.packedWordStore, static_cast<int>(i)));
       std::sort(weights.begin(), weights.end());
       EXPECT_EQ(weights, (std::vector<int>{2, 2, 3})) << "q=" << q;
       EXPECT_EQ(selectedWeights(q), (std::vector<int>{2, 2, 3})) << "q=" << q;

@@ -5,11 +5,19 @@
 #include <random>
 #include <vector>
 
-#include "canonical/canon_input.h"
-#include "distance/distw.h"
+#include "invariants/column_invariants.h"
+#include "invariants/incidence.h"
 #include "field/field_tables.h"
 
 namespace {
+
+// What the classes and the partition are written into; the invariant record
+// is too large for the stack.
+ClassRepresentatives classes;
+ColumnInvariants invariants;
+ByteMatrix incidence;
+IntMatrix colours;
+int useColours = 0;
 
 // A generator matrix [A | I] of k rows held like the generator rows.
 struct Generator {
@@ -30,7 +38,7 @@ Generator makeGenerator(int k, const std::vector<std::vector<int>>& columns) {
 }
 
 std::vector<int> multiplicities() {
-  return std::vector<int>(invt.multiplicity + 1, invt.multiplicity + classCount + 1);
+  return std::vector<int>(invariants.multiplicity + 1, invariants.multiplicity + classes.count + 1);
 }
 
 class ColumnClasses : public testing::Test {
@@ -38,20 +46,20 @@ class ColumnClasses : public testing::Test {
   void SetUp() override { initStartupTables(); }
   void classify(const Generator& g, int q) {
     initFieldTables(q);
-    columnClasses(g.rows, g.k, g.n, q);
+    columnClasses(g.rows, g.k, g.n, q, classes, invariants, colours);
   }
 };
 
 TEST_F(ColumnClasses, DistinctNonUnitColumnsGiveOneClassEachPlusTheUnitColumns) {
   const Generator g = makeGenerator(3, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}});
   classify(g, 2);
-  EXPECT_EQ(classCount, 4 + 3);
+  EXPECT_EQ(classes.count, 4 + 3);
   EXPECT_EQ(multiplicities(), std::vector<int>(7, 1));
-  EXPECT_EQ(invt.designated, 7) << "the appended unit column of the last row";
-  EXPECT_EQ(invt.N, 7);
-  EXPECT_EQ(invt.cellCount, 1);
-  EXPECT_EQ(invt.mainval, 1);
-  for (int c = 1; c <= 7; ++c) EXPECT_EQ(colourMatrix.a[0][c], 1);
+  EXPECT_EQ(invariants.designated, 7) << "the appended unit column of the last row";
+  EXPECT_EQ(invariants.N, 7);
+  EXPECT_EQ(invariants.cellCount, 1);
+  EXPECT_EQ(invariants.mainval, 1);
+  for (int c = 1; c <= 7; ++c) EXPECT_EQ(colours.a[0][c], 1);
 }
 
 TEST_F(ColumnClasses, AdjacentEqualColumnsMergeAndLeadingZerosAreSkipped) {
@@ -59,31 +67,31 @@ TEST_F(ColumnClasses, AdjacentEqualColumnsMergeAndLeadingZerosAreSkipped) {
   classify(g, 2);
   // {11 x2}, {10 + unit of row 1}, {unit of row 2}
   EXPECT_EQ(multiplicities(), (std::vector<int>{2, 2, 1}));
-  EXPECT_EQ(classMatrix[1][1], 1);
-  EXPECT_EQ(classMatrix[2][1], 1);
-  EXPECT_EQ(invt.designated, 3);
-  EXPECT_EQ(invt.mainval, 1);
-  EXPECT_EQ(invt.cellCount, 2);
-  EXPECT_EQ(invt.cellOf[3], 1);
-  EXPECT_EQ(invt.cellOf[1], 2);
+  EXPECT_EQ(classes.matrix[1][1], 1);
+  EXPECT_EQ(classes.matrix[2][1], 1);
+  EXPECT_EQ(invariants.designated, 3);
+  EXPECT_EQ(invariants.mainval, 1);
+  EXPECT_EQ(invariants.cellCount, 2);
+  EXPECT_EQ(invariants.cellOf[3], 1);
+  EXPECT_EQ(invariants.cellOf[1], 2);
 }
 
 TEST_F(ColumnClasses, UnitColumnOfTheLastRowInTheRedundancyPartIsDesignated) {
   const Generator g = makeGenerator(2, {{1, 1}, {0, 2}});
   classify(g, 3);
-  EXPECT_EQ(classCount, 3);  // {11}, {02 + unit of row 2}, {unit of row 1}
+  EXPECT_EQ(classes.count, 3);  // {11}, {02 + unit of row 2}, {unit of row 1}
   EXPECT_EQ(multiplicities(), (std::vector<int>{1, 2, 1}));
-  EXPECT_EQ(invt.designated, 2 * 4) << "last binary column of the class's block";
+  EXPECT_EQ(invariants.designated, 2 * 4) << "last binary column of the class's block";
 }
 
 TEST_F(ColumnClasses, TernaryClassOfMultiplicityTwoGivesFourColumnsOfValueTwo) {
   const Generator g = makeGenerator(2, {{1, 1}, {2, 2}, {1, 2}});
   classify(g, 3);
   ASSERT_EQ(multiplicities(), (std::vector<int>{2, 1, 1, 1}));
-  EXPECT_EQ(invt.N, 16);
-  for (int b = 1; b <= 4; ++b) EXPECT_EQ(invt.value[b], 2) << b;
-  for (int b = 5; b <= 16; ++b) EXPECT_EQ(invt.value[b], 1) << b;
-  EXPECT_EQ(invt.mainval, 1);
+  EXPECT_EQ(invariants.N, 16);
+  for (int b = 1; b <= 4; ++b) EXPECT_EQ(invariants.value[b], 2) << b;
+  for (int b = 5; b <= 16; ++b) EXPECT_EQ(invariants.value[b], 1) << b;
+  EXPECT_EQ(invariants.mainval, 1);
 }
 
 // Proportional columns belong to one class wherever they stand: the classes
@@ -107,17 +115,17 @@ TEST_F(ColumnClasses, ClassesAreTheSameForEveryOrderAndScalingOfTheColumns) {
       auto profile = [&](const std::vector<std::vector<int>>& cols) {
         classify(makeGenerator(k, cols), q);
         std::map<std::vector<int>, int> byPoint;  // normalised representative -> multiplicity
-        for (int c = 1; c <= classCount; ++c) {
+        for (int c = 1; c <= classes.count; ++c) {
           std::vector<int> rep(k);
           int scale = 0;
           for (int r = 1; r <= k; ++r) {
-            if (scale == 0 && classMatrix[r][c] != 0) scale = fieldInv[classMatrix[r][c]];
-            rep[r - 1] = classMatrix[r][c];
+            if (scale == 0 && classes.matrix[r][c] != 0) scale = fieldInv[classes.matrix[r][c]];
+            rep[r - 1] = classes.matrix[r][c];
           }
           for (int& x : rep) x = fieldMul[scale][x];
-          byPoint[rep] += invt.multiplicity[c];
+          byPoint[rep] += invariants.multiplicity[c];
         }
-        return std::make_pair(byPoint, classCount);
+        return std::make_pair(byPoint, classes.count);
       };
       const auto original = profile(columns);
       auto shuffled = columns;
@@ -137,26 +145,27 @@ TEST_F(ColumnClasses, ClassesAreTheSameForEveryOrderAndScalingOfTheColumns) {
 
 TEST_F(ColumnClasses, CombinedInputColoursRankBeforeWordValues) {
   initFieldTables(2);
-  canonInput = ensureByteMatrix(canonInput, 1, 4, 2);
-  invt.N = 4;
+  incidence = ensureByteMatrix(incidence, 1, 4, 2);
+  invariants.N = 4;
   const std::int64_t accumulated[] = {0, 5, 7, 5, 3};
   const int input[] = {0, 1, 1, 2, 1};
   for (int i = 1; i <= 4; ++i) {
-    invt.value[i] = accumulated[i];
-    invcolv.INPinvcolval[i] = input[i];
+    invariants.value[i] = accumulated[i];
+    invariants.inputColour[i] = input[i];
   }
-  invt.combineInput = 1;
-  useColumnColours = 0;
-  partitionColumns();
-  EXPECT_EQ(invt.value[3], 5 + 7);
-  EXPECT_EQ(invt.cellCount, 4);
-  EXPECT_EQ(invt.mainval, 3);
-  EXPECT_EQ(invt.cellOf[4], 1);
-  EXPECT_EQ(invt.cellOf[1], 2);
-  EXPECT_EQ(invt.cellOf[2], 3);
-  EXPECT_EQ(invt.cellOf[3], 4);
-  EXPECT_EQ(useColumnColours, 1);
-  invt.combineInput = 0;
+  invariants.combineInput = 1;
+  useColours = 0;
+  IncidenceTarget target{invariants, incidence, colours, useColours};
+  partitionColumns(target);
+  EXPECT_EQ(invariants.value[3], 5 + 7);
+  EXPECT_EQ(invariants.cellCount, 4);
+  EXPECT_EQ(invariants.mainval, 3);
+  EXPECT_EQ(invariants.cellOf[4], 1);
+  EXPECT_EQ(invariants.cellOf[1], 2);
+  EXPECT_EQ(invariants.cellOf[2], 3);
+  EXPECT_EQ(invariants.cellOf[3], 4);
+  EXPECT_EQ(useColours, 1);
+  invariants.combineInput = 0;
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#include <cstdint>
+
+#include "field/field_tables.h"
+#include "invariants/column_invariants.h"
+
+namespace {
+
+// The column scaled so that its first nonzero entry is 1, read as a number
+// in base q (7^19 still fits in 64 bits). Proportional columns, and only
+// they, share a key; the zero column has key 0.
+std::uint64_t projectiveKey(const std::int32_t (*G)[kMaxPositions], int k, int column, int q) {
+  int scale = 0;
+  std::uint64_t key = 0;
+  for (int row = 1; row <= k; ++row) {
+    const int x = G[row][column];
+    if (scale == 0 && x != 0) scale = fieldInv[x];
+    key = key * static_cast<std::uint64_t>(q) + static_cast<std::uint64_t>(fieldMul[scale][x]);
+  }
+  return key;
+}
+
+// Scratch: the key of each class opened so far.
+std::uint64_t classKey[kMaxPositions + kMaxRows];
+
+void openClass(const std::int32_t (*G)[kMaxPositions], int k, int column, std::uint64_t key,
+               ClassRepresentatives& classes, ColumnInvariants& invariants) {
+  const int opened = ++classes.count;
+  for (int row = 1; row <= k; ++row) classes.matrix[row][opened] = G[row][column];
+  invariants.multiplicity[opened] = 1;
+  classKey[opened] = key;
+}
+
+// The class whose representative is proportional to the column, 0 if none.
+// The last class opened is the usual answer (columns come sorted), so it is
+// looked at first.
+int classOfKey(std::uint64_t key, int classCount) {
+  if (classCount > 0 && classKey[classCount] == key) return classCount;
+  for (int c = 1; c < classCount; ++c)
+    if (classKey[c] == key) return c;
+  return 0;
+}
+
+// Row of the only nonzero entry of the class representative, 0 if it has
+// none or several.
+int unitRowOf(const ClassRepresentatives& classes, int cls, int k) {
+  int row = 0;
+  for (int r = 1; r <= k; ++r) {
+    if (classes.matrix[r][cls] == 0) continue;
+    if (row != 0) return 0;
+    row = r;
+  }
+  return row;
+}
+
+void expandValues(int q, int classCount, ColumnInvariants& invariants) {
+  if (q == 2) {
+    invariants.N = classCount;
+    for (int c = 1; c <= classCount; ++c) invariants.value[c] = invariants.multiplicity[c];
+  } else {
+    const int width = 2 * (q - 1);
+    invariants.N = classCount * width;
+    for (int c = 1; c <= classCount; ++c)
+      for (int b = (c - 1) * width + 1; b <= c * width; ++b)
+        invariants.value[b] = invariants.multiplicity[c];
+    invariants.designated *= width;
+  }
+  invariants.value[0] = 0;
+}
+
+}  // namespace
+
+void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
+                   ClassRepresentatives& classes, ColumnInvariants& invariants, IntMatrix& colours) {
+  classes.count = 0;
+  invariants.designated = 0;
+  const int redundancy = n - k;
+  int column = 1;
+  while (column <= redundancy && projectiveKey(G, k, column, q) == 0) ++column;  // leading zeros
+  for (; column <= redundancy; ++column) {
+    const std::uint64_t key = projectiveKey(G, k, column, q);
+    const int cls = classOfKey(key, classes.count);
+    if (cls != 0) {
+      ++invariants.multiplicity[cls];
+    } else {
+      openClass(G, k, column, key, classes, invariants);
+    }
+  }
+
+  bool covered[kMaxRows] = {};
+  const int redundancyClasses = classes.count;
+  for (int c = 1; c <= redundancyClasses; ++c) {
+    const int row = unitRowOf(classes, c, k);
+    if (row == 0) continue;
+    ++invariants.multiplicity[c];
+    covered[row] = true;
+    if (row == k) invariants.designated = c;
+  }
+  for (int row = 1; row <= k; ++row) {
+    if (covered[row]) continue;
+    const int unit = ++classes.count;
+    for (int r = 1; r <= k; ++r) classes.matrix[r][unit] = r == row ? 1 : 0;
+    invariants.multiplicity[unit] = 1;
+    classKey[unit] = 0;  // never looked up again
+    if (row == k) invariants.designated = unit;
+  }
+
+  expandValues(q, classes.count, invariants);
+  invariants.q = q;
+  sortIntoCells(invariants, colours);
+}

@@ -1,0 +1,52 @@
+// Column classes and column invariants of a code.
+//
+// The columns of a generator matrix fall into classes of proportional
+// columns; the multiplicity of each class is the first column invariant, and
+// the reduced matrix of class representatives is the code that the distance
+// engine and the canonical form examine. Each binary column of the incidence
+// matrix (see invariants/incidence.h) gets a value built from the word
+// classes and the multiplicities; the columns sorted into cells of equal
+// value are the initial colouring of the canonical search.
+#pragma once
+
+#include <cstdint>
+
+#include "records/limits.h"
+#include "records/matrix_records.h"
+
+// Room of every invariant array: 2(q-1) binary columns per column class.
+inline constexpr int kInvariantCapacity = 8000;
+
+struct ColumnInvariants {
+  int N = 0;            // binary columns described
+  int cellCount = 0;
+  int designated = 0;   // column of the class of the unit column of the last row
+  int q = 0;
+  std::int64_t mainval = 0;  // value of the first cell with a nonzero value
+  int combineInput = 0;      // combine the values with the input colours
+  std::int64_t value[kInvariantCapacity + 1] = {};
+  int multiplicity[kInvariantCapacity + 1] = {};
+  int order[kInvariantCapacity + 1] = {};
+  int cellSize[kInvariantCapacity + 1] = {};
+  std::int64_t cellValue[kInvariantCapacity + 1] = {};
+  int cellOf[kInvariantCapacity + 1] = {};
+  // The colour each column brings in from the column classes (1-based).
+  int inputColour[kInvariantCapacity + 1] = {};
+};
+
+// The reduced matrix: rows 1..k, one column per class (its representative).
+struct ClassRepresentatives {
+  int count = 0;
+  std::int32_t matrix[kMaxRows][kMaxPositions] = {};
+};
+
+// Groups the columns of a code of k rows and length n, given as [A | I] with
+// the redundancy part in positions 1..n-k, into classes of proportional
+// columns; fills `classes`, the multiplicities and `invariants` (values,
+// designated, cells) and writes the cells into row 0 of `colours`.
+void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
+                   ClassRepresentatives& classes, ColumnInvariants& invariants, IntMatrix& colours);
+
+// Sorts the N values into cells (ties keep column order), sets mainval,
+// cellOf and row 0 of `colours`.
+void sortIntoCells(ColumnInvariants& invariants, IntMatrix& colours);

@@ -1,0 +1,78 @@
+#include <algorithm>
+
+#include "invariants/column_invariants.h"
+#include "invariants/incidence.h"
+#include "records/checks.h"
+
+namespace {
+
+constexpr const char* kModule = "distw";
+
+void sortOrderByValue(ColumnInvariants& inv) {
+  const int N = inv.N;
+  for (int i = 1; i <= N; ++i) inv.order[i] = i;
+  // Ties broken by column number: the order of a stable sort, without the
+  // buffer a stable sort would allocate.
+  const std::int64_t* value = inv.value;
+  std::sort(inv.order + 1, inv.order + N + 1, [value](int x, int y) {
+    return value[x] != value[y] ? value[x] < value[y] : x < y;
+  });
+}
+
+void formCells(ColumnInvariants& inv) {
+  inv.cellCount = 0;
+  for (int j = 1; j <= inv.N; ++j) {
+    const int column = inv.order[j];
+    if (j == 1 || inv.value[column] != inv.value[inv.order[j - 1]]) {
+      ++inv.cellCount;
+      inv.cellSize[inv.cellCount] = 0;
+      inv.cellValue[inv.cellCount] = inv.value[column];
+    }
+    ++inv.cellSize[inv.cellCount];
+    inv.cellOf[column] = inv.cellCount;
+  }
+}
+
+void chooseMainValue(ColumnInvariants& inv) {
+  for (int cell = 1; cell <= inv.cellCount; ++cell) {
+    if (inv.cellValue[cell] != 0) {
+      inv.mainval = inv.cellValue[cell];
+      return;
+    }
+  }
+  failCheck(kModule, 1132, "-1==invt.mainval");
+}
+
+void writeColourMatrix(const ColumnInvariants& inv, IntMatrix& colours) {
+  colours = ensureIntMatrix(colours, 0, inv.N, inv.q);
+  for (int i = 1; i <= inv.N; ++i) colours.a[0][i] = inv.cellOf[i];
+}
+
+void combineWithInputColours(ColumnInvariants& inv) {
+  std::int64_t largest = 0;
+  for (int i = 1; i <= inv.N; ++i) largest = std::max(largest, inv.value[i]);
+  for (int i = 1; i <= inv.N; ++i) {
+    if (inv.inputColour[i] < 0) failCheck(kModule, 1153, "(invcolv.INPinvcolval[i]-1)<(-1)");
+    inv.value[i] += static_cast<std::int64_t>(inv.inputColour[i] - 1) * largest;
+  }
+}
+
+}  // namespace
+
+void sortIntoCells(ColumnInvariants& invariants, IntMatrix& colours) {
+  sortOrderByValue(invariants);
+  formCells(invariants);
+  chooseMainValue(invariants);
+  writeColourMatrix(invariants, colours);
+}
+
+void partitionColumns(IncidenceTarget& target) {
+  const int q = target.matrix.q;
+  if (q > 4) return;
+  ColumnInvariants& inv = target.invariants;
+  inv.N = target.matrix.n;
+  inv.q = q;
+  if (inv.combineInput == 1 && inv.N > 0) combineWithInputColours(inv);
+  sortIntoCells(inv, target.colours);
+  target.useColours = 1;
+}

@@ -14,6 +14,11 @@ void addRestrictionOptions(CLI::App& command, RestrictionOptions& options) {
                      "most equal columns per class in dimensions 2, 3, ...")
       ->delimiter(',')
       ->type_name("M2,M3,...");
+  command
+      .add_option("--equivalence", options.equivalence,
+                  "GF(4) classes: semilinear (with x -> x^2, the default) or linear (monomial maps)")
+      ->check(CLI::IsMember({"linear", "semilinear"}))
+      ->type_name("linear|semilinear");
 }
 
 ClassificationRequest requestWith(int n, int k, int d, int q, const RestrictionOptions& options) {
@@ -27,5 +32,6 @@ ClassificationRequest requestWith(int n, int k, int d, int q, const RestrictionO
   request.dualDistance = options.dualDistance;
   request.allowedWeights = options.weights;
   request.maxProportional = options.maxProportional;
+  request.linearEquivalence = options.equivalence == "linear";
   return request;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
 #include <vector>
 
 #include "engine/classification.h"
@@ -13,6 +14,7 @@ struct RestrictionOptions {
   int dualDistance = 1;
   std::vector<int> weights;          // allowed nonzero weights; empty: multiples of dw from d
   std::vector<int> maxProportional;  // per dimension 2, 3, ...
+  std::string equivalence = "semilinear";  // GF(4): "linear" or "semilinear"
 };
 
 // --dw, --self-orthogonal, --dual-distance, --weights, --max-proportional.

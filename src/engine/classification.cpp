@@ -130,6 +130,7 @@ RunParameters parametersOf(const ClassificationRequest& request) {
   p.dw = request.dw;
   p.selfOrthogonal = request.selfOrthogonal ? 1 : 0;
   p.dualDistance = request.dualDistance;
+  p.linearEquivalence = request.linearEquivalence ? 1 : 0;
   const int lastWeight = std::min(request.n, kMaxLength);
   if (request.allowedWeights.empty()) {
     for (int w = 1; w <= lastWeight; ++w)

@@ -22,6 +22,9 @@ struct ClassificationRequest {
   // Most equal columns per class when dimension i is extended, for
   // i = 2, 3, ...; missing entries: no limit.
   std::vector<int> maxProportional;
+  // GF(4): classify under monomial equivalence instead of the default
+  // semilinear one (the prime fields have no field automorphism to add).
+  bool linearEquivalence = false;
   // 0: an ordinary run; m >= 1: brute generation from dimension m.
   int bruteStart = 0;
   // Where the result files go, and where the working directory RES_DIR is

@@ -192,6 +192,7 @@ void buildCodewordSet(int m, int q) {
   for (int r = 1; r <= m; ++r)
     for (int c = 1; c <= childClasses.count; ++c)
       candidateCode.a[r][c] = static_cast<Byte>(childClasses.matrix[r][c]);
+  labellerInput.orientScalarBlocks = searchParameters.linearEquivalence == 1;
   prepareInvariants();
   if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
     selectCodewordsAll(distanceEngine, candidateCode, labellerInput);

@@ -38,6 +38,10 @@ struct RunParameters {
   // maxProportional[i]: most equal columns per class when dimension i is
   // extended to i + 1.
   std::int32_t maxProportional[kDimensionTableSize] = {};
+  // GF(4): classes under monomial maps alone (1), or together with the field
+  // automorphism x -> x^2 (0, the classes the menu has always counted). Not
+  // kept in the settings file.
+  std::int32_t linearEquivalence = 0;
 };
 
 struct RunState {

@@ -63,6 +63,33 @@ void appendStructureRows(ByteMatrix& incidence, int q, int classes, int firstRow
   }
 }
 
+// GF(4): the three nonzero elements of a coordinate own the column pairs of
+// its block, and scaling the coordinate rotates the pairs cyclically, while
+// x -> x^2 swaps the pairs of w and w^2. One row per pair t, holding pair t
+// and the first column of pair t + 1 (mod 3), is kept by every rotation and
+// by no reflection of the pairs.
+constexpr int kOrientationRowsPerBlock = 3;
+
+void appendOrientationRows(ByteMatrix& incidence, int classes, int firstRow) {
+  constexpr int kPairs = 3;
+  constexpr int kWidth = 2 * kPairs;
+  const int C = kWidth * classes;
+  int r = firstRow;
+  for (int block = 0; block < classes; ++block) {
+    for (int t = 0; t < kPairs; ++t, ++r) {
+      Byte* row = incidence.a[r];
+      for (int c = 1; c <= C; ++c) row[c] = 0;
+      const int base = block * kWidth;
+      row[base + 2 * t + 1] = row[base + 2 * t + 2] = 1;
+      row[base + 2 * ((t + 1) % kPairs) + 1] = 1;
+    }
+  }
+}
+
+int orientationRows(const IncidenceTarget& t, int q, int classes) {
+  return q == 4 && t.orientScalarBlocks ? kOrientationRowsPerBlock * classes : 0;
+}
+
 void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int words,
                  bool accumulate) {
   int selected = 0;
@@ -85,7 +112,8 @@ void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMa
                           int words, bool accumulate) {
   int selected = 0;
   for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
-  const int rows = (q - 1) * selected + (q - 1) * classes + classes;
+  const int structureRows = (q - 1) * classes + classes;
+  const int rows = (q - 1) * selected + structureRows + orientationRows(t, q, classes);
   t.matrix = ensureByteMatrix(t.matrix, rows, 2 * (q - 1) * classes, q);
   int written = 0;
   for (int i = 1; i <= words; ++i) {
@@ -96,6 +124,8 @@ void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMa
     ++written;
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * selected + 1);
+  if (orientationRows(t, q, classes) > 0)
+    appendOrientationRows(t.matrix, classes, (q - 1) * selected + structureRows + 1);
 }
 
 void buildBytes(IncidenceTarget& t, int q, int classes, const ByteMatrix& store, int words) {

@@ -17,6 +17,10 @@ struct IncidenceTarget {
   ByteMatrix& matrix;  // rows 1..R, columns 1..C, every entry 0 or 1
   IntMatrix& colours;  // row 0, entries 1..C: the cell of every column
   int& useColours;     // 1 once the colours restrict the labelling
+  // GF(4) only: give every coordinate block an orientation that the scalings
+  // keep and the field automorphism x -> x^2 reverses, so that the labelling
+  // tells a code from its conjugate (linear rather than semilinear classes).
+  bool orientScalarBlocks = false;
 };
 
 // Builds the incidence matrix from the word store of a code with `classes`

@@ -26,12 +26,13 @@ struct Classification {
   int dw = 1;
   int selfOrthogonal = 0;
   int dualDistance = 1;
+  int linear = 0;  // GF(4): monomial classes instead of semilinear ones
 };
 
 std::string describe(const Classification& c) {
   std::ostringstream s;
   s << "[" << c.n << "," << c.k << "," << c.d << ";" << c.q << "] dw=" << c.dw
-    << " so=" << c.selfOrthogonal << " dd=" << c.dualDistance;
+    << " so=" << c.selfOrthogonal << " dd=" << c.dualDistance << (c.linear ? " linear" : "");
   return s.str();
 }
 
@@ -55,6 +56,7 @@ ClassificationRequest requestOf(const Classification& c, const TempDir& dir, int
   request.dw = c.dw;
   request.selfOrthogonal = c.selfOrthogonal == 1;
   request.dualDistance = c.dualDistance;
+  request.linearEquivalence = c.linear == 1;
   request.bruteStart = bruteStart;
   request.directory = dir.path().string();
   return request;
@@ -97,6 +99,7 @@ BruteRestrictions restrictionsOf(const Classification& c) {
   r.selfOrthogonal = p.selfOrthogonal == 1;
   r.doublyEven = c.q == 2 && doublyEvenFlag == 1 && p.selfOrthogonal == 1;
   r.dualDistance = c.dualDistance;
+  r.semilinear = c.q == 4 && c.linear == 0;
   return r;
 }
 
@@ -198,6 +201,16 @@ const Classification kTinyClassifications[] = {
     {5, 2, 2, 7, 1, 0, 2},
     {7, 2, 6, 7},
     {12, 2, 9, 5},            // more than ten columns: long multisets
+    // GF(4) under semilinear (the default) and under linear equivalence:
+    // codes equivalent to their conjugate only through x -> x^2 split.
+    {10, 2, 1, 4},
+    {10, 2, 1, 4, 1, 0, 1, 1},
+    {9, 2, 4, 4},
+    {9, 2, 4, 4, 1, 0, 1, 1},
+    {6, 3, 3, 4, 1, 0, 1, 1},
+    {6, 3, 2, 4, 2, 0, 1, 1},
+    {6, 3, 2, 4, 1, 1, 1, 1},
+    {5, 3, 2, 4, 1, 0, 3, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(TinyParameters, AgainstBruteForce, testing::ValuesIn(kTinyClassifications),
@@ -206,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(TinyParameters, AgainstBruteForce, testing::ValuesIn(kT
                            return "n" + std::to_string(c.n) + "k" + std::to_string(c.k) + "d" +
                                   std::to_string(c.d) + "q" + std::to_string(c.q) + "dw" +
                                   std::to_string(c.dw) + "so" + std::to_string(c.selfOrthogonal) +
-                                  "dd" + std::to_string(c.dualDistance);
+                                  "dd" + std::to_string(c.dualDistance) +
+                                  (c.linear ? "linear" : "");
                          });
 
 // Classifications known from the literature.

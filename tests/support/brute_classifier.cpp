@@ -185,9 +185,20 @@ int findRoot(std::vector<int>& parent, int x) {
 }
 
 // image[g][p]: the point that generator g maps point p to.
-std::vector<std::vector<int>> generatorActions(const Geometry& g) {
+// With `semilinear` (GF(4) only) the field automorphism x -> x^2, applied to
+// every coordinate of every point, joins the generators.
+std::vector<std::vector<int>> generatorActions(const Geometry& g, bool semilinear = false) {
   std::vector<std::vector<int>> actions;
   const int m = g.m;
+  if (semilinear && g.q() == 4) {
+    std::vector<int> image;
+    for (const Vec& point : g.points) {
+      Vec x(m, 0);
+      for (int i = 0; i < m; ++i) x[i] = g.F.conj(point[i]);
+      image.push_back(g.normalisedIndex(x));
+    }
+    actions.push_back(image);
+  }
   for (const auto& a : generalLinearGenerators(g)) {
     std::vector<int> image;
     for (const Vec& point : g.points) {
@@ -263,7 +274,7 @@ long countOrbits(const Geometry& g, const Checker& check, int size) {
 
   std::vector<int> parent(valid.size());
   std::iota(parent.begin(), parent.end(), 0);
-  const auto actions = generatorActions(g);
+  const auto actions = generatorActions(g, check.r.semilinear);
   Vec image(size);
   for (std::size_t s = 0; s < valid.size(); ++s) {
     for (const auto& action : actions) {

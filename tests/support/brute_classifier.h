@@ -3,7 +3,8 @@
 //
 // A code of length N and dimension m without its zero columns is a multiset
 // of points of PG(m-1, q) that spans; monomially equivalent codes are the
-// multisets in one orbit of GL(m, q). Every multiset that meets the
+// multisets in one orbit of GL(m, q) (with the field automorphism added for
+// semilinear classes over GF(4)). Every multiset that meets the
 // restrictions is listed and the orbits are found by joining each multiset
 // with its images under a generating set of GL(m, q).
 #pragma once
@@ -21,6 +22,8 @@ struct BruteRestrictions {
   bool selfOrthogonal = false;  // Euclidean (q = 2, 3) or Hermitian (q = 4)
   bool doublyEven = false;      // q = 2: every weight divisible by 4
   int dualDistance = 1;         // required of the codes of dimension k
+  // GF(4): count classes under monomial maps together with x -> x^2.
+  bool semilinear = false;
 };
 
 // Number of inequivalent codes of dimension m and length n - k + m (zero

@@ -14,8 +14,8 @@ namespace {
 bool inRange(int value, int low, int high) { return value >= low && value <= high; }
 
 bool withinMenuRanges(const RunParameters& p) {
-  if (!inRange(p.n, 1, kMaxLength) || !inRange(p.k, 1, kMaxDimension) ||
-      !inRange(p.d, 1, p.n) || !inRange(p.q, 1, kMaxFieldOrder) || !inRange(p.dw, 1, p.n) ||
+  if (!inRange(p.n, 1, kMaxLength) || !inRange(p.k, 1, kMaxDimension) || !inRange(p.d, 1, p.n) ||
+      !inRange(p.q, 1, kMaxFieldOrder) || !inRange(p.dw, 1, p.n) ||
       !inRange(p.selfOrthogonal, 0, 1) || !inRange(p.dualDistance, 1, kMaxLength)) {
     return false;
   }

@@ -142,8 +142,7 @@ SaveFailure replaceFile(const std::string& path, const std::string& text) {
   Descriptor file(createTemporary(path, temporary));
   if (file.get() < 0) return failure(kOpening);
   SaveFailure result;
-  if (permitAsUsual(file.get()) != 0 || !writeAll(file.get(), text) ||
-      ::fsync(file.get()) != 0) {
+  if (permitAsUsual(file.get()) != 0 || !writeAll(file.get(), text) || ::fsync(file.get()) != 0) {
     result = failure(kWriting);
   }
   if (file.close() != 0 && result.stage == nullptr) result = failure(kWriting);

@@ -51,8 +51,8 @@ class NumberReader {
 
 std::string checkRange(const char* name, int value, int low, int high) {
   if (value >= low && value <= high) return {};
-  return std::string(name) + " = " + std::to_string(value) + " is outside " +
-         std::to_string(low) + ".." + std::to_string(high);
+  return std::string(name) + " = " + std::to_string(value) + " is outside " + std::to_string(low) +
+         ".." + std::to_string(high);
 }
 
 // The first eleven values, checked against the ranges the menu accepts.
@@ -70,10 +70,12 @@ std::string headerProblem(const RunParameters& p) {
 
 // The first eleven values in file order.
 constexpr std::int32_t RunParameters::*kHeaderFields[kHeaderValues] = {
-    &RunParameters::bruteMode, &RunParameters::startDimension, &RunParameters::reserved1,
-    &RunParameters::reserved2, &RunParameters::n,              &RunParameters::k,
-    &RunParameters::d,         &RunParameters::q,              &RunParameters::dw,
-    &RunParameters::selfOrthogonal, &RunParameters::dualDistance};
+    &RunParameters::bruteMode,   &RunParameters::startDimension,
+    &RunParameters::reserved1,   &RunParameters::reserved2,
+    &RunParameters::n,           &RunParameters::k,
+    &RunParameters::d,           &RunParameters::q,
+    &RunParameters::dw,          &RunParameters::selfOrthogonal,
+    &RunParameters::dualDistance};
 
 // Every value the format has: the header, n weights and k - 1 limits.
 int valuesCalledFor(const RunParameters& p) { return kHeaderValues + p.n + (p.k - 1); }

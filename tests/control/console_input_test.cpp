@@ -61,11 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         IntCase{"5\n", 1, 8, 5, ""}, IntCase{"1\n", 1, 8, 1, ""}, IntCase{"8\n", 1, 8, 8, ""},
         IntCase{"  \t+4\n", 1, 8, 4, ""}, IntCase{" -2\n", -5, 5, -2, ""},
-        IntCase{"12abc\n\n9\n3\n", 1, 8, 3,
-                std::string(kNotInteger) + kNotInteger + kRange18},
+        IntCase{"12abc\n\n9\n3\n", 1, 8, 3, std::string(kNotInteger) + kNotInteger + kRange18},
         IntCase{"9\n0\n-1\n2\n", 1, 8, 2, kRange18 + kRange18 + kRange18},
-        IntCase{"4 \n4\n", 1, 8, 4, kNotInteger}, IntCase{"-\n+\n7\n", 1, 8, 7,
-                                                           std::string(kNotInteger) + kNotInteger},
+        IntCase{"4 \n4\n", 1, 8, 4, kNotInteger},
+        IntCase{"-\n+\n7\n", 1, 8, 7, std::string(kNotInteger) + kNotInteger},
         // Numbers beyond the int range must not wrap into the range.
         IntCase{"4294967300\n5\n", 1, 8, 5, kRange18},
         IntCase{"-4294967295\n5\n", 1, 8, 5, kRange18},
@@ -79,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{std::string(99, ' ') + "5\n9\n4\n", 1, 8, 4, kNotInteger + kRange18},
         IntCase{std::string(150, '3'), 1, 8, std::nullopt, kNotInteger},
         IntCase{std::string("5\0\n6\n", 5), 1, 8, 6, kNotInteger},
-        IntCase{"", 1, 8, std::nullopt, ""},
-        IntCase{"7", 1, 8, std::nullopt, kNotInteger},
+        IntCase{"", 1, 8, std::nullopt, ""}, IntCase{"7", 1, 8, std::nullopt, kNotInteger},
         IntCase{"9\n", 1, 8, std::nullopt, kRange18}));
 
 struct YesNoCase {

@@ -1,10 +1,9 @@
 // The settings file as the program meets it at start-up: whatever stands in
 // its place, the start ends in the menu with the defaults and one line that
 // says why.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,18 +32,21 @@ TEST_P(SettingsStandInProgram, StartsWithTheDefaultsAndAWarning) {
   ProgramRun run = box.run("8\n", 20);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(" \t\tGenerate [24,12,8;2]  Linear codes\n"), std::string::npos);
-  EXPECT_EQ(run.err, "tessera: RES_DIR/settings: not a regular file; the default parameters "
-                     "are used\n");
+  EXPECT_EQ(run.err,
+            "tessera: RES_DIR/settings: not a regular file; the default parameters "
+            "are used\n");
   EXPECT_FALSE(std::filesystem::is_regular_file(box.settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NotARegularFile, SettingsStandInProgram,
-    testing::Values(
-        SettingsStandIn{"Directory",
-                        [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
-        SettingsStandIn{"Fifo", [](const std::filesystem::path& p) { mkfifo(p.c_str(), 0600); }}),
-    [](const testing::TestParamInfo<SettingsStandIn>& info) { return info.param.name; });
+    testing::Values(SettingsStandIn{"Directory",
+                                    [](const std::filesystem::path& p) {
+                                      std::filesystem::create_directory(p);
+                                    }},
+                    SettingsStandIn{
+                        "Fifo", [](const std::filesystem::path& p) { mkfifo(p.c_str(), 0600); }}),
+    [](const testing::TestParamInfo<SettingsStandIn>& testCase) { return testCase.param.name; });
 
 // A working directory the operator may not write to: the data directory
 // cannot be made, and the message says so instead of "No such file or
@@ -57,13 +59,12 @@ TEST(SettingsProgram, ReadOnlyWorkingDirectoryIsNamedAsTheReason) {
     asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     const std::string probe = asUser + "test -x '" TESSERA_BINARY "' 2>/dev/null";
     if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "nobody may not run " TESSERA_BINARY;
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all |
-                                           std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        root, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
   }
-  std::filesystem::permissions(box.work(), std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec |
-                                               std::filesystem::perms::others_read |
-                                               std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      box.work(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
   tessera_test::writeFile(root / "input", "8\n");
   const std::string command = "cd '" + box.work().string() + "' && " + asUser + "timeout 20 '" +
                               TESSERA_BINARY "' < ../input > ../stdout 2> ../stderr";

@@ -1,7 +1,6 @@
 #include "control/settings.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -123,16 +122,17 @@ RunParameters longest() {
 
 INSTANTIATE_TEST_SUITE_P(
     CutFiles, ShortSettings,
-    testing::Values(
-        ShortFile{"Empty", "", "holds no value"}, ShortFile{"Blank", " \n\n", "holds no value"},
-        ShortFile{"FiveLines", "1\n2\n3\n4\n10\n", "ends after value 5 of the first 11"},
-        ShortFile{"HeaderOnly", "0\n0\n0\n4\n10\n3\n3\n2\n1\n0\n1\n",
-                  "ends after value 11; n = 10 and k = 3 call for 23"},
-        ShortFile{"LastLimitMissing", withoutLastLines(formatSettings(defaults()), 1),
-                  "ends after value 45; n = 24 and k = 12 call for 46"},
-        ShortFile{"CutAt1024Bytes", formatSettings(longest()).substr(0, 1024),
-                  "n = 799 and k = 19 call for 828"}),
-    [](const testing::TestParamInfo<ShortFile>& info) { return info.param.name; });
+    testing::Values(ShortFile{"Empty", "", "holds no value"},
+                    ShortFile{"Blank", " \n\n", "holds no value"},
+                    ShortFile{"FiveLines", "1\n2\n3\n4\n10\n",
+                              "ends after value 5 of the first 11"},
+                    ShortFile{"HeaderOnly", "0\n0\n0\n4\n10\n3\n3\n2\n1\n0\n1\n",
+                              "ends after value 11; n = 10 and k = 3 call for 23"},
+                    ShortFile{"LastLimitMissing", withoutLastLines(formatSettings(defaults()), 1),
+                              "ends after value 45; n = 24 and k = 12 call for 46"},
+                    ShortFile{"CutAt1024Bytes", formatSettings(longest()).substr(0, 1024),
+                              "n = 799 and k = 19 call for 828"}),
+    [](const testing::TestParamInfo<ShortFile>& testCase) { return testCase.param.name; });
 
 TEST(Settings, ValuesAfterTheLastOneTheFormatHasAreIgnored) {
   RunParameters read;
@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadValue{11, "800"}, BadValue{12, "2"}, BadValue{35, "-1"}, BadValue{36, "0"},
                     BadValue{46, "801"}, BadValue{1, "x"}, BadValue{6, "12abc"},
                     BadValue{20, "1.0"}, BadValue{40, "9e2"}, BadValue{5, "2147483648"},
-                    BadValue{5, "99999999999999999999"},
-                    BadValue{5, "+-3"}, BadValue{5, "+"}, BadValue{5, "0x10"}));
+                    BadValue{5, "99999999999999999999"}, BadValue{5, "+-3"}, BadValue{5, "+"},
+                    BadValue{5, "0x10"}));
 
 TEST(Settings, LargestValuesTheMenuAcceptsAreUsable) {
   RunParameters p = defaults();
@@ -375,8 +375,8 @@ TEST_P(UnreadableSettings, WarnOnOneLineAndUseTheDefaults) {
   testing::internal::CaptureStderr();
   loadSettings(path);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "tessera: " + path + ": " + GetParam().reason +
-                     "; the default parameters are used\n");
+  EXPECT_EQ(err,
+            "tessera: " + path + ": " + GetParam().reason + "; the default parameters are used\n");
   expectSameParameters(runParameters, defaults());
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
   EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
@@ -392,10 +392,9 @@ INSTANTIATE_TEST_SUITE_P(
         NotAFile{"EndlessDevice",
                  [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
                  "not a regular file"},
-        NotAFile{"LoopingLink",
-                 [](const std::string& p) { std::filesystem::create_symlink(p, p); },
+        NotAFile{"LoopingLink", [](const std::string& p) { std::filesystem::create_symlink(p, p); },
                  "Too many levels of symbolic links"}),
-    [](const testing::TestParamInfo<NotAFile>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NotAFile>& testCase) { return testCase.param.name; });
 
 TEST_F(SettingsFile, AHugeFileIsNotReadIn) {
   { std::ofstream grow(path_); }
@@ -403,7 +402,8 @@ TEST_F(SettingsFile, AHugeFileIsNotReadIn) {
   testing::internal::CaptureStderr();
   loadSettings(path_);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "tessera: " + path_ + ": larger than 1048576 bytes; the default parameters are used\n");
+  EXPECT_EQ(err,
+            "tessera: " + path_ + ": larger than 1048576 bytes; the default parameters are used\n");
   expectSameParameters(runParameters, defaults());
   EXPECT_EQ(std::filesystem::file_size(path_), std::uintmax_t{2} << 20);
 }

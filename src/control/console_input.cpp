@@ -7,6 +7,30 @@
 
 namespace {
 
+enum class LineRead { kLine, kTooLong, kEnded };
+
+// Reads one whole line, through its newline or the end of the input. Up to
+// `maxLength` characters and the newline are kept in `buffer` (which has room
+// for maxLength + 2), NUL-terminated. A longer line is read to its end and
+// dropped, so that its tail cannot be taken for the next answer.
+LineRead readLine(char* buffer, int maxLength, std::FILE* in) {
+  int length = 0;
+  bool tooLong = false;
+  int c = EOF;
+  while ((c = std::getc(in)) != EOF && c != '\n') {
+    if (length < maxLength) {
+      buffer[length++] = static_cast<char>(c);
+    } else {
+      tooLong = true;
+    }
+  }
+  if (c == EOF && length == 0 && !tooLong) return LineRead::kEnded;
+  if (tooLong) return LineRead::kTooLong;
+  if (c == '\n') buffer[length++] = '\n';
+  buffer[length] = '\0';
+  return LineRead::kLine;
+}
+
 // Parses "[blanks][sign]digits\n". Values beyond the int range are clamped
 // so that they fail the range test instead of wrapping into it.
 std::optional<int> parseIntegerLine(const char* line) {
@@ -27,14 +51,25 @@ std::optional<int> parseIntegerLine(const char* line) {
   return static_cast<int>(value);
 }
 
-bool readLine(char* buffer, int size, std::FILE* in) {
-  return std::fgets(buffer, size, in) != nullptr;
+// y/Y: true, n/N: false; any other line (also "yes" or "y " ) is no answer.
+std::optional<bool> parseYesNoLine(const char* line) {
+  if (line[0] == '\0' || line[1] != '\n') return std::nullopt;
+  switch (line[0]) {
+    case 'y':
+    case 'Y':
+      return true;
+    case 'n':
+    case 'N':
+      return false;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
 
 std::optional<int> readIntInRangeOrEnd(int low, int high, std::FILE* in, std::FILE* out) {
-  char line[kNumberLineLength + 1];
+  char line[kNumberLineLength + 2];
   // The first answer is read before any test: a sentinel start value would
   // fall inside a range that contains it and skip the question.
   for (int attempt = 0;; ++attempt) {
@@ -42,8 +77,9 @@ std::optional<int> readIntInRangeOrEnd(int low, int high, std::FILE* in, std::FI
     std::optional<int> value;
     while (!value) {
       std::fflush(out);
-      if (!readLine(line, sizeof line, in)) return std::nullopt;
-      value = parseIntegerLine(line);
+      LineRead read = readLine(line, kNumberLineLength, in);
+      if (read == LineRead::kEnded) return std::nullopt;
+      if (read == LineRead::kLine) value = parseIntegerLine(line);
       if (!value) std::fprintf(out, "Please enter an integer: ");
     }
     if (*value >= low && *value <= high) return value;
@@ -56,32 +92,30 @@ int readIntInRange(int low, int high) {
   return *value;
 }
 
-std::optional<char> readYesNoOrEnd(std::FILE* in) {
-  char line[kAnswerLineLength + 1];
-  for (;;) {
-    if (!readLine(line, sizeof line, in)) return std::nullopt;
-    char first = line[0];
-    if (first == 'y' || first == 'Y' || first == 'n' || first == 'N') return first;
+std::optional<bool> askYesNoOrEnd(const char* question, std::FILE* in, std::FILE* out) {
+  char line[kAnswerLineLength + 2];
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0) std::fputs(kYesNoReminder, out);
+    std::fputs(question, out);
+    std::fflush(out);
+    LineRead read = readLine(line, kAnswerLineLength, in);
+    if (read == LineRead::kEnded) return std::nullopt;
+    if (read == LineRead::kLine) {
+      if (std::optional<bool> answer = parseYesNoLine(line)) return answer;
+    }
   }
 }
 
-char readYesNo() {
-  std::fflush(stdout);
-  std::optional<char> answer = readYesNoOrEnd(stdin);
+bool askYesNo(const char* question) {
+  std::optional<bool> answer = askYesNoOrEnd(question, stdin, stdout);
   if (!answer) endOfInput();
   return *answer;
 }
 
 void waitForEnter() {
   std::fflush(stdout);
-  char line[kAnswerLineLength + 1];
-  // A long line is taken in several pieces, up to its newline.
-  for (;;) {
-    if (!readLine(line, sizeof line, stdin)) endOfInput();
-    const char* end = line;
-    while (*end != '\0') ++end;
-    if (end > line && end[-1] == '\n') return;
-  }
+  char line[kAnswerLineLength + 2];
+  if (readLine(line, kAnswerLineLength, stdin) == LineRead::kEnded) endOfInput();
 }
 
 void endOfInput() {

@@ -217,12 +217,13 @@ void changeInputParameters() {
 }
 
 void restrictWeights() {
+  constexpr int kWeightQuestionLength = 32;
   RunParameters& p = runParameters;
   for (int w = 1; w <= p.n; ++w) {
     if (p.allowedWeight[w] != 1) continue;
-    std::printf("\n Weight %d (y/n): ", w);
-    char answer = readYesNo();
-    p.allowedWeight[w] = (answer == 'y' || answer == 'Y') ? 1 : 0;
+    char question[kWeightQuestionLength];
+    std::snprintf(question, sizeof question, "\n Weight %d (y/n): ", w);
+    p.allowedWeight[w] = askYesNo(question) ? 1 : 0;
   }
 }
 

@@ -1,136 +1,167 @@
 #include "control/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <limits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
-constexpr int kDefaultReserved2 = 4;
-constexpr int kDefaultN = 24;
-constexpr int kDefaultK = 12;
-constexpr int kDefaultD = 8;
-constexpr int kDefaultQ = 2;
-constexpr int kDefaultFirstWeight = 8;
+// A settings file holds at most a few kilobytes; anything far larger is not
+// one, and is not read into memory.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+constexpr std::size_t kReadBlock = 4096;
+constexpr mode_t kNewFileMode = 0666;  // before the umask, as fopen creates files
+constexpr mode_t kNewDirectoryMode = 0777;
 
-enum class ReadStatus { kValue, kEnd, kNotNumber };
-
-// Whitespace-separated decimal integers, each one whole token.
-class NumberReader {
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
  public:
-  explicit NumberReader(std::string_view text) : text_(text) {}
-
-  ReadStatus next(std::int32_t& value) {
-    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
-    if (pos_ == text_.size()) return ReadStatus::kEnd;
-    std::size_t start = pos_;
-    while (pos_ < text_.size() && !isBlank(text_[pos_])) ++pos_;
-    std::string token(text_.substr(start, pos_ - start));
-    char* end = nullptr;
-    errno = 0;
-    long long parsed = std::strtoll(token.c_str(), &end, 10);
-    if (end == token.c_str() || *end != '\0' || errno == ERANGE ||
-        parsed < std::numeric_limits<std::int32_t>::min() ||
-        parsed > std::numeric_limits<std::int32_t>::max()) {
-      return ReadStatus::kNotNumber;
-    }
-    value = static_cast<std::int32_t>(parsed);
-    return ReadStatus::kValue;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that the result of the close can be checked.
+  int close() {
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result;
   }
 
  private:
-  static bool isBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-  }
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  int fd_;
 };
 
-std::string outsideRange(const char* name, int value, int low, int high) {
-  return std::string(name) + " = " + std::to_string(value) + " is outside " +
-         std::to_string(low) + ".." + std::to_string(high);
-}
+enum class FileRead { kText, kMissing, kUnusable };
 
-std::string checkRange(const char* name, int value, int low, int high) {
-  return (value < low || value > high) ? outsideRange(name, value, low, high) : std::string();
-}
+std::string systemReason(int error) { return std::strerror(error); }
 
-// The first eleven values, checked against the ranges the menu accepts.
-// n and k are checked before anything is indexed by them.
-std::string headerProblem(const RunParameters& p) {
-  for (std::string problem :
-       {checkRange("n", p.n, 1, kMaxLength), checkRange("k", p.k, 1, kMaxDimension),
-        checkRange("d", p.d, 1, p.n), checkRange("q", p.q, 1, kMaxFieldOrder),
-        checkRange("dw", p.dw, 1, p.n), checkRange("self orthogonal", p.selfOrthogonal, 0, 1),
-        checkRange("dual distance", p.dualDistance, 1, kMaxLength)}) {
-    if (!problem.empty()) return problem;
+// Reads the whole file into `text`, or says in `reason` why it cannot be used.
+FileRead readRegularFile(const std::string& path, std::string& text, std::string& reason) {
+  // Non-blocking, so that a FIFO in the file's place cannot hold up the start;
+  // it is refused below like any file that is not a regular one.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return FileRead::kMissing;
+    reason = systemReason(errno);
+    return FileRead::kUnusable;
   }
-  return {};
-}
-
-std::int32_t* headerField(RunParameters& p, int index) {
-  std::int32_t* fields[] = {&p.bruteMode, &p.startDimension, &p.reserved1, &p.reserved2,
-                            &p.n,         &p.k,              &p.d,         &p.q,
-                            &p.dw,        &p.selfOrthogonal, &p.dualDistance};
-  return fields[index];
-}
-constexpr int kHeaderValues = 11;
-
-std::string notANumber(int valueIndex) {
-  return "value " + std::to_string(valueIndex) + " is not an integer";
-}
-
-std::string readBody(NumberReader& reader, RunParameters& p, int& valueIndex) {
-  std::int32_t value = 0;
-  for (int w = 1; w <= p.n; ++w, ++valueIndex) {
-    ReadStatus s = reader.next(value);
-    if (s == ReadStatus::kEnd) return {};
-    if (s == ReadStatus::kNotNumber) return notANumber(valueIndex);
-    if (value != 0 && value != 1) {
-      return "allowed weight " + std::to_string(w) + " = " + std::to_string(value) +
-             " is neither 0 nor 1";
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    reason = systemReason(errno);
+    return FileRead::kUnusable;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+    return FileRead::kUnusable;
+  }
+  char block[kReadBlock];
+  for (;;) {
+    ssize_t got = ::read(file.get(), block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = systemReason(errno);
+      return FileRead::kUnusable;
     }
-    p.allowedWeight[w] = value;
+    if (got == 0) return FileRead::kText;
+    if (text.size() + static_cast<std::size_t>(got) > kMaxSettingsBytes) {
+      reason = "larger than " + std::to_string(kMaxSettingsBytes) + " bytes";
+      return FileRead::kUnusable;
+    }
+    text.append(block, static_cast<std::size_t>(got));
   }
-  for (int i = 2; i <= p.k; ++i, ++valueIndex) {
-    ReadStatus s = reader.next(value);
-    if (s == ReadStatus::kEnd) return {};
-    if (s == ReadStatus::kNotNumber) return notANumber(valueIndex);
-    std::string name = "proportional limit of dimension " + std::to_string(i);
-    std::string problem = checkRange(name.c_str(), value, 1, kNoProportionalLimit);
-    if (!problem.empty()) return problem;
-    p.maxProportional[i] = value;
-  }
-  return {};
 }
 
-std::string parseInto(std::string_view text, RunParameters& p) {
-  NumberReader reader(text);
-  int valueIndex = 1;
-  for (int f = 0; f < kHeaderValues; ++f, ++valueIndex) {
-    ReadStatus s = reader.next(*headerField(p, f));
-    if (s == ReadStatus::kNotNumber) return notANumber(valueIndex);
-    if (s == ReadStatus::kEnd) break;
+void warnDefaultsUsed(const std::string& path, const std::string& reason) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "tessera: %s: %s; the default parameters are used\n", path.c_str(),
+               reason.c_str());
+}
+
+// Why a save failed: what was being done, the file and the system's reason.
+struct SaveFailure {
+  const char* stage = nullptr;  // nullptr: no failure
+  int error = 0;
+};
+
+constexpr const char* kOpening = "Error while opening settings file.";
+constexpr const char* kWriting = "Error while writing settings file.";
+
+SaveFailure failure(const char* stage) { return {stage, errno}; }
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return false;
+    done += static_cast<std::size_t>(wrote);
   }
-  std::string problem = headerProblem(p);
-  if (!problem.empty()) return problem;
-  return readBody(reader, p, valueIndex);
+  return true;
+}
+
+// The data directory is made at start-up; should it be missing, making it
+// again either mends that or names the real obstacle (a read-only working
+// directory, say) instead of "No such file or directory".
+bool makeMissingDirectory(const std::string& path) {
+  std::filesystem::path directory = std::filesystem::path(path).parent_path();
+  if (directory.empty()) return false;
+  return ::mkdir(directory.c_str(), kNewDirectoryMode) == 0;
+}
+
+int createTemporary(const std::string& path, std::string& temporary) {
+  temporary = path + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0 && errno == ENOENT) {
+    if (!makeMissingDirectory(path)) return -1;
+    temporary = path + ".XXXXXX";
+    fd = ::mkstemp(temporary.data());
+  }
+  return fd;
+}
+
+// mkstemp creates the file for its owner only; a settings file gets the
+// permissions any new file of the user gets.
+int permitAsUsual(int fd) {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return ::fchmod(fd, kNewFileMode & ~mask);
+}
+
+// Writes `text` into a temporary file beside `path` and renames it onto
+// `path` once it is complete and on disk.
+SaveFailure replaceFile(const std::string& path, const std::string& text) {
+  std::string temporary;
+  Descriptor file(createTemporary(path, temporary));
+  if (file.get() < 0) return failure(kOpening);
+  SaveFailure result;
+  if (permitAsUsual(file.get()) != 0 || !writeAll(file.get(), text) || ::fsync(file.get()) != 0) {
+    result = failure(kWriting);
+  }
+  if (file.close() != 0 && result.stage == nullptr) result = failure(kWriting);
+  if (result.stage == nullptr && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    result = failure(kWriting);
+  }
+  if (result.stage != nullptr) ::unlink(temporary.c_str());
+  return result;
+}
+
+// Writes `p` to `path`; on failure says why on one line of standard error.
+void writeSettingsFile(const std::string& path, const RunParameters& p) {
+  SaveFailure result = replaceFile(path, formatSettings(p));
+  if (result.stage == nullptr) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s %s: %s\n", result.stage, path.c_str(), std::strerror(result.error));
 }
 
 }  // namespace
-
-void setDefaultParameters(RunParameters& p) {
-  p = RunParameters{};
-  p.reserved2 = kDefaultReserved2;
-  p.n = kDefaultN;
-  p.k = kDefaultK;
-  p.d = kDefaultD;
-  p.q = kDefaultQ;
-  for (int w = kDefaultFirstWeight; w <= kDefaultN; ++w) p.allowedWeight[w] = 1;
-  for (std::int32_t& limit : p.maxProportional) limit = kNoProportionalLimit;
-}
 
 void resetParameters() {
   RunParameters& p = runParameters;
@@ -143,38 +174,22 @@ void resetParameters() {
   for (int w = 1; w < kWeightTableSize; ++w) p.allowedWeight[w] = 0;
 }
 
-void writeSettings(std::FILE* file, const RunParameters& p) {
-  std::fprintf(file, "%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n", p.bruteMode,
-               p.startDimension, p.reserved1, p.reserved2, p.n, p.k, p.d, p.q, p.dw,
-               p.selfOrthogonal, p.dualDistance);
-  for (int w = 1; w <= p.n; ++w) std::fprintf(file, "%d\n", p.allowedWeight[w]);
-  for (int i = 2; i <= p.k; ++i) std::fprintf(file, "%d\n", p.maxProportional[i]);
-}
-
-std::string parseSettings(std::string_view text, RunParameters& p) {
-  setDefaultParameters(p);
-  RunParameters read = p;
-  std::string problem = parseInto(text, read);
-  if (problem.empty()) p = read;
-  return problem;
-}
-
 void loadSettings(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    setDefaultParameters(runParameters);
-    if (std::FILE* file = std::fopen(path.c_str(), "w")) {
-      writeSettings(file, runParameters);
-      std::fclose(file);
-    }
-    return;
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string problem = parseSettings(text, runParameters);
-  if (!problem.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "tessera: %s: %s; the default parameters are used\n", path.c_str(),
-                 problem.c_str());
+  std::string text;
+  std::string reason;
+  switch (readRegularFile(path, text, reason)) {
+    case FileRead::kMissing:
+      setDefaultParameters(runParameters);
+      writeSettingsFile(path, runParameters);
+      return;
+    case FileRead::kUnusable:
+      setDefaultParameters(runParameters);
+      warnDefaultsUsed(path, reason);
+      return;
+    case FileRead::kText:
+      reason = parseSettings(text, runParameters);
+      if (!reason.empty()) warnDefaultsUsed(path, reason);
+      return;
   }
 }
 
@@ -189,12 +204,5 @@ void rebuildAllowedWeightRow() {
 void saveSettings(const std::string& path) {
   // The run reads the row whether or not the file can be written.
   rebuildAllowedWeightRow();
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    std::fflush(stdout);
-    std::perror("Error while opening settings file.\n");
-    return;
-  }
-  writeSettings(file, runParameters);
-  std::fclose(file);
+  writeSettingsFile(path, runParameters);
 }

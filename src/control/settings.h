@@ -1,14 +1,10 @@
-// The settings file: the parameter block as decimal integers, one a line,
-// so that the last parameters survive from one program run to the next.
-//
-//   bruteMode startDimension reserved1 reserved2 n k d q dw selfOrthogonal
-//   dualDistance, then allowedWeight[1..n], then maxProportional[2..k].
+// The settings file on disk: read once at start-up, written at every launch.
+// Its text format is in settings_text.h.
 #pragma once
 
-#include <cstdio>
 #include <string>
-#include <string_view>
 
+#include "control/settings_text.h"
 #include "generation/run_parameters.h"
 #include "records/matrix_records.h"
 
@@ -18,26 +14,19 @@ extern RunParameters runParameters;
 // Row 0, entries 0..n: the allowed weights as bytes.
 extern ByteMatrix allowedWeightRow;
 
-// The parameters of a first start: [24,12,8;2], weights 8..24, no limits.
-void setDefaultParameters(RunParameters& p);
-
 // Clears the block before "Change input parameters" asks for new values.
 void resetParameters();
 
-// Writes `p` in the file format.
-void writeSettings(std::FILE* file, const RunParameters& p);
-
-// Fills `p` from the text of a settings file. Entries the text does not reach
-// keep their defaults. Returns an empty string when the values are usable;
-// otherwise `p` holds the defaults and the result says what was wrong.
-std::string parseSettings(std::string_view text, RunParameters& p);
-
 // Start-up: fills runParameters from the file, or writes the defaults to a new
-// file. A file the program cannot use is left untouched; a one-line warning
-// goes to standard error and the defaults apply.
+// file when there is none. A file the program cannot use (unreadable, not a
+// regular file, cut short, values out of range) is left untouched; a one-line
+// warning goes to standard error and the defaults apply.
 void loadSettings(const std::string& path);
 
 // Launch: writes runParameters to the file and rebuilds allowedWeightRow.
+// The text goes to a new file in the same directory that replaces the old one
+// only once it is complete; on any failure the old file stays and one line on
+// standard error says why.
 void saveSettings(const std::string& path);
 
 // Row 0 of allowedWeightRow gets entries 0..n: 0, then allowedWeight[1..n].

@@ -11,6 +11,7 @@
 #include "generation/candidate.h"
 #include "generation/code_store.h"
 #include "generation/generator_rows.h"
+#include "generation/split_record.h"
 #include "generation/split_tables.h"
 #include "records/checks.h"
 
@@ -28,41 +29,8 @@ namespace {
 
 constexpr int kParentFlag = 1;
 
-struct RecordHeader {
-  int cols = 0;
-  int rows = 0;
-  long long number = 0;
-  int flag = 0;
-};
-
 std::string recordPath(const char* stem, int dimension) {
   return dataDirectory + stem + std::to_string(dimension);
-}
-
-// Moves past the next "?"; false at the end of the file.
-bool skipToRecord(std::FILE* f) {
-  int c;
-  while ((c = std::fgetc(f)) != EOF)
-    if (c == '?') return true;
-  return false;
-}
-
-bool readHeader(std::FILE* f, RecordHeader& h) {
-  return std::fscanf(f, "%d %d %lld %d\n", &h.cols, &h.rows, &h.number, &h.flag) == 4 &&
-         h.cols == runState.q && h.rows >= 1 && h.rows <= kMaxClasses;
-}
-
-// Reads rows x cols counts; table(c, v) receives entry [c][v].
-template <typename Store>
-bool readCounts(std::FILE* f, const RecordHeader& h, Store store) {
-  for (int c = 0; c < h.rows; ++c) {
-    for (int v = 0; v < h.cols; ++v) {
-      int x = 0;
-      if (std::fscanf(f, "%d", &x) != 1 || x < 0 || x >= kMaxPositions) return false;
-      store(c, v, x);
-    }
-  }
-  return true;
 }
 
 // Writes value v counts(c, v) times, class after class, from position 1 of
@@ -206,11 +174,13 @@ void extendParent(int a, RunObserver& observer) {
     closeFileChecked(in, siblings);
     return;
   }
-  while (!runFailed() && skipToRecord(in)) {
+  SplitRecordReader records(in);
+  while (!runFailed() && records.next()) {
     --pending[a];
-    RecordHeader h;
-    if (!readHeader(in, h) ||
-        !readCounts(in, h, [](int c, int v, int x) { siblingTable[c][v] = x; })) {
+    SplitRecordText record(records.text());
+    SplitRecordHeader h;
+    if (!record.readHeader(q, h) ||
+        !record.readCounts(h, [](int c, int v, int x) { siblingTable[c][v] = x; })) {
       reportFileFailure(siblings, "holds a malformed record");
       break;
     }
@@ -238,14 +208,16 @@ void extendDimension(int a, RunObserver& observer) {
   const std::string parents = recordPath("real_sol.", a);
   std::FILE* in = openFileChecked(parents, "r");
   if (in == nullptr) return;
-  while (!runFailed() && skipToRecord(in)) {
-    RecordHeader h;
-    if (!readHeader(in, h)) {
+  SplitRecordReader records(in);
+  while (!runFailed() && records.next()) {
+    SplitRecordText record(records.text());
+    SplitRecordHeader h;
+    if (!record.readHeader(runState.q, h)) {
       reportFileFailure(parents, "holds a malformed record");
       break;
     }
     if (h.flag == 0) continue;
-    if (!readCounts(in, h, [](int c, int i, int x) { parentTable[c][0][i] = x; })) {
+    if (!record.readCounts(h, [](int c, int i, int x) { parentTable[c][0][i] = x; })) {
       reportFileFailure(parents, "holds a malformed record");
       break;
     }

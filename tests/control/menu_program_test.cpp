@@ -169,10 +169,10 @@ TEST(MenuProgram, UppercaseYKeepsTheWeight) {
   ProgramSandbox box;
   // Weights 8..24 are asked in turn; "maybe" is no answer and is asked again.
   std::string answers = "maybe\nY\ny\nn\nN\n";
-  for (int w = 12; w <= 24; ++w) answers += (w % 2 == 0) ? "yes\n" : "Nope\n";
+  for (int w = 12; w <= 24; ++w) answers += (w % 2 == 0) ? "y\n" : "N\n";
   ProgramRun run = box.run("3\n" + answers + "8\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(countOccurrences(run.out, " (y/n): "), 17);
+  EXPECT_EQ(countOccurrences(run.out, " (y/n): "), 18);
   EXPECT_NE(run.out.find(" wt1= 8, wt2= 9, wt3= 12, wt4= 14, wt5= 16, wt6= 18, wt7= 20,"
                          " wt8= 22, wt9= 24,\n"),
             std::string::npos);

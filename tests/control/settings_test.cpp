@@ -1,11 +1,16 @@
 #include "control/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "control/program_runner.h"
 
@@ -14,15 +19,7 @@ namespace {
 using tessera_test::readFile;
 using tessera_test::writeFile;
 
-std::string settingsText(const RunParameters& p) {
-  std::FILE* file = std::tmpfile();
-  writeSettings(file, p);
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-  std::fclose(file);
-  return text;
-}
+std::string settingsText(const RunParameters& p) { return formatSettings(p); }
 
 RunParameters defaults() {
   RunParameters p;
@@ -91,25 +88,61 @@ TEST(Settings, WrittenParametersReadBackUnchanged) {
   }
 }
 
-TEST(Settings, ShortFileLeavesTheRestAtDefaults) {
-  RunParameters read;
-  ASSERT_EQ(parseSettings("1\n2\n3\n4\n10\n3\n", read), "");
-  RunParameters expected = defaults();
-  expected.bruteMode = 1;
-  expected.startDimension = 2;
-  expected.reserved1 = 3;
-  expected.reserved2 = 4;
-  expected.n = 10;
-  expected.k = 3;
-  expectSameParameters(read, expected);
+// A file cut short (a full disk, a size limit) must not pass for parameters:
+// each case drops the end of a complete file.
+struct ShortFile {
+  const char* name;
+  std::string text;
+  const char* reason;
+};
 
-  ASSERT_EQ(parseSettings("", read), "");
+class ShortSettings : public testing::TestWithParam<ShortFile> {};
+
+TEST_P(ShortSettings, FallBackToTheDefaultsWithAReason) {
+  RunParameters read;
+  read.n = 5;  // overwritten
+  std::string problem = parseSettings(GetParam().text, read);
+  EXPECT_NE(problem.find(GetParam().reason), std::string::npos) << problem;
+  EXPECT_EQ(problem.find('\n'), std::string::npos);
+  expectSameParameters(read, defaults());
+}
+
+std::string withoutLastLines(const std::string& text, int lines) {
+  std::size_t end = text.size();
+  for (int i = 0; i <= lines; ++i) end = text.rfind('\n', end - 1);
+  return text.substr(0, end + 1);
+}
+
+RunParameters longest() {
+  RunParameters p = defaults();
+  p.n = kMaxLength;
+  p.k = kMaxDimension;
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CutFiles, ShortSettings,
+    testing::Values(ShortFile{"Empty", "", "holds no value"},
+                    ShortFile{"Blank", " \n\n", "holds no value"},
+                    ShortFile{"FiveLines", "1\n2\n3\n4\n10\n",
+                              "ends after value 5 of the first 11"},
+                    ShortFile{"HeaderOnly", "0\n0\n0\n4\n10\n3\n3\n2\n1\n0\n1\n",
+                              "ends after value 11; n = 10 and k = 3 call for 23"},
+                    ShortFile{"LastLimitMissing", withoutLastLines(formatSettings(defaults()), 1),
+                              "ends after value 45; n = 24 and k = 12 call for 46"},
+                    ShortFile{"CutAt1024Bytes", formatSettings(longest()).substr(0, 1024),
+                              "n = 799 and k = 19 call for 828"}),
+    [](const testing::TestParamInfo<ShortFile>& testCase) { return testCase.param.name; });
+
+TEST(Settings, ValuesAfterTheLastOneTheFormatHasAreIgnored) {
+  RunParameters read;
+  ASSERT_EQ(parseSettings(formatSettings(defaults()) + "7\n", read), "");
   expectSameParameters(read, defaults());
 }
 
 TEST(Settings, ValuesMaySitOnAnyWhiteSpace) {
   RunParameters read;
-  ASSERT_EQ(parseSettings("0 0 0 4\t3 2 1 2 1 0 1\r\n1 0 1  7", read), "");
+  ASSERT_EQ(parseSettings("0 0 0 4\t3 2 1 2 1 0 +1\r\n1 0 1  7", read), "");
   EXPECT_EQ(read.n, 3);
   EXPECT_EQ(read.allowedWeight[1], 1);
   EXPECT_EQ(read.allowedWeight[2], 0);
@@ -154,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadValue{11, "800"}, BadValue{12, "2"}, BadValue{35, "-1"}, BadValue{36, "0"},
                     BadValue{46, "801"}, BadValue{1, "x"}, BadValue{6, "12abc"},
                     BadValue{20, "1.0"}, BadValue{40, "9e2"}, BadValue{5, "2147483648"},
-                    BadValue{5, "99999999999999999999"}));
+                    BadValue{5, "99999999999999999999"}, BadValue{5, "+-3"}, BadValue{5, "+"},
+                    BadValue{5, "0x10"}));
 
 TEST(Settings, LargestValuesTheMenuAcceptsAreUsable) {
   RunParameters p = defaults();
@@ -227,17 +261,163 @@ TEST_F(SettingsFile, SaveWritesTheBlockAndRebuildsTheWeightRow) {
   }
 }
 
+// The directory the file goes in is neither there nor can it be made: the
+// reason named is the one that stopped it.
 TEST_F(SettingsFile, UnwritableFileIsReportedAndTheRunStillGetsItsWeightRow) {
   setDefaultParameters(runParameters);
   runParameters.n = 40;
   runParameters.allowedWeight[40] = 1;
   testing::internal::CaptureStderr();
-  saveSettings((dir_ / "missing" / "settings").string());
+  const std::string path = (dir_ / "missing" / "deeper" / "settings").string();
+  saveSettings(path);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("Error while opening settings file.\n: ", 0), 0u) << err;
+  EXPECT_EQ(err, "Error while opening settings file. " + path + ": No such file or directory\n");
   ASSERT_GE(allowedWeightRow.nCap, 40);
   EXPECT_EQ(allowedWeightRow.a[0][40], 1);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+}
+
+TEST_F(SettingsFile, MissingDataDirectoryIsMadeAgain) {
+  setDefaultParameters(runParameters);
+  const std::filesystem::path path = dir_ / "RES_DIR" / "settings";
+  testing::internal::CaptureStderr();
+  saveSettings(path.string());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(readFile(path), formatSettings(runParameters));
+}
+
+// What a directory listing holds besides the settings file: a save that
+// failed or succeeded leaves no temporary file behind.
+std::vector<std::string> strayFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename() != "settings") names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+// A file size limit stands for a full disk: the writes fail part way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(SettingsFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
+  setDefaultParameters(runParameters);
+  saveSettings(path_);
+  const std::string before = readFile(path_);
+
+  runParameters = longest();  // about 1700 bytes
+  testing::internal::CaptureStderr();
+  {
+    FileSizeLimit limit(1024);
+    saveSettings(path_);
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Error while writing settings file. " + path_ + ": File too large\n");
+  EXPECT_EQ(readFile(path_), before);
+  EXPECT_EQ(strayFiles(dir_), std::vector<std::string>{});
+
+  saveSettings(path_);  // without the limit
+  EXPECT_EQ(readFile(path_), formatSettings(longest()));
+  EXPECT_EQ(strayFiles(dir_), std::vector<std::string>{});
+}
+
+TEST_F(SettingsFile, ADirectoryInThePlaceOfTheFileIsNotReplaced) {
+  std::filesystem::create_directory(path_);
+  setDefaultParameters(runParameters);
+  testing::internal::CaptureStderr();
+  saveSettings(path_);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Error while writing settings file. " + path_ + ": Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory(path_));
+  EXPECT_EQ(strayFiles(dir_), std::vector<std::string>{});
+}
+
+TEST_F(SettingsFile, SavedFileHasTheUsualPermissions) {
+  const mode_t mask = umask(022);
+  setDefaultParameters(runParameters);
+  saveSettings(path_);
+  umask(mask);
+  struct stat info {};
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// Things in the place of the settings file that are no file to read: the
+// start must neither crash nor wait, and must leave them as they are.
+struct NotAFile {
+  const char* name;
+  void (*make)(const std::string& path);
+  const char* reason;
+};
+
+class UnreadableSettings : public SettingsFile, public testing::WithParamInterface<NotAFile> {};
+
+TEST_P(UnreadableSettings, WarnOnOneLineAndUseTheDefaults) {
+  const std::string& path = path_;
+  GetParam().make(path);
+  runParameters.n = 3;
+  testing::internal::CaptureStderr();
+  loadSettings(path);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "tessera: " + path + ": " + GetParam().reason + "; the default parameters are used\n");
+  expectSameParameters(runParameters, defaults());
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+  EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableSettings,
+    testing::Values(
+        NotAFile{"Directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+                 "not a regular file"},
+        NotAFile{"Fifo", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
+                 "not a regular file"},
+        NotAFile{"EndlessDevice",
+                 [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                 "not a regular file"},
+        NotAFile{"LoopingLink", [](const std::string& p) { std::filesystem::create_symlink(p, p); },
+                 "Too many levels of symbolic links"}),
+    [](const testing::TestParamInfo<NotAFile>& testCase) { return testCase.param.name; });
+
+TEST_F(SettingsFile, AHugeFileIsNotReadIn) {
+  { std::ofstream grow(path_); }
+  std::filesystem::resize_file(path_, std::uintmax_t{2} << 20);
+  testing::internal::CaptureStderr();
+  loadSettings(path_);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "tessera: " + path_ + ": larger than 1048576 bytes; the default parameters are used\n");
+  expectSameParameters(runParameters, defaults());
+  EXPECT_EQ(std::filesystem::file_size(path_), std::uintmax_t{2} << 20);
+}
+
+TEST_F(SettingsFile, AFileCutShortIsKeptAndReported) {
+  const std::string cut = withoutLastLines(formatSettings(defaults()), 3);
+  writeFile(path_, cut);
+  testing::internal::CaptureStderr();
+  loadSettings(path_);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(tessera_test::lineCount(err), 1);
+  EXPECT_NE(err.find("ends after value 43"), std::string::npos) << err;
+  expectSameParameters(runParameters, defaults());
+  EXPECT_EQ(readFile(path_), cut);
 }
 
 }  // namespace

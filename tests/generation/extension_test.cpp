@@ -134,4 +134,40 @@ TEST_F(ExtensionSearch, FullDimensionReturnsAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(dataDirectory + "sol.2"));
 }
 
+// A damaged record file stops the run with the file named, whichever of the
+// two files the record is read from.
+struct DamagedFiles {
+  const char* name;
+  const char* parents;   // real_sol.2
+  const char* siblings;  // sol.2
+  const char* damaged;
+};
+
+class DamagedRecordFile : public ExtensionSearch,
+                          public testing::WithParamInterface<DamagedFiles> {};
+
+TEST_P(DamagedRecordFile, StopsTheRunWithTheFileNamed) {
+  startBinaryRun(8, 3);
+  clearRunFailure(&observer_);
+  writeData("real_sol.2", GetParam().parents);
+  writeData("sol.2", GetParam().siblings);
+  extendDimension(2, observer_);
+  EXPECT_TRUE(runFailed());
+  EXPECT_EQ(observer_.failures,
+            std::vector<std::string>{dataDirectory + GetParam().damaged +
+                                     ": holds a malformed record"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DamagedRecordFile,
+    testing::Values(
+        DamagedFiles{"ParentOfOtherField", "\n? 3 1 1 1\n3 2 0 ", "\n? 2 1 1 0\n2 3 ",
+                     "real_sol.2"},
+        DamagedFiles{"ParentCountsCut", "\n? 2 2 1 1\n3 2 ", "\n? 2 1 1 0\n2 3 ", "real_sol.2"},
+        DamagedFiles{"SiblingCountTooLarge", "\n? 2 1 1 1\n3 2 ", "\n? 2 1 1 0\n2 4294967299 ",
+                     "sol.2"},
+        DamagedFiles{"SiblingWithoutHeader", "\n? 2 1 1 1\n3 2 ", "\n? 2 1\n? 2 1 2 0\n2 3 ",
+                     "sol.2"}),
+    [](const testing::TestParamInfo<DamagedFiles>& testCase) { return testCase.param.name; });
+
 }  // namespace

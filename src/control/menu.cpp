@@ -189,7 +189,6 @@ void runMenuItem(int item) {
 }  // namespace
 
 RunParameters runParameters;
-ByteMatrix allowedWeightRow;
 const std::string settingsPath = std::string(kDataDirectoryName) + "/settings";
 
 void printMenuScreen(std::FILE* out, const RunParameters& p) {

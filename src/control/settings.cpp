@@ -193,16 +193,6 @@ void loadSettings(const std::string& path) {
   }
 }
 
-void rebuildAllowedWeightRow() {
-  const RunParameters& p = runParameters;
-  allowedWeightRow = ensureByteMatrix(allowedWeightRow, 0, p.n, 2);
-  Byte* row = allowedWeightRow.a[0];
-  row[0] = 0;
-  for (int w = 1; w <= p.n; ++w) row[w] = static_cast<Byte>(p.allowedWeight[w]);
-}
-
 void saveSettings(const std::string& path) {
-  // The run reads the row whether or not the file can be written.
-  rebuildAllowedWeightRow();
   writeSettingsFile(path, runParameters);
 }

@@ -11,8 +11,6 @@
 // The operator's parameter block: what the menu shows and edits, and what
 // the settings file keeps.
 extern RunParameters runParameters;
-// Row 0, entries 0..n: the allowed weights as bytes.
-extern ByteMatrix allowedWeightRow;
 
 // Clears the block before "Change input parameters" asks for new values.
 void resetParameters();
@@ -23,11 +21,9 @@ void resetParameters();
 // warning goes to standard error and the defaults apply.
 void loadSettings(const std::string& path);
 
-// Launch: writes runParameters to the file and rebuilds allowedWeightRow.
+// Launch: writes runParameters to the file.
 // The text goes to a new file in the same directory that replaces the old one
 // only once it is complete; on any failure the old file stays and one line on
 // standard error says why.
 void saveSettings(const std::string& path);
 
-// Row 0 of allowedWeightRow gets entries 0..n: 0, then allowedWeight[1..n].
-void rebuildAllowedWeightRow();

@@ -246,24 +246,20 @@ TEST_F(SettingsFile, UnusableFileIsKeptAndReported) {
   EXPECT_EQ(readFile(path_), broken);
 }
 
-TEST_F(SettingsFile, SaveWritesTheBlockAndRebuildsTheWeightRow) {
+TEST_F(SettingsFile, SaveWritesTheBlock) {
   setDefaultParameters(runParameters);
-  for (int n : {10, 30, 5}) {  // the row grows and is reused
+  for (int n : {10, 30, 5}) {
     runParameters.n = n;
     runParameters.k = 3;
     for (int w = 1; w <= n; ++w) runParameters.allowedWeight[w] = (w % 3 == 0) ? 1 : 0;
     saveSettings(path_);
     EXPECT_EQ(readFile(path_), settingsText(runParameters));
-    ASSERT_GE(allowedWeightRow.nCap, n);
-    EXPECT_EQ(allowedWeightRow.n, n);
-    EXPECT_EQ(allowedWeightRow.a[0][0], 0);
-    for (int w = 1; w <= n; ++w) EXPECT_EQ(allowedWeightRow.a[0][w], w % 3 == 0 ? 1 : 0) << w;
   }
 }
 
 // The directory the file goes in is neither there nor can it be made: the
 // reason named is the one that stopped it.
-TEST_F(SettingsFile, UnwritableFileIsReportedAndTheRunStillGetsItsWeightRow) {
+TEST_F(SettingsFile, UnwritableFileIsReported) {
   setDefaultParameters(runParameters);
   runParameters.n = 40;
   runParameters.allowedWeight[40] = 1;
@@ -272,8 +268,6 @@ TEST_F(SettingsFile, UnwritableFileIsReportedAndTheRunStillGetsItsWeightRow) {
   saveSettings(path);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "Error while opening settings file. " + path + ": No such file or directory\n");
-  ASSERT_GE(allowedWeightRow.nCap, 40);
-  EXPECT_EQ(allowedWeightRow.a[0][40], 1);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 

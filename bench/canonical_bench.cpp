@@ -9,8 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "canonical/canon.h"
-#include "canonical/canon_input.h"
+#include "canonical/labeller.h"
 #include "invariants/codeword_sets.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
@@ -22,6 +21,10 @@ namespace {
 
 DistanceEngine engine;
 ColumnInvariants invariants;
+// The matrix under test and its column colours.
+ByteMatrix canonInput;
+IntMatrix colourMatrix;
+int useColumnColours = 0;
 IncidenceTarget labellerInput{invariants, canonInput, colourMatrix, useColumnColours};
 
 using Words = std::vector<std::uint64_t>;
@@ -95,9 +98,10 @@ void loadProjectivePlane(int q) {
 }
 
 void runCanonical(benchmark::State& state, int colours = 0) {
+  CanonicalLabeller labeller;
   for (auto _ : state) {
-    computeCanonicalForm(colours);
-    benchmark::DoNotOptimize(certificate);
+    labeller.label(canonInput, colours ? colourMatrix.a[0] : nullptr);
+    benchmark::DoNotOptimize(labeller.certificate());
   }
   state.counters["rows"] = canonInput.rows;
   state.counters["cols"] = canonInput.n;

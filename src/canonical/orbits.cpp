@@ -1,146 +1,76 @@
 #include "canonical/orbits.h"
 
-#include "canonical/canon_input.h"
+#include "canonical/storage.h"
 
-namespace {
-
-// Appends the whole orbit cell of `column` to `build` at position `free`.
-void appendOrbitCell(OrderedPartition& build, int column, int& free, int& size) {
-  CanonWorkspace& w = canonWorkspace;
-  const OrderedPartition& orbits = w.orbitPartition;
-  const int cell = w.orbitIndex[column];
-  const int end = orbits.cellStart[cell] + orbits.cellSize[cell];
-  for (int i = orbits.cellStart[cell]; i < end; ++i) {
-    const int e = orbits.elements[i];
-    build.elements[free++] = e;
-    w.mergeVisited[e] = 1;
-    ++size;
-  }
+void ColumnOrbits::reset(int columns) {
+  columns_ = columns;
+  growTo(parent_, static_cast<std::size_t>(columns) + 1);
+  growTo(stabiliser_, static_cast<std::size_t>(columns) + 1);
+  for (int c = 0; c <= columns; ++c) parent_[c] = c;
+  generators_ = 0;
 }
 
-bool fixesPath(const int* image) {
-  const CanonWorkspace& w = canonWorkspace;
-  for (int j = 1; j <= w.pathLength; ++j)
-    if (image[w.path[j]] != w.path[j]) return false;
+int ColumnOrbits::find(std::vector<int>& parent, int x) {
+  while (parent[x] != x) {
+    parent[x] = parent[parent[x]];  // halve the path on the way up
+    x = parent[x];
+  }
+  return x;
+}
+
+bool ColumnOrbits::unite(std::vector<int>& parent, int a, int b) {
+  a = find(parent, a);
+  b = find(parent, b);
+  if (a == b) return false;
+  if (a < b)
+    parent[b] = a;
+  else
+    parent[a] = b;
   return true;
 }
 
-// Collects into the queue the columns that the stored automorphisms fixing
-// the path reach from `root`. For every automorphism after the first the
-// walk starts from the column the previous walk ended on.
-void collectOrbit(int root) {
-  CanonWorkspace& w = canonWorkspace;
-  const int columns = canonInput.n;
-  int* queue = w.stabQueue;
-  int* seen = w.stabSeen;
-  int head = 1;
-  int tail = 1;
-  queue[1] = root;
-  while (head <= tail) {
-    const int q = queue[head++];
-    int a = q;
-    for (int s = 1; s <= w.automorphismCount; ++s) {
-      const int* image = w.automorphismStore[s].columnImage;
-      if (!fixesPath(image)) continue;
-      int x = image[a];
-      if (x == q) continue;
-      for (int steps = 0;; ++steps) {
-        if (seen[x] == 0) {
-          queue[++tail] = x;
-          seen[x] = 1;
-        }
-        if (image[x] == q || steps == columns + 1) break;
-        x = image[x];
-      }
-      a = x;
+bool ColumnOrbits::join(const int* image) {
+  bool joined = false;
+  for (int c = 1; c <= columns_; ++c) joined = unite(parent_, c, image[c]) || joined;
+  return joined;
+}
+
+void ColumnOrbits::store(const int* image) {
+  const auto stride = static_cast<std::size_t>(columns_) + 1;
+  growTo(images_, stride * (static_cast<std::size_t>(generators_) + 1));
+  int* slot = images_.data() + stride * static_cast<std::size_t>(generators_);
+  for (int c = 0; c <= columns_; ++c) slot[c] = image[c];
+  ++generators_;
+}
+
+int ColumnOrbits::representative(int column) { return find(parent_, column); }
+
+int ColumnOrbits::filter(int* candidates, int count, const int* path, int pathLength) {
+  const auto stride = static_cast<std::size_t>(columns_) + 1;
+  bool any = false;
+  for (int g = 0; g < generators_; ++g) {
+    const int* image = images_.data() + stride * static_cast<std::size_t>(g);
+    bool fixes = true;
+    for (int j = 1; j <= pathLength && fixes; ++j) fixes = image[path[j]] == path[j];
+    if (!fixes) continue;
+    if (!any) {
+      for (int c = 0; c <= columns_; ++c) stabiliser_[c] = c;
+      any = true;
     }
+    for (int c = 1; c <= columns_; ++c) unite(stabiliser_, c, image[c]);
   }
-}
-
-}  // namespace
-
-void resetOrbits(int columns) {
-  CanonWorkspace& w = canonWorkspace;
-  discretePartition(w.orbitPartition, columns);
-  for (int c = 1; c <= columns; ++c) {
-    w.orbitRepresentative[c] = 1;
-    w.orbitIndex[c] = c;
-  }
-  w.automorphismCount = 0;
-}
-
-void refreshOrbitIndex() {
-  CanonWorkspace& w = canonWorkspace;
-  const OrderedPartition& orbits = w.orbitPartition;
-  for (int t = 1; t <= orbits.cellCount; ++t) {
-    const int end = orbits.cellStart[t] + orbits.cellSize[t];
-    for (int i = orbits.cellStart[t]; i < end; ++i) w.orbitIndex[orbits.elements[i]] = t;
-  }
-}
-
-bool mergeOrbits() {
-  CanonWorkspace& w = canonWorkspace;
-  const int columns = w.orbitPartition.elementCount;
-  OrderedPartition& build = w.mergeBuild;
-  refreshOrbitIndex();
-  for (int c = 1; c <= columns; ++c) {
-    w.mergeVisited[c] = 0;
-    w.orbitRepresentative[c] = 0;
-  }
-  int cells = 0;
-  int free = 1;
-  for (int x = 1; x <= columns; ++x) {
-    if (w.mergeVisited[x] != 0) continue;
-    w.orbitRepresentative[x] = 1;
-    const int first = free;
-    int size = 0;
-    appendOrbitCell(build, x, free, size);
-    for (int pos = 0; pos < size; ++pos) {
-      const int y = w.colMap[build.elements[first + pos]];
-      if (w.mergeVisited[y] == 0) appendOrbitCell(build, y, free, size);
-    }
-    ++cells;
-    build.cellStart[cells] = first;
-    build.cellSize[cells] = size;
-  }
-  build.cellCount = cells;
-  build.elementCount = columns;
-  if (cells >= w.orbitPartition.cellCount) return false;
-  copyPartition(w.orbitPartition, build);
-  refreshOrbitIndex();
-  return true;
-}
-
-void storeAutomorphism() {
-  CanonWorkspace& w = canonWorkspace;
-  ++w.automorphismCount;
-  if (w.automorphismCount >= w.autoCapacity - 1) {
-    w.searchStatus = kStoreFull;
-    return;
-  }
-  AutomorphismSlot& slot = w.automorphismStore[w.automorphismCount];
-  for (int c = 1; c <= canonInput.n; ++c) slot.columnImage[c] = w.colMap[c];
-  for (int r = 1; r <= canonInput.rows; ++r) slot.rowImage[r] = w.rowMap[r];
-}
-
-void stabiliserOrbits() {
-  CanonWorkspace& w = canonWorkspace;
-  const int columns = canonInput.n;
-  for (int c = 1; c <= columns; ++c) {
-    w.stabSeen[c] = 0;
-    w.stabMinimum[c] = 0;
-  }
-  for (int k = 1; k <= columns; ++k) {
-    if (w.stabSeen[k] != 0) continue;
-    w.stabMinimum[k] = 1;
-    collectOrbit(k);
-  }
-}
-
-void filterCandidates(CandidateList& list) {
-  stabiliserOrbits();
+  if (!any) return count;
   int kept = 0;
-  for (int i = 1; i <= list.count; ++i)
-    if (canonWorkspace.stabMinimum[list.items[i]] == 1) list.items[++kept] = list.items[i];
-  list.count = kept;
+  for (int i = 0; i < count; ++i)
+    if (find(stabiliser_, candidates[i]) == candidates[i]) candidates[kept++] = candidates[i];
+  return kept;
+}
+
+void ColumnOrbits::numberOrbits(std::vector<int>& number) {
+  growTo(number, static_cast<std::size_t>(columns_) + 1);
+  int next = 0;
+  for (int c = 1; c <= columns_; ++c) {
+    const int root = find(parent_, c);
+    number[c] = root == c ? ++next : number[root];
+  }
 }

@@ -1,28 +1,47 @@
-// What the canonical search learns from its automorphisms: the column orbits
-// of the group they generate, a flag on the smallest column of every orbit,
-// and a store of the automorphisms that joined orbits, used to skip candidates
-// that an automorphism fixing the current path maps onto a smaller one.
+// What the canonical search learns from the automorphisms it meets: the
+// column orbits of the group they generate, and the generators themselves,
+// used to skip candidates that an automorphism fixing the current path maps
+// onto a smaller candidate.
+//
+// Orbits are kept as trees whose root is the smallest column of the orbit,
+// so the representative of an orbit is always its smallest column.
 #pragma once
 
-#include "canonical/canonmem.h"
+#include <vector>
 
-// Every column its own orbit and representative; the store emptied.
-void resetOrbits(int columns);
+class ColumnOrbits {
+ public:
+  // Every column 1..columns its own orbit; no generator stored.
+  void reset(int columns);
 
-// orbitIndex[c] := number of the orbitPartition cell that holds column c.
-void refreshOrbitIndex();
+  // Joins the orbits that the column map image[1..columns] connects; true
+  // when at least two orbits were joined.
+  bool join(const int* image);
+  // Keeps image[1..columns] as a generator.
+  void store(const int* image);
 
-// Joins the orbits that colMap connects; true when at least two were joined.
-// Cells stay numbered by their smallest column, which each lists first.
-bool mergeOrbits();
+  // The smallest column of the orbit of `column`.
+  int representative(int column);
+  bool isRepresentative(int column) { return representative(column) == column; }
 
-// Appends (colMap, rowMap) to the store, or ends the search attempt with
-// searchStatus 1 when the store is full.
-void storeAutomorphism();
+  // Keeps, in their order, the candidates that are the smallest of their
+  // orbit under the stored generators that fix path[1..pathLength]; returns
+  // how many were kept.
+  int filter(int* candidates, int count, const int* path, int pathLength);
 
-// Marks in stabMinimum the smallest column of every orbit of the stored
-// automorphisms that fix every column of path[1..pathLength].
-void stabiliserOrbits();
+  // number[c] := the orbit number of column c: orbits numbered 1, 2, ... in
+  // increasing order of their smallest column.
+  void numberOrbits(std::vector<int>& number);
 
-// Keeps, in their order, the candidates that stabiliserOrbits marks smallest.
-void filterCandidates(CandidateList& list);
+  int generatorCount() const { return generators_; }
+
+ private:
+  static int find(std::vector<int>& parent, int x);
+  static bool unite(std::vector<int>& parent, int a, int b);
+
+  int columns_ = 0;
+  std::vector<int> parent_;
+  std::vector<int> stabiliser_;  // the same trees for the filter's subgroup
+  std::vector<int> images_;      // generator g at [g * (columns_ + 1) ...]
+  int generators_ = 0;
+};

@@ -1,290 +1,237 @@
 #include "canonical/refinement.h"
 
-#include <bit>
-#include <utility>
+#include <algorithm>
 
-#include "canonical/canon_input.h"
-#include "field/packed.h"
-#include "records/matrix_records.h"
+#include "canonical/storage.h"
 
 namespace {
 
-// Pieces of a row cell fold into the hash by 3 mod 11, pieces of a column
-// cell by 5 mod 33.
-constexpr std::uint64_t kRowFactor = 3;
-constexpr std::uint64_t kRowModulus = 11;
-constexpr std::uint64_t kColumnFactor = 5;
-constexpr std::uint64_t kColumnModulus = 33;
-constexpr int kInvariantModulus = 11111;
+// Cells this short are sorted by insertion, which beats any table for them.
+constexpr int kInsertionSortLength = 24;
+// A count range up to twice the cell length (plus this slack) is sorted
+// through a histogram; wider ranges go through a comparison sort.
+constexpr int kHistogramSlack = 64;
+constexpr int kIndexBits = 32;
+constexpr unsigned long long kIndexMask = (1ULL << kIndexBits) - 1;
 
-// Bit-packed copies of canonInput, by rows and by columns, so that the count
-// of a row in a column cell (or of a column in a row cell) is a few
-// population counts against a mask of the cell instead of a walk over it.
-PackedMatrix rowBits;     // row x: bit y - 1 set where entry (x, y) is 1
-PackedMatrix columnBits;  // column y: bit x - 1 set where entry (x, y) is 1
-PackedMatrix cellMask;    // row 0: the elements of the splitting cell
-bool bitsReady = false;
+constexpr std::uint32_t kHashSeed = 0x811C9DC5u;
+constexpr std::uint32_t kGolden = 0x9E3779B9u;
 
-// The packed layout without the start-up bit tables, which a canonical form
-// computed on its own (as the tests do) need not have.
-void markElement(Word* row, int element) {
-  row[(element - 1) / 64 + 1] |= Word{1} << ((element - 1) % 64);
-}
-
-// Builds the mask of a cell of `size` elements; false when counting directly
-// is cheaper (cells smaller than the words of a row).
-bool buildMask(const int* elements, int size, int words) {
-  if (!bitsReady || size <= words) return false;
-  Word* mask = cellMask.a[0];
-  for (int w = 1; w <= words; ++w) mask[w] = 0;
-  for (int k = 0; k < size; ++k) markElement(mask, elements[k]);
-  return true;
-}
-
-int maskedCount(const Word* bits, int words) {
-  const Word* mask = cellMask.a[0];
-  int count = 0;
-  for (int w = 1; w <= words; ++w) count += std::popcount(bits[w] & mask[w]);
-  return count;
-}
-
-struct RowsAgainstColumnCell {
-  const int* columns;
-  int size;
-  bool masked;
-  int operator()(int row) const {
-    if (masked) return maskedCount(rowBits.a[row], rowBits.n);
-    const Byte* entries = canonInput.a[row];
-    int count = 0;
-    for (int k = 0; k < size; ++k) count += entries[columns[k]] == 1;
-    return count;
-  }
-};
-
-struct ColumnsAgainstRowCell {
-  const int* rows;
-  int size;
-  bool masked;
-  int operator()(int column) const {
-    if (masked) return maskedCount(columnBits.a[column], columnBits.n);
-    int count = 0;
-    for (int k = 0; k < size; ++k) count += canonInput.a[rows[k]][column] == 1;
-    return count;
-  }
-};
-
-// Splits every cell of `work` by the counts that countOf gives its elements
-// (a stable counting sort, pieces in increasing count) and replaces `work` by
-// the result, built in `build`. Each cell of two or more elements folds its
-// pieces into the hash; singletons pass through and empty cells disappear.
-template <typename CountOf>
-void splitEveryCell(OrderedPartition& work, OrderedPartition& build, CountOf countOf,
-                    std::uint64_t factor, std::uint64_t modulus) {
-  CanonWorkspace& w = canonWorkspace;
-  int* counts = w.elementCounts;
-  int* histogram = w.countHistogram;
-  int* start = w.countStart;
-  int cells = 0;
-  for (int t = 1; t <= work.cellCount; ++t) {
-    const int first = work.cellStart[t];
-    const int size = work.cellSize[t];
-    if (size == 1) {
-      build.elements[first] = work.elements[first];
-      ++cells;
-      build.cellStart[cells] = first;
-      build.cellSize[cells] = 1;
-      continue;
-    }
-    if (size == 0) continue;  // an unused colour: the cell disappears
-    int low = countOf(work.elements[first]);
-    int top = low;
-    counts[0] = low;
-    for (int i = 1; i < size; ++i) {
-      counts[i] = countOf(work.elements[first + i]);
-      if (counts[i] > top) top = counts[i];
-      if (counts[i] < low) low = counts[i];
-    }
-    if (low == top) {  // the usual case: the cell does not split
-      ++cells;
-      build.cellStart[cells] = first;
-      build.cellSize[cells] = size;
-      w.refinementHash = (w.refinementHash + static_cast<std::uint64_t>(size) * factor) % modulus;
-      for (int i = 0; i < size; ++i) build.elements[first + i] = work.elements[first + i];
-      continue;
-    }
-    for (int v = low; v <= top; ++v) histogram[v - low] = 0;
-    for (int i = 0; i < size; ++i) ++histogram[counts[i] - low];
-    int offset = 0;
-    for (int v = low; v <= top; ++v) {
-      const int pieceSize = histogram[v - low];
-      if (pieceSize == 0) continue;
-      start[v - low] = offset;
-      ++cells;
-      build.cellStart[cells] = first + offset;
-      build.cellSize[cells] = pieceSize;
-      const auto relStart = static_cast<std::uint64_t>(offset + 1);
-      w.refinementHash =
-          (w.refinementHash + relStart * static_cast<std::uint64_t>(pieceSize) * factor) % modulus;
-      offset += pieceSize;
-    }
-    for (int i = 0; i < size; ++i)
-      build.elements[first + start[counts[i] - low]++] = work.elements[first + i];
-  }
-  build.cellCount = cells;
-  build.elementCount = work.elementCount;
-  std::swap(work, build);
-}
-
-// After a pass that split cells of `before` into those of `after`: every
-// piece becomes active except one per cell of `before`, its largest (the
-// first of equal largest ones, or the last when preferLast).
-void activateSmallerPieces(const OrderedPartition& before, const OrderedPartition& after,
-                           int* largest, int* active, int& activeCount, bool preferLast) {
-  for (int u = 1; u <= after.cellCount; ++u) largest[u] = 0;
-  int u = 1;
-  for (int t = 1; t <= before.cellCount; ++t) {
-    const int end = before.cellStart[t] + before.cellSize[t];
-    int chosen = 0;
-    int chosenSize = -1;
-    for (; u <= after.cellCount && after.cellStart[u] < end; ++u) {
-      const int size = after.cellSize[u];
-      if (size > chosenSize || (preferLast && size == chosenSize)) {
-        chosen = u;
-        chosenSize = size;
-      }
-    }
-    if (chosen != 0) largest[chosen] = 1;
-  }
-  activeCount = 0;
-  for (int v = 1; v <= after.cellCount; ++v)
-    if (largest[v] == 0) active[++activeCount] = v;
-}
-
-void activateAll(int* active, int& activeCount, int cellCount) {
-  for (int v = 1; v <= cellCount; ++v) active[v] = v;
-  activeCount = cellCount;
+// A 32-bit finaliser: spreads every input bit over the whole value, so that
+// sums of profiles do not cancel.
+std::uint32_t spread(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x85EBCA6Bu;
+  x ^= x >> 13;
+  x *= 0xC2B2AE35u;
+  x ^= x >> 16;
+  return x;
 }
 
 }  // namespace
 
-void rowPass(const OrderedPartition& p, OrderedPartition& q) {
-  CanonWorkspace& w = canonWorkspace;
-  OrderedPartition& work = w.rowWork;
-  w.activeRowCount = 0;
-  copyPartition(work, q);
-  for (int k = 1; k <= w.activeColumnCount; ++k) {
-    const int c = w.activeColumnCells[k];
-    const int* columns = p.elements + p.cellStart[c];
-    const bool masked = buildMask(columns, p.cellSize[c], rowBits.n);
-    RowsAgainstColumnCell countOf{columns, p.cellSize[c], masked};
-    splitEveryCell(work, w.rowBuild, countOf, kRowFactor, kRowModulus);
+void Refiner::mix(std::uint32_t value) {
+  hash_ ^= spread(value) + kGolden + (hash_ << 6) + (hash_ >> 2);
+}
+
+void Refiner::load(const ByteMatrix& matrix) {
+  rows_ = matrix.rows;
+  columns_ = matrix.n;
+  growTo(rowStart_, static_cast<std::size_t>(rows_) + 2);
+  growTo(columnStart_, static_cast<std::size_t>(columns_) + 2);
+  int entries = 0;
+  for (int c = 0; c <= columns_ + 1; ++c) columnStart_[c] = 0;
+  for (int r = 1; r <= rows_; ++r) {
+    rowStart_[r] = entries;
+    const Byte* row = matrix.a[r];
+    for (int c = 1; c <= columns_; ++c) {
+      if (row[c] != 1) continue;
+      ++entries;
+      ++columnStart_[c + 1];
+    }
   }
-  if (w.firstPass == 1) {
-    w.firstPass = 0;
-    activateAll(w.activeRowCells, w.activeRowCount, work.cellCount);
-  } else if (work.cellCount == q.cellCount) {
+  rowStart_[rows_ + 1] = entries;
+  growTo(rowEntries_, static_cast<std::size_t>(entries) + 1);
+  growTo(columnEntries_, static_cast<std::size_t>(entries) + 1);
+  // columnStart_[c + 1] held the count of column c; make them starts, then
+  // fill each column's rows in increasing order.
+  columnStart_[1] = 0;
+  for (int c = 1; c <= columns_; ++c) columnStart_[c + 1] += columnStart_[c];
+  std::vector<int>& fill = columnSide_.touched;  // free until the first refinement
+  growTo(fill, static_cast<std::size_t>(columns_) + 2);
+  for (int c = 1; c <= columns_; ++c) fill[c] = columnStart_[c];
+  int k = 0;
+  for (int r = 1; r <= rows_; ++r) {
+    const Byte* row = matrix.a[r];
+    for (int c = 1; c <= columns_; ++c) {
+      if (row[c] != 1) continue;
+      rowEntries_[k++] = c;
+      columnEntries_[fill[c]++] = r;
+    }
+  }
+  prepare(columns_, rows_);
+}
+
+void Refiner::prepare(int columnCount, int rowCount) {
+  for (auto [side, n] : {std::pair<Side*, int>{&rowSide_, rowCount}, {&columnSide_, columnCount}}) {
+    const auto entries = static_cast<std::size_t>(n) + 2;
+    growTo(side->count, entries);
+    growTo(side->touched, entries);
+    growTo(side->cellMark, entries);
+    growTo(side->cells, entries);
+    growTo(side->queued, entries);
+    for (std::size_t i = 0; i < entries; ++i) side->count[i] = side->cellMark[i] = side->queued[i] = 0;
+  }
+  const int larger = std::max(columnCount, rowCount);
+  queueCapacity_ = columnCount + rowCount + 2;
+  growTo(queue_, static_cast<std::size_t>(queueCapacity_));
+  growTo(histogram_, 2 * static_cast<std::size_t>(larger) + kHistogramSlack + 2);
+  growTo(sorted_, static_cast<std::size_t>(larger) + 2);
+  growTo(keys_, static_cast<std::size_t>(larger) + 2);
+}
+
+std::uint32_t Refiner::refineAll(Partition& columns, Partition& rows) {
+  hash_ = kHashSeed;
+  queueHead_ = queueTail_ = 0;
+  for (int cell = 1; cell <= columns.size; cell += columns.cellLength[cell]) {
+    columnSide_.queued[cell] = 1;
+    queue(cell);
+  }
+  for (int cell = 1; cell <= rows.size; cell += rows.cellLength[cell]) {
+    rowSide_.queued[cell] = 1;
+    queue(-cell);
+  }
+  run(columns, rows);
+  return hash_;
+}
+
+std::uint32_t Refiner::refineFromColumnCell(Partition& columns, Partition& rows, int singleton) {
+  hash_ = kHashSeed;
+  queueHead_ = queueTail_ = 0;
+  columnSide_.queued[singleton] = 1;
+  queue(singleton);
+  run(columns, rows);
+  return hash_;
+}
+
+void Refiner::run(Partition& columns, Partition& rows) {
+  while (queueHead_ < queueTail_) {
+    const int name = queue_[queueHead_++ % queueCapacity_];
+    if (name > 0) {
+      columnSide_.queued[name] = 0;
+      if (!rows.isDiscrete()) split(rows, rowSide_, -1, columnStart_, columnEntries_, columns, name);
+    } else {
+      rowSide_.queued[-name] = 0;
+      if (!columns.isDiscrete()) split(columns, columnSide_, 1, rowStart_, rowEntries_, rows, -name);
+    }
+  }
+}
+
+void Refiner::split(Partition& target, Side& side, int sign, const std::vector<int>& entryStart,
+                    const std::vector<int>& entries, const Partition& splitter, int cell) {
+  ++splitters_;
+  const int length = splitter.cellLength[cell];
+  mix(static_cast<std::uint32_t>(-sign * cell));
+  mix(static_cast<std::uint32_t>(length));
+  side.touchedCount = 0;
+  side.cellCount = 0;
+  for (int p = cell; p < cell + length; ++p) {
+    const int x = splitter.element[p];
+    for (int k = entryStart[x]; k < entryStart[x + 1]; ++k) {
+      const int e = entries[k];
+      if (side.count[e]++ != 0) continue;
+      side.touched[side.touchedCount++] = e;
+      const int t = target.cellOf[e];
+      if (side.cellMark[t] != 0) continue;
+      side.cellMark[t] = 1;
+      side.cells[side.cellCount++] = t;
+    }
+  }
+  // Cells in position order, so that the hash and the queue do not depend on
+  // the numbering of the elements.
+  std::sort(side.cells.begin(), side.cells.begin() + side.cellCount);
+  for (int i = 0; i < side.cellCount; ++i) splitCell(target, side, sign, side.cells[i]);
+  for (int i = 0; i < side.touchedCount; ++i) side.count[side.touched[i]] = 0;
+  for (int i = 0; i < side.cellCount; ++i) side.cellMark[side.cells[i]] = 0;
+}
+
+void Refiner::splitCell(Partition& target, Side& side, int sign, int cell) {
+  const int length = target.cellLength[cell];
+  const int end = cell + length;
+  int low = side.count[target.element[cell]];
+  int high = low;
+  for (int p = cell + 1; p < end; ++p) {
+    const int c = side.count[target.element[p]];
+    low = std::min(low, c);
+    high = std::max(high, c);
+  }
+  mix(static_cast<std::uint32_t>(cell));
+  mix(static_cast<std::uint32_t>(low));
+  if (low == high) return;
+  sortCellByCount(target, side, cell, low, high);
+
+  const bool wasQueued = side.queued[cell] != 0;
+  int largest = cell;
+  int largestLength = 0;
+  int pieceStart = cell;
+  int pieceCount = side.count[target.element[cell]];
+  for (int p = cell + 1; p <= end; ++p) {
+    const int c = p < end ? side.count[target.element[p]] : -1;
+    if (c == pieceCount) continue;
+    const int pieceLength = p - pieceStart;
+    target.cellLength[pieceStart] = pieceLength;
+    mix(static_cast<std::uint32_t>(pieceCount));
+    mix(static_cast<std::uint32_t>(pieceLength));
+    if (pieceStart != cell) {
+      for (int q = pieceStart; q < p; ++q) target.cellOf[target.element[q]] = pieceStart;
+      ++target.cellCount;
+    }
+    if (pieceLength > largestLength) {
+      largest = pieceStart;
+      largestLength = pieceLength;
+    }
+    pieceStart = p;
+    pieceCount = c;
+  }
+  for (int s = cell; s < end; s += target.cellLength[s]) {
+    if (side.queued[s] != 0 || (!wasQueued && s == largest)) continue;
+    side.queued[s] = 1;
+    queue(sign * s);
+  }
+}
+
+void Refiner::sortCellByCount(Partition& target, const Side& side, int cell, int low, int high) {
+  int* e = target.element.data() + cell;
+  const int length = target.cellLength[cell];
+  const int* count = side.count.data();
+  if (length <= kInsertionSortLength) {
+    for (int i = 1; i < length; ++i) {
+      const int x = e[i];
+      int j = i;
+      for (; j > 0 && count[e[j - 1]] > count[x]; --j) e[j] = e[j - 1];
+      e[j] = x;
+    }
     return;
+  }
+  if (high - low <= 2 * length + kHistogramSlack) {
+    const int range = high - low + 1;
+    for (int v = 0; v <= range; ++v) histogram_[v] = 0;
+    for (int i = 0; i < length; ++i) ++histogram_[count[e[i]] - low + 1];
+    for (int v = 1; v <= range; ++v) histogram_[v] += histogram_[v - 1];
+    for (int i = 0; i < length; ++i) sorted_[histogram_[count[e[i]] - low]++] = e[i];
   } else {
-    activateSmallerPieces(q, work, w.rowLargest, w.activeRowCells, w.activeRowCount, false);
+    for (int i = 0; i < length; ++i)
+      keys_[i] = (static_cast<unsigned long long>(count[e[i]] - low) << kIndexBits) |
+                 static_cast<unsigned long long>(i);
+    std::sort(keys_.begin(), keys_.begin() + length);
+    for (int i = 0; i < length; ++i) sorted_[i] = e[keys_[i] & kIndexMask];
   }
-  copyPartition(q, work);
+  std::copy_n(sorted_.begin(), length, e);
 }
 
-void columnPass(OrderedPartition& p, const OrderedPartition& q) {
-  CanonWorkspace& w = canonWorkspace;
-  OrderedPartition& work = w.columnWork;
-  w.activeColumnCount = 0;
-  copyPartition(work, p);
-  for (int k = 1; k <= w.activeRowCount; ++k) {
-    const int r = w.activeRowCells[k];
-    const int* rows = q.elements + q.cellStart[r];
-    const bool masked = buildMask(rows, q.cellSize[r], columnBits.n);
-    ColumnsAgainstRowCell countOf{rows, q.cellSize[r], masked};
-    splitEveryCell(work, w.columnBuild, countOf, kColumnFactor, kColumnModulus);
-  }
-  if (w.firstPass == 1) {
-    w.firstPass = 0;
-    activateAll(w.activeColumnCells, w.activeColumnCount, work.cellCount);
-  } else if (work.cellCount == p.cellCount) {
-    return;
-  } else {
-    activateSmallerPieces(p, work, w.columnLargest, w.activeColumnCells, w.activeColumnCount, true);
-  }
-  copyPartition(p, work);
-}
-
-void prepareRefinementBits() {
-  const int rows = canonInput.rows;
-  const int columns = canonInput.n;
-  const int rowWords = packedWords(columns);
-  const int columnWords = packedWords(rows);
-  rowBits = ensurePackedMatrix(rowBits, rows, rowWords, 2);
-  columnBits = ensurePackedMatrix(columnBits, columns, columnWords, 2);
-  cellMask = ensurePackedMatrix(cellMask, 0, rowWords > columnWords ? rowWords : columnWords, 2);
-  for (int y = 1; y <= columns; ++y)
-    for (int w = 1; w <= columnWords; ++w) columnBits.a[y][w] = 0;
-  for (int x = 1; x <= rows; ++x) {
-    packRowBinary(rowBits, canonInput, x);
-    const Byte* entries = canonInput.a[x];
-    for (int y = 1; y <= columns; ++y)
-      if (entries[y] == 1) markElement(columnBits.a[y], x);
-  }
-  bitsReady = true;
-}
-
-void forgetRefinementBits() { bitsReady = false; }
-
-void refinePartitions(OrderedPartition& p, OrderedPartition& q, int mode) {
-  CanonWorkspace& w = canonWorkspace;
-  w.refinementHash = 0;
-  if (mode == kInitialRefinement) {
-    activateAll(w.activeColumnCells, w.activeColumnCount, p.cellCount);
-    w.firstPass = 1;
-    rowPass(p, q);
-    w.firstPass = 1;
-    columnPass(p, q);
-  } else {
-    w.firstPass = 0;
-    rowPass(p, q);
-    columnPass(p, q);
-  }
-  for (;;) {
-    if (w.activeColumnCount == 0) return;
-    const int rowCells = q.cellCount;
-    rowPass(p, q);
-    if (q.cellCount == rowCells) {
-      w.activeRowCount = 0;
-      w.activeColumnCount = 0;
-      return;
-    }
-    if (w.activeRowCount == 0) {
-      w.activeColumnCount = 0;
-      return;
-    }
-    const int columnCells = p.cellCount;
-    columnPass(p, q);
-    if (p.cellCount == columnCells) {
-      w.activeColumnCount = 0;
-      return;
-    }
-  }
-}
-
-std::uint64_t refinementHash() { return canonWorkspace.refinementHash; }
-
-int nodeInvariant(int level) {
-  if (level <= 0) return 1;
-  CanonWorkspace& w = canonWorkspace;
-  computeCellIndex(w.colPart[level]);
-  computeCellIndex(w.rowPart[level]);
-  int value = 0;
-  for (int x = 1; x <= canonInput.rows; ++x) {
-    const Byte* entries = canonInput.a[x];
-    for (int j = 1; j <= level; ++j) {
-      const int column = w.path[j];
-      if (entries[column] == 1)
-        value = (value + w.columnCellIndex[column] * w.rowCellIndex[x]) % kInvariantModulus;
-    }
-  }
-  return value;
+std::uint32_t Refiner::columnProfile(const Partition& rows, int column) const {
+  std::uint32_t sum = 0;
+  for (int k = columnStart_[column]; k < columnStart_[column + 1]; ++k)
+    sum += spread(static_cast<std::uint32_t>(rows.cellOf[columnEntries_[k]]));
+  return sum;
 }

@@ -8,6 +8,7 @@
 
 #include "control/interrupts.h"
 #include "control/restriction_options.h"
+#include "control/work_counts.h"
 #include "engine/classification.h"
 #include "generation/run_clock.h"
 #include "records/checks.h"
@@ -102,6 +103,7 @@ int executeRun(const RunOptions& options) {
     result = classify(request, reporter);
   }
   reporter.endProgress();
+  reportWorkCounts(result);
   switch (result.outcome) {
     case RunOutcome::completed:
       return kExitSuccess;

@@ -8,6 +8,7 @@
 #include "control/console_input.h"
 #include "control/interrupts.h"
 #include "control/settings.h"
+#include "control/work_counts.h"
 #include "engine/classification.h"
 #include "engine/launch_rules.h"
 #include "field/field_tables.h"
@@ -70,7 +71,9 @@ class MenuReporter : public ClassificationReporter {
 ClassificationResult runFromMenu(const RunParameters& p, int bruteStart) {
   InterruptWatch watch;
   MenuReporter reporter;
-  return classifyParameters(p, bruteStart, "", reporter);
+  const ClassificationResult result = classifyParameters(p, bruteStart, "", reporter);
+  reportWorkCounts(result);
+  return result;
 }
 
 void printRunClosing(const ClassificationResult& result) {

@@ -214,7 +214,10 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
   hashFileCount = 1;
   hashFilePaths[0] = dataDirectory + kStoreFileName;
 
+  clearCandidateCounts();
   if (files.open()) search(p, forwarder);
+  result.candidates = candidateCounts();
+  result.labelling = labellerCounts();
   const bool interrupted = runFailed() && runFailureReason() == kInterruptedReason;
   result.seconds = secondsSince(startMs);
   const bool completed = !runFailed() && files.complete(result.seconds);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/result_files.h"
+#include "generation/candidate.h"
 #include "generation/run_parameters.h"
 
 struct ClassificationRequest {
@@ -77,6 +78,10 @@ struct ClassificationResult {
   double seconds = 0;
   ResultFileNames files;  // final names; complete only when outcome is completed
   std::string summaryLine;  // "RES total  count(first) ... count(k)"
+  // The work the search did, for measurements: children tested, labelled and
+  // accepted, and what the canonical labelling cost.
+  CandidateCounts candidates;
+  LabellerCounts labelling;
 };
 
 // The parameter block a request stands for, before the launch rules.

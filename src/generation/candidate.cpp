@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "canonical/canon.h"
-#include "canonical/canon_input.h"
+#include "canonical/labeller.h"
 #include "generation/data_directory.h"
 #include "generation/run_clock.h"
 #include "generation/run_observer.h"
@@ -36,7 +35,17 @@ ByteMatrix dualRecord;
 DistanceEngine distanceEngine;
 ClassRepresentatives childClasses;
 ColumnInvariants columnInvariants;
-IncidenceTarget labellerInput{columnInvariants, canonInput, colourMatrix, useColumnColours};
+// The candidate's incidence matrix and the colours of its columns, as the
+// invariants leave them for the labeller.
+ByteMatrix incidenceMatrix;
+IntMatrix columnColours;
+int coloursInUse = 0;
+IncidenceTarget labellerInput{columnInvariants, incidenceMatrix, columnColours, coloursInUse};
+
+// The labeller of the candidates' incidence matrices; it keeps its memory
+// from one candidate to the next.
+CanonicalLabeller labeller;
+CandidateCounts counts;
 
 int redundancyLength() { return runState.n - runState.k; }
 
@@ -179,13 +188,13 @@ void prepareInvariants() {
     return;
   }
   // columnClasses has already written its cells into the colour matrix.
-  useColumnColours = 1;
+  coloursInUse = 1;
 }
 
 void buildCodewordSet(int m, int q) {
-  useColumnColours = 0;
+  coloursInUse = 0;
   columnClasses(generatorRows, m, runState.currentLength, q, childClasses, columnInvariants,
-                colourMatrix);
+                columnColours);
   candidateCode = ensureByteMatrix(candidateCode, m, childClasses.count, q);
   candidateCode.dim = m;
   candidateCode.d = runState.d;
@@ -203,31 +212,31 @@ void buildCodewordSet(int m, int q) {
 
 // The column the canonical form puts last among those of the main value.
 int chosenColumn() {
-  const int columns = canonInput.n;
-  if (!useColumnColours) return canonicalColumn(columns);
+  const int columns = incidenceMatrix.n;
+  if (!coloursInUse) return labeller.canonicalColumn(columns);
   for (int position = columns; position >= 1; --position) {
-    const int column = canonicalColumn(position);
+    const int column = labeller.canonicalColumn(position);
     if (columnInvariants.value[column] == columnInvariants.mainval) return column;
   }
-  return canonicalColumn(columns);
+  return labeller.canonicalColumn(columns);
 }
 
 bool passesParentTest() {
-  computeCanonicalForm(useColumnColours);
-  numberColumnOrbits();
+  ++counts.labelled;
+  labeller.label(incidenceMatrix, coloursInUse ? columnColours.a[0] : nullptr);
   const int p = columnInvariants.designated;
-  const int orbit = columnOrbit(chosenColumn());
-  if (canonInput.q == 2) return orbit == columnOrbit(p);
-  return orbit == columnOrbit(p - 1) || orbit == columnOrbit(p);
+  const int orbit = labeller.columnOrbit(chosenColumn());
+  if (incidenceMatrix.q == 2) return orbit == labeller.columnOrbit(p);
+  return orbit == labeller.columnOrbit(p - 1) || orbit == labeller.columnOrbit(p);
 }
 
 bool isNewCanonicalForm() {
   CanonicalCode code;
-  code.matrix = &canonInput;
-  code.rowOrder = canonWorkspace.bestRowPart.elements;
-  code.columnOrder = canonWorkspace.bestColPart.elements;
-  code.certificate = certificate;
-  code.columnValues = useColumnColours ? columnInvariants.value : nullptr;
+  code.matrix = &incidenceMatrix;
+  code.rowOrder = labeller.rowOrder();
+  code.columnOrder = labeller.columnOrder();
+  code.certificate = labeller.certificate();
+  code.columnValues = coloursInUse ? columnInvariants.value : nullptr;
   return lookupOrInsert(code, kFirstHashFile) == 1;
 }
 
@@ -307,6 +316,7 @@ int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
     }
     if (placedColumns != redundancyLength()) return 0;
   }
+  ++counts.tested;
   if (!passesRestrictions(m, type)) return 0;
 
   buildCodewordSet(m, q);
@@ -314,11 +324,21 @@ int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
   const ColumnInvariants& inv = columnInvariants;
   if (inv.value[inv.designated] == inv.mainval && passesParentTest() && isNewCanonicalForm()) {
     accepted = 1;
+    ++counts.accepted;
     if (m == runState.k) observer.fullDimensionCode(generatorRows, runState);
     observer.acceptedCode(generatorRows, runState);
   }
   writeSplitRecord(out, accepted, m, type);
   return accepted;
+}
+
+const CandidateCounts& candidateCounts() { return counts; }
+
+const LabellerCounts& labellerCounts() { return labeller.counts(); }
+
+void clearCandidateCounts() {
+  counts = CandidateCounts{};
+  labeller.clearCounts();
 }
 
 void writeDimensionOneCodes(RunObserver& observer) {

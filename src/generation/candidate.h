@@ -1,7 +1,10 @@
 // The test and acceptance of one child built by the extension search.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+
+#include "canonical/labeller.h"
 
 class RunObserver;
 
@@ -21,3 +24,15 @@ int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
 // the run asks for dimension 1, the seeds that meet the restrictions are
 // handed to the observer as codes of full dimension.
 void writeDimensionOneCodes(RunObserver& observer);
+
+// What the candidate test did since the counts were last cleared: complete
+// children tested against the restrictions, children that reached the
+// canonical labelling, and children accepted. For measurements only.
+struct CandidateCounts {
+  std::uint64_t tested = 0;
+  std::uint64_t labelled = 0;
+  std::uint64_t accepted = 0;
+};
+const CandidateCounts& candidateCounts();
+const LabellerCounts& labellerCounts();
+void clearCandidateCounts();

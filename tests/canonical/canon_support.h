@@ -9,9 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "canonical/canon.h"
-#include "canonical/canon_input.h"
-#include "canonical/canonmem.h"
+#include "canonical/labeller.h"
 #include "records/matrix_records.h"
 
 namespace canontest {
@@ -34,17 +32,32 @@ inline Matrix01 fromRows(const std::vector<std::vector<int>>& rows) {
   return m;
 }
 
-// Loads canonInput (and the colours, 1-based values, one per column).
-inline void load(const Matrix01& m, const std::vector<int>& colours = {}) {
-  canonInput = ensureByteMatrix(canonInput, m.rows, m.cols, 2);
-  for (int r = 0; r < m.rows; ++r)
-    for (int c = 0; c < m.cols; ++c) canonInput.a[r + 1][c + 1] = m.at(r, c);
-  if (!colours.empty()) {
-    colourMatrix = ensureIntMatrix(colourMatrix, 0, m.cols, 0);
-    for (int c = 0; c < m.cols; ++c) colourMatrix.a[0][c + 1] = colours[c];
-  }
-  useColumnColours = colours.empty() ? 0 : 1;
+// The matrix and colours the tests label, and the labeller they share (so
+// that it grows and shrinks its inputs as the program's does).
+inline ByteMatrix& testMatrix() {
+  static ByteMatrix m;
+  return m;
 }
+inline std::vector<int>& testColours() {
+  static std::vector<int> c;
+  return c;
+}
+inline CanonicalLabeller& labeller() {
+  static CanonicalLabeller l;
+  return l;
+}
+
+// Loads the test matrix (and the colours, 1-based values, one per column).
+inline void load(const Matrix01& m, const std::vector<int>& colours = {}) {
+  ByteMatrix& t = testMatrix();
+  t = ensureByteMatrix(t, m.rows, m.cols, 2);
+  for (int r = 0; r < m.rows; ++r)
+    for (int c = 0; c < m.cols; ++c) t.a[r + 1][c + 1] = m.at(r, c);
+  testColours().assign(1, 0);
+  testColours().insert(testColours().end(), colours.begin(), colours.end());
+}
+
+inline const int* loadedColours() { return testColours().size() > 1 ? testColours().data() : nullptr; }
 
 struct CanonResult {
   std::vector<int> colOrder;  // 1-based input columns by canonical position
@@ -56,30 +69,24 @@ struct CanonResult {
   bool operator==(const CanonResult&) const = default;
 };
 
-inline CanonResult collect(const Matrix01& m) {
+inline CanonResult collect(const Matrix01& m, const CanonicalLabeller& l = labeller()) {
   CanonResult out;
-  for (int i = 1; i <= m.cols; ++i) out.colOrder.push_back(canonicalColumn(i));
-  for (int j = 1; j <= m.rows; ++j) out.rowOrder.push_back(canonicalRow(j));
+  for (int i = 1; i <= m.cols; ++i) out.colOrder.push_back(l.canonicalColumn(i));
+  for (int j = 1; j <= m.rows; ++j) out.rowOrder.push_back(l.canonicalRow(j));
   out.relabelled = Matrix01(m.rows, m.cols);
   for (int j = 0; j < m.rows; ++j)
     for (int i = 0; i < m.cols; ++i) out.relabelled.at(j, i) = m.at(out.rowOrder[j] - 1, out.colOrder[i] - 1);
-  out.cert = certificate;
-  numberColumnOrbits();
-  for (int c = 1; c <= m.cols; ++c) out.orbit.push_back(columnOrbit(c));
-  out.bestDepth = canonWorkspace.bestDepth;
+  out.cert = l.certificate();
+  for (int c = 1; c <= m.cols; ++c) out.orbit.push_back(l.columnOrbit(c));
+  out.bestDepth = l.canonicalDepth();
   return out;
 }
 
-inline CanonResult canonicalOf(const Matrix01& m, const std::vector<int>& colours = {}) {
+inline CanonResult canonicalOf(const Matrix01& m, const std::vector<int>& colours = {},
+                               CanonicalLabeller& l = labeller()) {
   load(m, colours);
-  computeCanonicalForm(useColumnColours);
-  return collect(m);
-}
-
-// Forgets the workspace so that the next call allocates as the first one of a process.
-inline void freshWorkspace() {
-  releaseCanonWorkspace();
-  canonWorkspace = CanonWorkspace{};
+  l.label(testMatrix(), loadedColours());
+  return collect(m, l);
 }
 
 inline bool isPermutation(std::vector<int> v, int n) {

@@ -1,11 +1,11 @@
 // The canonical form: worked examples, invariance under row and column
-// permutations on hard symmetric inputs, colours, and the retry path.
+// permutations on hard symmetric inputs, colours, and a labeller reused
+// across matrices of many sizes.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "canonical/refinement.h"
 #include "canon_support.h"
 
 namespace canontest {
@@ -16,29 +16,24 @@ TEST(CanonicalForm, RootAlreadyDiscreteIsTheLeaf) {
   const Matrix01 m = fromRows({{1, 1}, {1, 0}});
   const CanonResult r = canonicalOf(m);
   EXPECT_EQ(r.bestDepth, 0);
-  EXPECT_EQ(refinementHash(), 24u);
   EXPECT_EQ(r.colOrder, (std::vector<int>{2, 1}));
   EXPECT_EQ(r.rowOrder, (std::vector<int>{2, 1}));
   EXPECT_EQ(r.relabelled, fromRows({{0, 1}, {1, 1}}));
   EXPECT_EQ(r.orbit, (std::vector<int>{1, 2}));
-  EXPECT_EQ(r.cert, 24u);
-  EXPECT_EQ(canonWorkspace.automorphismCount, 0);
 }
 
 TEST(CanonicalForm, TwoEquivalentCandidatesJoinOneOrbit) {
+  labeller().clearCounts();
   // Rows 110 and 011: columns 1 and 3 are exchanged by swapping the rows.
   const Matrix01 m = fromRows({{1, 1, 0}, {0, 1, 1}});
   const CanonResult r = canonicalOf(m);
-  EXPECT_EQ(canonWorkspace.rootHash, 10u);
-  EXPECT_EQ(canonWorkspace.firstDepth, 1);
-  EXPECT_EQ(canonWorkspace.invFirst[1], 1);
-  EXPECT_EQ(canonWorkspace.hashFirst[1], 9);
+  EXPECT_EQ(r.bestDepth, 1);
   EXPECT_EQ(r.colOrder, (std::vector<int>{1, 3, 2}));
   EXPECT_EQ(r.rowOrder, (std::vector<int>{2, 1}));
   EXPECT_EQ(r.relabelled, fromRows({{0, 1, 1}, {1, 0, 1}}));
   EXPECT_EQ(r.orbit, (std::vector<int>{1, 2, 1}));
-  EXPECT_EQ(r.cert, 2u);
-  EXPECT_EQ(canonWorkspace.orbitRepresentative[3], 0);
+  // Column 3's leaf gave the same matrix: one automorphism, nothing more searched.
+  EXPECT_EQ(labeller().counts().automorphisms, 1u);
 }
 
 // ---- invariance -------------------------------------------------------------
@@ -191,69 +186,43 @@ TEST_P(ColouredInvariance, ColumnsStayInTheirColourAndPermutationsKeepTheResult)
 INSTANTIATE_TEST_SUITE_P(CanonicalForm, ColouredInvariance, ::testing::ValuesIn(colouredCases()),
                          [](const auto& info) { return info.param.name; });
 
-// ---- retry path ------------------------------------------------------------
+// ---- a labeller reused across sizes --------------------------------------------
 
-class RetryPath : public ::testing::TestWithParam<InvarianceCase> {};
+class ReusedLabeller : public ::testing::TestWithParam<InvarianceCase> {};
 
-TEST_P(RetryPath, SmallStartEndsLikeALargeWorkspace) {
+TEST_P(ReusedLabeller, EndsLikeAFreshOneAfterSmallerAndLargerMatrices) {
+  // Growing to a larger matrix and going back to smaller ones must leave no
+  // trace of the earlier inputs in the result.
   const Matrix01 m = GetParam().build();
-  freshWorkspace();
-  const CanonResult small = canonicalOf(m);
-  const bool retried = canonWorkspace.levelCapacity > 11 || canonWorkspace.autoCapacity > 11;
-  EXPECT_TRUE(retried) << "the case should not fit the first allocation";
-
-  freshWorkspace();
-  load(m);
-  ensureCanonWorkspace(80, 80);
-  const int levels = canonWorkspace.levelCapacity;
-  const int autos = canonWorkspace.autoCapacity;
-  const CanonResult large = canonicalOf(m);
-  EXPECT_EQ(canonWorkspace.levelCapacity, levels);  // no retry needed
-  EXPECT_EQ(canonWorkspace.autoCapacity, autos);
-  EXPECT_EQ(small, large);
+  CanonicalLabeller fresh;
+  const CanonResult expected = canonicalOf(m, {}, fresh);
+  CanonicalLabeller reused;
+  canonicalOf(projectivePlane(2), {}, reused);
+  canonicalOf(sylvesterHadamard(32), {}, reused);
+  canonicalOf(identity(3), {}, reused);
+  EXPECT_EQ(canonicalOf(m, {}, reused), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CanonicalForm, RetryPath,
+    CanonicalForm, ReusedLabeller,
     ::testing::Values(
         InvarianceCase{"Identity12", [] { return identity(12); }, 0},
         InvarianceCase{"SixSquares", [] { return disjointCopies(fromRows({{1, 1}, {1, 1}}), 6); }, 0},
         InvarianceCase{"FourFanos", [] { return disjointCopies(projectivePlane(2), 4); }, 0},
         InvarianceCase{"ThreePG2_3", [] { return disjointCopies(projectivePlane(3), 3); }, 0},
-        InvarianceCase{"Sylvester32", [] { return sylvesterHadamard(32); }, 0}),
+        InvarianceCase{"Sylvester32", [] { return sylvesterHadamard(32); }, 0},
+        InvarianceCase{"GolayOctads", [] { return wordIncidence(golayCode(), 24, {8}); }, 0}),
     [](const auto& info) { return info.param.name; });
 
-TEST(CanonicalForm, AttemptStatusReportsWhatRanOut) {
-  freshWorkspace();
-  load(identity(12));  // needs eleven levels and eleven joins of orbits
-  ensureCanonWorkspace(10, 10);
-  canonWorkspace.coloured = 0;
-  canonWorkspace.searchStatus = kSearchComplete;
-  searchCanonical();
-  EXPECT_EQ(canonWorkspace.searchStatus, kOutOfLevels);
-
-  ensureCanonWorkspace(30, 10);
-  canonWorkspace.searchStatus = kSearchComplete;
-  searchCanonical();
-  EXPECT_EQ(canonWorkspace.searchStatus, kStoreFull);
-
-  ensureCanonWorkspace(30, 30);
-  canonWorkspace.searchStatus = kSearchComplete;
-  searchCanonical();
-  EXPECT_EQ(canonWorkspace.searchStatus, kSearchComplete);
-}
-
-TEST(CanonicalForm, DeepestLeafOfTheFirstAllocation) {
-  // Identity n needs a path of depth n - 1; with levelCapacity 11 depth 8 fits
-  // and depth 9 does not.
-  for (const auto& [n, fits] : std::vector<std::pair<int, bool>>{{9, true}, {10, false}}) {
-    freshWorkspace();
-    load(identity(n));
-    ensureCanonWorkspace(10, 40);
-    canonWorkspace.coloured = 0;
-    canonWorkspace.searchStatus = kSearchComplete;
-    searchCanonical();
-    EXPECT_EQ(canonWorkspace.searchStatus, fits ? kSearchComplete : kOutOfLevels) << n;
+TEST(CanonicalForm, DeepSearchesNeedNoLimit) {
+  // The identity of order n splits one column per level: a path of depth
+  // n - 1, and n - 1 automorphisms that each join two orbits.
+  for (int n : {9, 10, 40, 70}) {
+    labeller().clearCounts();
+    const CanonResult r = canonicalOf(identity(n));
+    EXPECT_EQ(r.bestDepth, n - 1) << n;
+    EXPECT_EQ(labeller().counts().automorphisms, static_cast<std::uint64_t>(n - 1)) << n;
+    EXPECT_EQ(r.orbit, std::vector<int>(n, 1)) << n;
   }
 }
 

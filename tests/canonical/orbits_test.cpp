@@ -9,6 +9,7 @@
 
 #include "canon_support.h"
 #include "canonical/orbits.h"
+#include <numeric>
 
 namespace canontest {
 namespace {
@@ -59,18 +60,14 @@ void expectSameOrbits(const std::vector<int>& orbit, Classes expected, const std
           << what << ": columns " << a + 1 << " and " << b + 1;
 }
 
-// Orbit numbers are cell numbers of a partition whose cells are numbered by
-// their smallest column, and the representative flag marks that column.
+// Orbits are numbered 1, 2, ... in increasing order of their smallest column.
 void expectWellNumbered(const std::vector<int>& orbit) {
   int next = 1;
   std::map<int, bool> seen;
   for (std::size_t c = 0; c < orbit.size(); ++c) {
-    const bool first = !seen.count(orbit[c]);
-    if (first) {
-      ASSERT_EQ(orbit[c], next++);
-      seen[orbit[c]] = true;
-    }
-    ASSERT_EQ(canonWorkspace.orbitRepresentative[c + 1], first ? 1 : 0) << "column " << c + 1;
+    if (seen.count(orbit[c])) continue;
+    ASSERT_EQ(orbit[c], next++) << "column " << c + 1;
+    seen[orbit[c]] = true;
   }
 }
 
@@ -188,88 +185,55 @@ INSTANTIATE_TEST_SUITE_P(
 class OrbitBookkeeping : public ::testing::Test {
  protected:
   static constexpr int kColumns = 6;
-  void SetUp() override {
-    freshWorkspace();
-    load(Matrix01(2, kColumns));
-    ensureCanonWorkspace(10, 10);
-    resetOrbits(kColumns);
-    canonWorkspace.pathLength = 0;
-    canonWorkspace.searchStatus = kSearchComplete;
-  }
-  // cycles given 1-based; rows fixed
-  static void setColMap(const std::vector<std::vector<int>>& cycles) {
-    for (int c = 1; c <= kColumns; ++c) canonWorkspace.colMap[c] = c;
+  void SetUp() override { orbits.reset(kColumns); }
+  // cycles given 1-based
+  void setMap(const std::vector<std::vector<int>>& cycles) {
+    for (int c = 0; c <= kColumns; ++c) map[c] = c;
     for (const auto& cycle : cycles)
-      for (std::size_t i = 0; i < cycle.size(); ++i)
-        canonWorkspace.colMap[cycle[i]] = cycle[(i + 1) % cycle.size()];
-    for (int r = 1; r <= 2; ++r) canonWorkspace.rowMap[r] = r;
+      for (std::size_t i = 0; i < cycle.size(); ++i) map[cycle[i]] = cycle[(i + 1) % cycle.size()];
   }
-  static std::vector<int> minima() {
-    std::vector<int> out;
-    for (int c = 1; c <= kColumns; ++c)
-      if (canonWorkspace.stabMinimum[c] == 1) out.push_back(c);
-    return out;
+  std::vector<int> numbers() {
+    std::vector<int> number;
+    orbits.numberOrbits(number);
+    return std::vector<int>(number.begin() + 1, number.begin() + 1 + kColumns);
   }
+  ColumnOrbits orbits;
+  int map[kColumns + 1] = {};
 };
 
-TEST_F(OrbitBookkeeping, JoinKeepsCellsNumberedBySmallestColumn) {
-  setColMap({{3, 6}, {5, 2}});
-  ASSERT_TRUE(mergeOrbits());
-  const OrderedPartition& orbits = canonWorkspace.orbitPartition;
-  ASSERT_EQ(orbits.cellCount, 4);
-  const std::vector<std::vector<int>> expected = {{1}, {2, 5}, {3, 6}, {4}};
-  for (int t = 1; t <= 4; ++t) {
-    std::vector<int> cell(orbits.elements + orbits.cellStart[t], orbits.elements + orbits.cellStart[t] + orbits.cellSize[t]);
-    EXPECT_EQ(cell, expected[t - 1]) << "cell " << t;
-  }
-  EXPECT_EQ(canonWorkspace.orbitIndex[6], 3);
-  EXPECT_EQ(canonWorkspace.orbitRepresentative[5], 0);
-  EXPECT_EQ(canonWorkspace.orbitRepresentative[2], 1);
+TEST_F(OrbitBookkeeping, JoinKeepsTheSmallestColumnAsRepresentative) {
+  setMap({{3, 6}, {5, 2}});
+  ASSERT_TRUE(orbits.join(map));
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4, 2, 3}));
+  EXPECT_EQ(orbits.representative(6), 3);
+  EXPECT_FALSE(orbits.isRepresentative(5));
+  EXPECT_TRUE(orbits.isRepresentative(2));
   // The same automorphism again joins nothing.
-  EXPECT_FALSE(mergeOrbits());
-  EXPECT_EQ(orbits.cellCount, 4);
+  EXPECT_FALSE(orbits.join(map));
   // A chain through existing orbits closes transitively.
-  setColMap({{6, 4}, {1, 5}});
-  ASSERT_TRUE(mergeOrbits());
-  EXPECT_EQ(orbits.cellCount, 2);
-  numberColumnOrbits();
-  EXPECT_EQ(columnOrbit(3), columnOrbit(4));
-  EXPECT_EQ(columnOrbit(1), columnOrbit(2));
-  EXPECT_NE(columnOrbit(1), columnOrbit(3));
+  setMap({{6, 4}, {1, 5}});
+  ASSERT_TRUE(orbits.join(map));
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 1, 2, 2, 1, 2}));
+  EXPECT_EQ(orbits.representative(4), 3);
 }
 
-TEST_F(OrbitBookkeeping, StabiliserIgnoresAutomorphismsMovingThePath) {
-  setColMap({{1, 2}, {3, 4}});
-  storeAutomorphism();
-  setColMap({{4, 5}});
-  storeAutomorphism();
-  stabiliserOrbits();
-  EXPECT_EQ(minima(), (std::vector<int>{1, 3, 6}));
+TEST_F(OrbitBookkeeping, FilterUsesOnlyGeneratorsFixingThePath) {
+  setMap({{1, 2}, {3, 4}});
+  orbits.store(map);
+  setMap({{4, 5}});
+  orbits.store(map);
+  const int noPath[1] = {0};
+  int all[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(orbits.filter(all, 6, noPath, 0), 3);
+  EXPECT_EQ(std::vector<int>(all, all + 3), (std::vector<int>{1, 3, 6}));
 
-  canonWorkspace.path[1] = 5;
-  canonWorkspace.pathLength = 1;
-  stabiliserOrbits();
-  EXPECT_EQ(minima(), (std::vector<int>{1, 3, 5, 6}));
-
-  CandidateList& list = canonWorkspace.cand[2];
-  list.count = 4;
-  for (int i = 1; i <= 4; ++i) list.items[i] = std::vector<int>{4, 2, 3, 1}[i - 1];
-  filterCandidates(list);
-  ASSERT_EQ(list.count, 2);
-  EXPECT_EQ(list.items[1], 3);
-  EXPECT_EQ(list.items[2], 1);
-}
-
-TEST_F(OrbitBookkeeping, StoreOfElevenSlotsHoldsNine) {
-  ASSERT_EQ(canonWorkspace.autoCapacity, 11);
-  setColMap({{1, 2}});
-  for (int k = 1; k <= 9; ++k) {
-    storeAutomorphism();
-    ASSERT_EQ(canonWorkspace.searchStatus, kSearchComplete) << k;
-  }
-  EXPECT_EQ(canonWorkspace.automorphismStore[9].columnImage[1], 2);
-  storeAutomorphism();
-  EXPECT_EQ(canonWorkspace.searchStatus, kStoreFull);
+  // Column 5 on the path: the second generator moves it and is ignored.
+  const int path[2] = {0, 5};
+  int candidates[4] = {4, 2, 3, 1};
+  ASSERT_EQ(orbits.filter(candidates, 4, path, 1), 2);
+  EXPECT_EQ(candidates[0], 3);
+  EXPECT_EQ(candidates[1], 1);
+  EXPECT_EQ(orbits.generatorCount(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Refinement: the result is equitable and only refines its input, the hash
-// of the worked examples, and which pieces become active.
+// Refinement: the result is equitable and only refines its input, the
+// cells of the worked examples, and hashes that ignore the numbering of rows
+// and columns.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,28 +12,22 @@
 namespace canontest {
 namespace {
 
-std::vector<std::vector<int>> cellsOf(const OrderedPartition& p) {
+std::vector<std::vector<int>> cellsOf(const Partition& p) {
   std::vector<std::vector<int>> out;
-  for (int t = 1; t <= p.cellCount; ++t)
-    out.emplace_back(p.elements + p.cellStart[t], p.elements + p.cellStart[t] + p.cellSize[t]);
+  for (int start = 1; start <= p.size; start += p.cellLength[start])
+    out.emplace_back(p.element.begin() + start, p.element.begin() + start + p.cellLength[start]);
   return out;
 }
 
-void setCells(OrderedPartition& p, const std::vector<std::vector<int>>& cellList) {
-  int pos = 1;
-  p.cellCount = 0;
-  for (const auto& cell : cellList) {
-    ++p.cellCount;
-    p.cellStart[p.cellCount] = pos;
-    p.cellSize[p.cellCount] = static_cast<int>(cell.size());
-    for (int e : cell) p.elements[pos++] = e;
-  }
-  p.elementCount = pos - 1;
+std::vector<int> cellLengths(const Partition& p) {
+  std::vector<int> out;
+  for (int start = 1; start <= p.size; start += p.cellLength[start]) out.push_back(p.cellLength[start]);
+  return out;
 }
 
 // Every row of a row cell has the same number of 1-entries in every column
 // cell, and every column of a column cell the same number in every row cell.
-void expectEquitable(const Matrix01& m, const OrderedPartition& cols, const OrderedPartition& rows) {
+void expectEquitable(const Matrix01& m, const Partition& cols, const Partition& rows) {
   const auto colCells = cellsOf(cols);
   const auto rowCells = cellsOf(rows);
   for (const auto& x : rowCells) {
@@ -56,107 +51,76 @@ void expectEquitable(const Matrix01& m, const OrderedPartition& cols, const Orde
 }
 
 // `after` splits the cells of `before` in place: each cell of `after` lies
-// within the positions of one cell of `before`, and elements keep their
-// relative order within a piece.
-void expectRefines(const OrderedPartition& before, const OrderedPartition& after) {
-  std::vector<int> owner(before.elementCount + 2, 0), rank(before.elementCount + 2, 0);
-  for (int t = 1; t <= before.cellCount; ++t)
-    for (int i = 0; i < before.cellSize[t]; ++i) {
-      owner[before.cellStart[t] + i] = t;
-      rank[before.elements[before.cellStart[t] + i]] = i;
-    }
-  ASSERT_EQ(after.elementCount, before.elementCount);
-  for (int u = 1; u <= after.cellCount; ++u) {
-    const int s = after.cellStart[u];
-    for (int i = 0; i < after.cellSize[u]; ++i) {
-      ASSERT_EQ(owner[s + i], owner[s]);
-      if (i > 0) {
-        ASSERT_LT(rank[after.elements[s + i - 1]], rank[after.elements[s + i]]);
-      }
+// within the positions of one cell of `before`; cellOf agrees with the cells.
+void expectRefines(const Partition& before, const Partition& after) {
+  std::vector<int> owner(before.size + 2, 0);
+  for (int start = 1; start <= before.size; start += before.cellLength[start])
+    for (int i = 0; i < before.cellLength[start]; ++i) owner[start + i] = start;
+  ASSERT_EQ(after.size, before.size);
+  int cells = 0;
+  for (int start = 1; start <= after.size; start += after.cellLength[start]) {
+    ++cells;
+    for (int i = 0; i < after.cellLength[start]; ++i) {
+      ASSERT_EQ(owner[start + i], owner[start]);
+      ASSERT_EQ(after.cellOf[after.element[start + i]], start);
     }
   }
+  ASSERT_EQ(cells, after.cellCount);
 }
 
-TEST(Refinement, WorkedExamples) {
-  load(fromRows({{1, 1}, {1, 0}}));
-  ensureCanonWorkspace(10, 10);
-  OrderedPartition& p = canonWorkspace.colPart[1];
-  OrderedPartition& q = canonWorkspace.rowPart[1];
-  unitPartition(p, 2);
-  unitPartition(q, 2);
-  refinePartitions(p, q, kInitialRefinement);
-  EXPECT_EQ(refinementHash(), 24u);
-  EXPECT_EQ(cellsOf(p), (std::vector<std::vector<int>>{{2}, {1}}));
-  EXPECT_EQ(cellsOf(q), (std::vector<std::vector<int>>{{2}, {1}}));
+// A refiner with the matrix loaded and root partitions of its size.
+struct Bench {
+  Refiner refiner;
+  Partition columns, rows;
+  std::vector<int> fill;
+  void load(const Matrix01& m, const std::vector<int>& colours = {}) {
+    canontest::load(m, colours);
+    refiner.load(testMatrix());
+    columns.reserve(m.cols);
+    rows.reserve(m.rows);
+    fill.assign(m.cols + 2, 0);
+    if (colours.empty())
+      columns.makeUnit(m.cols);
+    else
+      columns.makeColoured(m.cols, loadedColours(), fill);
+    rows.makeUnit(m.rows);
+  }
+};
 
-  load(fromRows({{1, 1, 0}, {0, 1, 1}}));
-  unitPartition(p, 3);
-  unitPartition(q, 2);
-  refinePartitions(p, q, kInitialRefinement);
-  EXPECT_EQ(refinementHash(), 10u);
-  EXPECT_EQ(cellsOf(p), (std::vector<std::vector<int>>{{1, 3}, {2}}));
-  EXPECT_EQ(cellsOf(q), (std::vector<std::vector<int>>{{1, 2}}));
+TEST(Refinement, WorkedExamples) {
+  Bench b;
+  b.load(fromRows({{1, 1}, {1, 0}}));
+  b.refiner.refineAll(b.columns, b.rows);
+  EXPECT_EQ(cellsOf(b.columns), (std::vector<std::vector<int>>{{2}, {1}}));
+  EXPECT_EQ(cellsOf(b.rows), (std::vector<std::vector<int>>{{2}, {1}}));
+
+  b.load(fromRows({{1, 1, 0}, {0, 1, 1}}));
+  b.refiner.refineAll(b.columns, b.rows);
+  EXPECT_EQ(cellsOf(b.columns), (std::vector<std::vector<int>>{{1, 3}, {2}}));
+  EXPECT_EQ(cellsOf(b.rows), (std::vector<std::vector<int>>{{1, 2}}));
 }
 
 TEST(Refinement, IndividualisationThatSplitsNoRow) {
-  // Rows 1-2 full, rows 3-5 empty: marking a column cannot split a row cell,
-  // so the hash is 3 x size of each row cell of two or more rows, mod 11.
-  load(fromRows({{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
-  ensureCanonWorkspace(10, 10);
-  CanonWorkspace& w = canonWorkspace;
-  unitPartition(w.colPart[1], 4);
-  unitPartition(w.rowPart[1], 5);
-  refinePartitions(w.colPart[1], w.rowPart[1], kInitialRefinement);
-  ASSERT_EQ(cellsOf(w.rowPart[1]), (std::vector<std::vector<int>>{{3, 4, 5}, {1, 2}}));
-  chooseTargetCell(w.colPart[1]);
-  individualise(w.colPart[1], w.colPart[2], 3);
-  copyPartition(w.rowPart[2], w.rowPart[1]);
-  refinePartitions(w.colPart[2], w.rowPart[2], kRefinementAfterIndividualisation);
-  EXPECT_EQ(refinementHash(), (3u * 3 + 3u * 2) % 11);
-  EXPECT_EQ(cellsOf(w.colPart[2]), (std::vector<std::vector<int>>{{3}, {2, 1, 4}}));
-  EXPECT_EQ(w.activeColumnCount, 0);
-  EXPECT_EQ(w.activeRowCount, 0);
-}
-
-TEST(Refinement, RowsKeepTheFirstLargestPieceInactiveColumnsTheLast) {
-  load(fromRows({{1, 0, 1, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}}));
-  ensureCanonWorkspace(10, 10);
-  CanonWorkspace& w = canonWorkspace;
-  OrderedPartition& p = w.colPart[1];
-  OrderedPartition& q = w.rowPart[1];
-
-  // Column 1 splits the rows into {2,4} and {1,3}: the second becomes active.
-  setCells(p, {{1}, {2, 3, 4}});
-  setCells(q, {{1, 2, 3, 4}});
-  w.activeColumnCells[1] = 1;
-  w.activeColumnCount = 1;
-  w.firstPass = 0;
-  w.refinementHash = 0;
-  rowPass(p, q);
-  EXPECT_EQ(cellsOf(q), (std::vector<std::vector<int>>{{2, 4}, {1, 3}}));
-  ASSERT_EQ(w.activeRowCount, 1);
-  EXPECT_EQ(w.activeRowCells[1], 2);
-  EXPECT_EQ(w.refinementHash, (1u * 2 * 3 + 3u * 2 * 3) % 11);
-
-  // Row 1 splits the columns into {2,4} and {1,3}: the first becomes active.
-  setCells(p, {{1, 2, 3, 4}});
-  setCells(q, {{1}, {2, 3, 4}});
-  w.activeRowCells[1] = 1;
-  w.activeRowCount = 1;
-  w.refinementHash = 0;
-  columnPass(p, q);
-  EXPECT_EQ(cellsOf(p), (std::vector<std::vector<int>>{{2, 4}, {1, 3}}));
-  ASSERT_EQ(w.activeColumnCount, 1);
-  EXPECT_EQ(w.activeColumnCells[1], 1);
-  EXPECT_EQ(w.refinementHash, (1u * 2 * 5 + 3u * 2 * 5) % 33);
-
-  // A pass that splits nothing leaves everything as it was.
-  w.activeColumnCells[1] = 1;  // columns {2,4}: empty in every row
-  w.activeColumnCount = 1;
-  setCells(q, {{2}, {1, 3, 4}});
-  rowPass(p, q);
-  EXPECT_EQ(w.activeRowCount, 0);
-  EXPECT_EQ(cellsOf(q), (std::vector<std::vector<int>>{{2}, {1, 3, 4}}));
+  // Rows 1-2 full, rows 3-5 empty: splitting off a column cannot split a
+  // row cell, the columns stay as individualised, and every column gives the
+  // same hash.
+  Bench b;
+  b.load(fromRows({{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+  b.refiner.refineAll(b.columns, b.rows);
+  ASSERT_EQ(cellsOf(b.rows), (std::vector<std::vector<int>>{{3, 4, 5}, {1, 2}}));
+  Partition columns, rows;
+  columns.reserve(4);
+  rows.reserve(5);
+  std::vector<std::uint32_t> hashes;
+  for (int key = 1; key <= 4; ++key) {
+    columns.copyFrom(b.columns);
+    rows.copyFrom(b.rows);
+    columns.individualise(1, key);
+    hashes.push_back(b.refiner.refineFromColumnCell(columns, rows, 1));
+    EXPECT_EQ(cellLengths(columns), (std::vector<int>{1, 3}));
+    EXPECT_EQ(cellsOf(rows), cellsOf(b.rows));
+  }
+  EXPECT_EQ(std::count(hashes.begin(), hashes.end(), hashes[0]), 4);
 }
 
 struct RefineCase {
@@ -169,36 +133,59 @@ class RefinementResult : public ::testing::TestWithParam<RefineCase> {};
 
 TEST_P(RefinementResult, EquitableAndFinerAtRootAndAfterIndividualising) {
   const Matrix01 m = GetParam().build();
-  load(m, GetParam().colours);
-  ensureCanonWorkspace(10, 10);
-  CanonWorkspace& w = canonWorkspace;
-  OrderedPartition& root = w.colPart[1];
-  unitPartition(root, m.cols);
-  if (!GetParam().colours.empty()) {
-    for (int c = 1; c <= m.cols; ++c) w.colours[c] = GetParam().colours[c - 1];
-    colourPartition(root, w.colours);
-  }
-  copyPartition(w.colPart[0], root);
-  unitPartition(w.rowPart[1], m.rows);
-  refinePartitions(root, w.rowPart[1], kInitialRefinement);
-  expectEquitable(m, root, w.rowPart[1]);
-  if (GetParam().colours.empty()) expectRefines(w.colPart[0], root);
-  EXPECT_LT(refinementHash(), 33u);
-  if (isDiscrete(root)) return;
+  Bench b;
+  b.load(m, GetParam().colours);
+  Partition before, columns, rows;
+  for (Partition* p : {&before, &columns}) p->reserve(m.cols);
+  rows.reserve(m.rows);
+  before.copyFrom(b.columns);
+  b.refiner.refineAll(b.columns, b.rows);
+  expectEquitable(m, b.columns, b.rows);
+  expectRefines(before, b.columns);
+  if (b.columns.isDiscrete()) return;
 
-  chooseTargetCell(root);
-  const int t = root.targetCell;
-  for (int i = 0; i < root.cellSize[t]; ++i) {
-    const int key = root.elements[root.cellStart[t] + i];
-    individualise(root, w.colPart[2], key);
-    copyPartition(w.colPart[3], w.colPart[2]);
-    copyPartition(w.rowPart[2], w.rowPart[1]);
-    refinePartitions(w.colPart[2], w.rowPart[2], kRefinementAfterIndividualisation);
-    expectEquitable(m, w.colPart[2], w.rowPart[2]);
-    expectRefines(w.colPart[3], w.colPart[2]);
-    expectRefines(w.rowPart[1], w.rowPart[2]);
-    EXPECT_LT(refinementHash(), 33u);
+  const int t = b.columns.firstLargestCell();
+  for (int i = 0; i < b.columns.cellLength[t]; ++i) {
+    const int key = b.columns.element[t + i];
+    columns.copyFrom(b.columns);
+    rows.copyFrom(b.rows);
+    columns.individualise(t, key);
+    before.copyFrom(columns);
+    b.refiner.refineFromColumnCell(columns, rows, t);
+    expectEquitable(m, columns, rows);
+    expectRefines(before, columns);
+    expectRefines(b.rows, rows);
   }
+}
+
+// Renumbering rows and columns changes neither the cell lengths nor the
+// hash, at the root and after splitting off corresponding columns.
+TEST_P(RefinementResult, HashAndCellLengthsIgnoreTheNumbering) {
+  const Matrix01 m = GetParam().build();
+  std::mt19937 rng(77);
+  const std::vector<int> rowFrom = randomPermutation(m.rows, rng);
+  const std::vector<int> colFrom = randomPermutation(m.cols, rng);
+  std::vector<int> carried;
+  for (int c = 0; c < m.cols && !GetParam().colours.empty(); ++c) carried.push_back(GetParam().colours[colFrom[c]]);
+  Bench a, b;
+  a.load(m, GetParam().colours);
+  b.load(permuted(m, rowFrom, colFrom), carried);
+  ASSERT_EQ(a.refiner.refineAll(a.columns, a.rows), b.refiner.refineAll(b.columns, b.rows));
+  ASSERT_EQ(cellLengths(a.columns), cellLengths(b.columns));
+  ASSERT_EQ(cellLengths(a.rows), cellLengths(b.rows));
+  if (a.columns.isDiscrete()) return;
+  // Column c of the permuted matrix is column colFrom[c - 1] + 1 of m.
+  std::vector<int> image(m.cols + 1);
+  for (int c = 1; c <= m.cols; ++c) image[colFrom[c - 1] + 1] = c;
+  const int t = a.columns.firstLargestCell();
+  const int key = a.columns.element[t];
+  ASSERT_EQ(b.columns.cellOf[image[key]], t);
+  a.columns.individualise(t, key);
+  b.columns.individualise(t, image[key]);
+  EXPECT_EQ(a.refiner.refineFromColumnCell(a.columns, a.rows, t),
+            b.refiner.refineFromColumnCell(b.columns, b.rows, t));
+  EXPECT_EQ(cellLengths(a.columns), cellLengths(b.columns));
+  EXPECT_EQ(cellLengths(a.rows), cellLengths(b.rows));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,6 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefineCase{"TwoCycles", [] { return disjointCopies(cycleIncidence(5), 2); }, {}},
         RefineCase{"RandomDense", [] { std::mt19937 rng(3); return randomMatrix(12, 15, 0.6, rng); }, {}},
         RefineCase{"RandomSparse", [] { std::mt19937 rng(4); return randomMatrix(20, 9, 0.15, rng); }, {}},
+        // Row counts spread far wider than the row cell is long: the sort
+        // of a cell by comparison rather than by a histogram.
+        RefineCase{"GradedRows", [] {
+                     std::mt19937 rng(9);
+                     Matrix01 m(40, 250);
+                     for (int r = 0; r < 40; ++r) {
+                       std::bernoulli_distribution bit((r + 1) / 41.0);
+                       for (int c = 0; c < 250; ++c) m.at(r, c) = bit(rng) ? 1 : 0;
+                     }
+                     return m;
+                   }, {}},
+        RefineCase{"RandomWide", [] { std::mt19937 rng(6); return randomMatrix(6, 200, 0.5, rng); }, {}},
         RefineCase{"ColouredWithGaps", [] { return projectivePlane(3); },
                    {5, 5, 2, 2, 2, 9, 9, 5, 2, 9, 5, 2, 9}},
         RefineCase{"ColouredIdentity", [] { return identity(6); }, {1, 2, 1, 2, 1, 2}}),

@@ -4,8 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "canonical/canon.h"
-#include "canonical/canon_input.h"
+#include "canonical/labeller.h"
 #include "invariants/codeword_sets.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
@@ -18,6 +17,9 @@ namespace {
 // the incidence matrix goes where the canonical form reads it.
 DistanceEngine engine;
 ColumnInvariants invariants;
+ByteMatrix canonInput;
+IntMatrix colourMatrix;
+int useColumnColours = 0;
 IncidenceTarget labellerInput{invariants, canonInput, colourMatrix, useColumnColours};
 
 using Matrix = std::vector<std::vector<int>>;
@@ -154,14 +156,16 @@ IncidenceProfile profileOfIncidence() {
   std::sort(p.columnSums.begin(), p.columnSums.end());
   std::sort(p.columnValues.begin(), p.columnValues.end());
   std::sort(p.valueAndSum.begin(), p.valueAndSum.end());
-  computeCanonicalForm(useColumnColours);
+  static CanonicalLabeller labeller;
+  labeller.label(canonInput, useColumnColours ? colourMatrix.a[0] : nullptr);
   for (int r = 1; r <= p.rows; ++r) {
     std::vector<Byte> row;
-    for (int c = 1; c <= p.columns; ++c) row.push_back(canonInput.a[canonicalRow(r)][canonicalColumn(c)]);
+    for (int c = 1; c <= p.columns; ++c)
+      row.push_back(canonInput.a[labeller.canonicalRow(r)][labeller.canonicalColumn(c)]);
     p.canonicalRows.push_back(row);
   }
   if (useColumnColours)
-    for (int c = 1; c <= p.columns; ++c) p.canonicalValues.push_back(invariants.value[canonicalColumn(c)]);
+    for (int c = 1; c <= p.columns; ++c) p.canonicalValues.push_back(invariants.value[labeller.canonicalColumn(c)]);
   return p;
 }
 

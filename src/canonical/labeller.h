@@ -1,0 +1,131 @@
+// Canonical labelling of a 0/1 matrix under row and column permutations,
+// with an optional colouring of the columns that the labelling must keep,
+// the column orbits of the matrix's automorphism group and a certificate.
+//
+// The labeller knows nothing of what the matrix describes: any two inputs
+// that differ by a permutation of the rows and a permutation of the columns
+// (mapping every column to one of the same colour) get the same relabelled
+// matrix and the same certificate, and inputs that do not are relabelled
+// differently.
+//
+// The method is a depth-first search over ordered partitions of the columns:
+// at each node one column of the first largest cell is split off, then both
+// partitions are refined (refinement.h). Leaves (discrete column partitions)
+// relabel the matrix; the greatest leaf (node signatures first, then the
+// relabelled matrix) is the canonical one. Leaves that relabel the matrix
+// equally reveal automorphisms, which prune the rest of the search.
+//
+// The labeller owns all its memory; it grows to the largest matrix it has
+// seen and is reused, so labelling allocates nothing once it has grown.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "canonical/orbits.h"
+#include "canonical/partition.h"
+#include "canonical/refinement.h"
+#include "records/matrix_records.h"
+
+// What a labeller did since its counts were last cleared.
+struct LabellerCounts {
+  std::uint64_t labellings = 0;  // calls of label
+  std::uint64_t nodes = 0;       // search nodes refined, the roots included
+  std::uint64_t leaves = 0;
+  std::uint64_t automorphisms = 0;  // stored generators
+  std::uint64_t splitters = 0;
+};
+
+class CanonicalLabeller {
+ public:
+  // Labels `matrix` (rows 1..rows, columns 1..n, every entry 0 or 1). With
+  // `colours` (entries 1..n, each in 1..n) a column only ever goes where a
+  // column of its colour could go, and columns of smaller colour come first.
+  void label(const ByteMatrix& matrix, const int* colours = nullptr);
+
+  // Results of the last label call.
+  // The input column at canonical position 1..columns, the input row at 1..rows.
+  int canonicalColumn(int position) const { return best_.columns[position]; }
+  int canonicalRow(int position) const { return best_.rows[position]; }
+  const int* columnOrder() const { return best_.columns.data(); }
+  const int* rowOrder() const { return best_.rows.data(); }
+  std::uint32_t certificate() const { return certificate_; }
+  // Orbit numbers 1, 2, ... in increasing order of the smallest column of
+  // each orbit; two columns share an orbit exactly when an automorphism (that
+  // keeps the colours) maps one onto the other.
+  int columnOrbit(int column) const { return orbitNumber_[column]; }
+  // Number of columns split off on the way to the canonical leaf.
+  int canonicalDepth() const { return best_.depth; }
+
+  const LabellerCounts& counts() const { return counts_; }
+  void clearCounts() { counts_ = LabellerCounts{}; }
+
+ private:
+  // The state of one level of the search path.
+  struct Level {
+    Partition columns, rows;
+    std::vector<int> candidates;  // the eligible columns of the target cell, increasing
+    int candidateCount = 0;
+    int target = 0;  // first position of the cell to branch on
+    int tried = 0;
+    int path = 0;  // the column split off at this level
+    int invariant = 0;
+    int hash = 0;
+    int compareBest = 0;  // -1, 0, +1: this path's signature against the best leaf's
+    bool equalsBest = false, equalsFirst = false;
+  };
+  // A reference leaf: its signature, its orders and its relabelled matrix.
+  struct Leaf {
+    int depth = 0;
+    std::vector<int> path, invariant, hash;
+    std::vector<int> columns, rows;
+    std::vector<unsigned long long> image;  // row by row, bit p - 1 for column position p
+  };
+
+  void prepare(const ByteMatrix& matrix, const int* colours);
+  void reserveLeaf(Leaf& leaf);
+  Level& levelAt(int level);
+  void search();
+  int followFirstPath();
+  void recordFirstLeaf(int depth);
+  void loadCandidates(int level, bool filter);
+  void descend(int level, int column);
+  bool judgeBeforeRefinement(int level);
+  bool judgeAfterRefinement(int level);
+  bool worthExploring(int level) const;
+  void tryNextCandidate(int& level);
+  int processLeaf(int depth);
+  void becomeBest(int depth);
+  void learnAutomorphism();
+  int firstDifferingLevel(int depth) const;
+
+  void startLeafImage(int leafLevel);
+  const unsigned long long* leafRow(int position);
+  int compareWithLeaf(const Leaf& reference);
+  void copyLeafTo(Leaf& reference, int depth);
+  std::uint32_t computeCertificate() const;
+
+  int columns_ = 0;
+  int rows_ = 0;
+  int words_ = 0;  // 64-bit words of a relabelled row
+  const int* colours_ = nullptr;
+  Refiner refiner_;
+  ColumnOrbits orbits_;
+  std::deque<Level> levels_;  // levels_[0] is the sentinel before the root
+  std::vector<int> path_;     // [level]: the column split off there
+  Leaf first_, best_;
+  int firstPathLevel_ = 0;
+  std::uint32_t rootHash_ = 0;
+  std::uint32_t certificate_ = 0;
+  // The leaf under comparison: its column positions and the rows of its
+  // relabelled matrix built so far.
+  int leafLevel_ = 0;
+  int leafRowsBuilt_ = 0;
+  std::vector<int> leafPosition_;
+  std::vector<unsigned long long> leafImage_;
+  std::vector<int> columnMap_;  // an automorphism: current leaf column -> reference column
+  std::vector<int> orbitNumber_;
+  std::vector<int> colourFill_;
+  LabellerCounts counts_;
+};

@@ -1,7 +1,16 @@
 // Canonical form of incidence matrices that codes produce: the octads of the
 // extended binary Golay code, the light words of a random binary [40,20]
-// code, and the point-line incidence of projective planes.
+// code, the point-line incidence of projective planes and the ternary Golay
+// code in the q = 3 layout. Every input is also labelled by Traces (nauty's
+// sparse-graph canonical labelling) as the bipartite graph of rows and
+// columns, rows in one cell and columns in cells by colour, for comparison.
 #include <benchmark/benchmark.h>
+// nauty's headers are C11; its thread-local storage class has another name in C++.
+#define _Thread_local thread_local
+extern "C" {
+#include <nauty/traces.h>
+}
+#undef _Thread_local
 
 #include <algorithm>
 #include <cstdint>
@@ -107,28 +116,114 @@ void runCanonical(benchmark::State& state, int colours = 0) {
   state.counters["cols"] = canonInput.n;
 }
 
+// The matrix as a bipartite graph for Traces: columns are vertices
+// 0..C-1, rows C..C+R-1; the columns in one cell (or one per colour, in
+// increasing colour), the rows in the last cell.
+struct TracesInput {
+  std::vector<size_t> offsets;
+  std::vector<int> degrees, edges, lab, ptn, orbits;
+  sparsegraph graph{};
+  sparsegraph canonical{};
+};
+
+void buildTracesInput(TracesInput& t, bool coloured) {
+  const int columns = canonInput.n;
+  const int rows = canonInput.rows;
+  const int vertices = columns + rows;
+  std::vector<std::vector<int>> adjacent(vertices);
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= columns; ++c)
+      if (canonInput.a[r][c] == 1) {
+        adjacent[c - 1].push_back(columns + r - 1);
+        adjacent[columns + r - 1].push_back(c - 1);
+      }
+  t.offsets.clear();
+  t.degrees.clear();
+  t.edges.clear();
+  for (const auto& list : adjacent) {
+    t.offsets.push_back(t.edges.size());
+    t.degrees.push_back(static_cast<int>(list.size()));
+    t.edges.insert(t.edges.end(), list.begin(), list.end());
+  }
+  t.graph.nv = vertices;
+  t.graph.nde = t.edges.size();
+  t.graph.v = t.offsets.data();
+  t.graph.d = t.degrees.data();
+  t.graph.e = t.edges.data();
+  t.graph.vlen = t.offsets.size();
+  t.graph.dlen = t.degrees.size();
+  t.graph.elen = t.edges.size();
+  std::vector<std::pair<int, int>> byColour;
+  for (int c = 1; c <= columns; ++c) byColour.emplace_back(coloured ? colourMatrix.a[0][c] : 1, c - 1);
+  std::sort(byColour.begin(), byColour.end());
+  t.lab.assign(vertices, 0);
+  t.ptn.assign(vertices, 1);
+  t.orbits.assign(vertices, 0);
+  for (int i = 0; i < columns; ++i) {
+    t.lab[i] = byColour[i].second;
+    if (i + 1 == columns || byColour[i + 1].first != byColour[i].first) t.ptn[i] = 0;
+  }
+  for (int r = 0; r < rows; ++r) t.lab[columns + r] = columns + r;
+  t.ptn[vertices - 1] = 0;
+}
+
+void runTraces(benchmark::State& state, int colours = 0) {
+  TracesInput t;
+  buildTracesInput(t, colours != 0);
+  const std::vector<int> lab = t.lab, ptn = t.ptn;
+  DEFAULTOPTIONS_TRACES(options);
+  options.getcanon = TRUE;
+  options.defaultptn = FALSE;
+  TracesStats stats;
+  for (auto _ : state) {
+    t.lab = lab;
+    t.ptn = ptn;
+    Traces(&t.graph, t.lab.data(), t.ptn.data(), t.orbits.data(), &options, &stats, &t.canonical);
+    benchmark::DoNotOptimize(t.canonical.e);
+  }
+  SG_FREE(t.canonical);
+  state.counters["rows"] = canonInput.rows;
+  state.counters["cols"] = canonInput.n;
+}
+
 void BM_GolayOctads(benchmark::State& state) {
   loadWords(golayOctads(), 24);
   runCanonical(state);
 }
 BENCHMARK(BM_GolayOctads)->Unit(benchmark::kMillisecond);
+void BM_GolayOctadsTraces(benchmark::State& state) {
+  loadWords(golayOctads(), 24);
+  runTraces(state);
+}
+BENCHMARK(BM_GolayOctadsTraces)->Unit(benchmark::kMillisecond);
 
 void BM_RandomCode40_20LightWords(benchmark::State& state) {
   loadWords(randomCodeLightWords(), 40);
   runCanonical(state);
 }
 BENCHMARK(BM_RandomCode40_20LightWords)->Unit(benchmark::kMillisecond);
+void BM_RandomCode40_20LightWordsTraces(benchmark::State& state) {
+  loadWords(randomCodeLightWords(), 40);
+  runTraces(state);
+}
+BENCHMARK(BM_RandomCode40_20LightWordsTraces)->Unit(benchmark::kMillisecond);
 
 void BM_ProjectivePlane(benchmark::State& state) {
   loadProjectivePlane(static_cast<int>(state.range(0)));
   runCanonical(state);
 }
 BENCHMARK(BM_ProjectivePlane)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);
+void BM_ProjectivePlaneTraces(benchmark::State& state) {
+  loadProjectivePlane(static_cast<int>(state.range(0)));
+  runTraces(state);
+}
+BENCHMARK(BM_ProjectivePlaneTraces)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // The incidence matrix the classification builds for the ternary Golay code
 // [12,6,6]: its 132 minimum-weight words up to scalars, two rows each, with
-// the structure rows and the column colouring of the q = 3 layout.
-void BM_TernaryGolayMinimumWords(benchmark::State& state) {
+// the structure rows and the column colouring of the q = 3 layout. False
+// when the generator matrix is not the Golay code.
+bool loadTernaryGolay() {
   static const int s[6][6] = {{0, 1, 1, 1, 1, 1}, {1, 0, 1, 2, 2, 1}, {1, 1, 0, 1, 2, 2},
                               {1, 2, 1, 0, 1, 2}, {1, 2, 2, 1, 0, 1}, {1, 1, 2, 2, 1, 0}};
   initStartupTables();
@@ -142,18 +237,32 @@ void BM_TernaryGolayMinimumWords(benchmark::State& state) {
       code.a[r][c + 6] = static_cast<Byte>(s[r - 1][c - 1]);
     }
   computeMinimumDistance(engine, code);
-  if (engine.infoSets.minWeightFound != 6) {
-    state.SkipWithError("the generator matrix is not the ternary Golay code");
-    return;
-  }
+  const bool golay = engine.infoSets.minWeightFound == 6;
   useColumnColours = 0;
   invariants.combineInput = 0;
   invariants.q = 3;
-  selectCodewordsLowWeight(engine, code, labellerInput);
-  runCanonical(state, useColumnColours);
+  if (golay) selectCodewordsLowWeight(engine, code, labellerInput);
   releaseByteMatrix(code);
+  return golay;
+}
+
+void BM_TernaryGolayMinimumWords(benchmark::State& state) {
+  if (!loadTernaryGolay()) {
+    state.SkipWithError("the generator matrix is not the ternary Golay code");
+    return;
+  }
+  runCanonical(state, useColumnColours);
 }
 BENCHMARK(BM_TernaryGolayMinimumWords)->Unit(benchmark::kMillisecond);
+
+void BM_TernaryGolayMinimumWordsTraces(benchmark::State& state) {
+  if (!loadTernaryGolay()) {
+    state.SkipWithError("the generator matrix is not the ternary Golay code");
+    return;
+  }
+  runTraces(state, useColumnColours);
+}
+BENCHMARK(BM_TernaryGolayMinimumWordsTraces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "canonical/refinement.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "canonical/storage.h"
 
@@ -34,6 +36,30 @@ void Refiner::mix(std::uint32_t value) {
   hash_ ^= spread(value) + kGolden + (hash_ << 6) + (hash_ >> 2);
 }
 
+namespace {
+
+// Calls visit(c) for every column c in 1..columns where row[c] is 1, eight
+// entries at a time: most entries of an incidence matrix are 0.
+template <typename Visit>
+void forEachOne(const Byte* row, int columns, Visit visit) {
+  constexpr int kBytes = 8;
+  constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+  int c = 1;
+  for (; c + kBytes - 1 <= columns; c += kBytes) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, row + c, kBytes);
+    chunk &= kLowBits;  // entries are 0 or 1; bit 8i is entry c + i
+    while (chunk != 0) {
+      visit(c + std::countr_zero(chunk) / kBytes);
+      chunk &= chunk - 1;
+    }
+  }
+  for (; c <= columns; ++c)
+    if (row[c] == 1) visit(c);
+}
+
+}  // namespace
+
 void Refiner::load(const ByteMatrix& matrix) {
   rows_ = matrix.rows;
   columns_ = matrix.n;
@@ -43,12 +69,10 @@ void Refiner::load(const ByteMatrix& matrix) {
   for (int c = 0; c <= columns_ + 1; ++c) columnStart_[c] = 0;
   for (int r = 1; r <= rows_; ++r) {
     rowStart_[r] = entries;
-    const Byte* row = matrix.a[r];
-    for (int c = 1; c <= columns_; ++c) {
-      if (row[c] != 1) continue;
+    forEachOne(matrix.a[r], columns_, [&](int c) {
       ++entries;
       ++columnStart_[c + 1];
-    }
+    });
   }
   rowStart_[rows_ + 1] = entries;
   growTo(rowEntries_, static_cast<std::size_t>(entries) + 1);
@@ -62,12 +86,10 @@ void Refiner::load(const ByteMatrix& matrix) {
   for (int c = 1; c <= columns_; ++c) fill[c] = columnStart_[c];
   int k = 0;
   for (int r = 1; r <= rows_; ++r) {
-    const Byte* row = matrix.a[r];
-    for (int c = 1; c <= columns_; ++c) {
-      if (row[c] != 1) continue;
+    forEachOne(matrix.a[r], columns_, [&](int c) {
       rowEntries_[k++] = c;
       columnEntries_[fill[c]++] = r;
-    }
+    });
   }
   prepare(columns_, rows_);
 }
@@ -142,7 +164,9 @@ void Refiner::split(Partition& target, Side& side, int sign, const std::vector<i
       if (side.count[e]++ != 0) continue;
       side.touched[side.touchedCount++] = e;
       const int t = target.cellOf[e];
-      if (side.cellMark[t] != 0) continue;
+      // A cell of one element cannot split; leaving it out keeps the hash
+      // as independent of the numbering as before.
+      if (side.cellMark[t] != 0 || target.cellLength[t] == 1) continue;
       side.cellMark[t] = 1;
       side.cells[side.cellCount++] = t;
     }

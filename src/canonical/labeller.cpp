@@ -243,7 +243,9 @@ void CanonicalLabeller::becomeBest(int depth) {
   const int common = std::min(depth, first_.depth);
   const int last = std::max(depth, first_.depth);
   int j = 1;
-  for (; j <= common && levels_[j].invariant == first_.invariant[j] && levels_[j].hash == first_.hash[j]; ++j)
+  for (; j <= common && levels_[j].invariant == first_.invariant[j] &&
+         levels_[j].hash == first_.hash[j];
+       ++j)
     levels_[j].equalsFirst = true;
   for (; j <= last; ++j) levels_[j].equalsFirst = false;
 }
@@ -275,7 +277,8 @@ const unsigned long long* CanonicalLabeller::leafRow(int position) {
   const Partition& rows = levels_[leafLevel_].rows;
   while (leafRowsBuilt_ < position) {
     ++leafRowsBuilt_;
-    unsigned long long* image = leafImage_.data() + static_cast<std::size_t>(leafRowsBuilt_) * words_;
+    unsigned long long* image =
+        leafImage_.data() + static_cast<std::size_t>(leafRowsBuilt_) * words_;
     for (int w = 0; w < words_; ++w) image[w] = 0;
     const int row = rows.element[leafRowsBuilt_];
     for (const int* c = refiner_.rowBegin(row); c != refiner_.rowEnd(row); ++c) {

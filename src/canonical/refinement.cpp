@@ -102,7 +102,8 @@ void Refiner::prepare(int columnCount, int rowCount) {
     growTo(side->cellMark, entries);
     growTo(side->cells, entries);
     growTo(side->queued, entries);
-    for (std::size_t i = 0; i < entries; ++i) side->count[i] = side->cellMark[i] = side->queued[i] = 0;
+    for (std::size_t i = 0; i < entries; ++i)
+      side->count[i] = side->cellMark[i] = side->queued[i] = 0;
   }
   const int larger = std::max(columnCount, rowCount);
   queueCapacity_ = columnCount + rowCount + 2;
@@ -141,10 +142,12 @@ void Refiner::run(Partition& columns, Partition& rows) {
     const int name = queue_[queueHead_++ % queueCapacity_];
     if (name > 0) {
       columnSide_.queued[name] = 0;
-      if (!rows.isDiscrete()) split(rows, rowSide_, -1, columnStart_, columnEntries_, columns, name);
+      if (!rows.isDiscrete())
+        split(rows, rowSide_, -1, columnStart_, columnEntries_, columns, name);
     } else {
       rowSide_.queued[-name] = 0;
-      if (!columns.isDiscrete()) split(columns, columnSide_, 1, rowStart_, rowEntries_, rows, -name);
+      if (!columns.isDiscrete())
+        split(columns, columnSide_, 1, rowStart_, rowEntries_, rows, -name);
     }
   }
 }

@@ -56,11 +56,11 @@ class Refiner {
   // One side of the matrix: the partition being split, its per-element
   // counts and the flags of its cells.
   struct Side {
-    std::vector<int> count;      // [element]: 1-entries in the current splitter
-    std::vector<int> touched;    // elements with a nonzero count
-    std::vector<int> cellMark;   // [cell]: 1 while the cell is touched
-    std::vector<int> cells;      // touched cells
-    std::vector<int> queued;     // [cell]: 1 while the cell waits as a splitter
+    std::vector<int> count;     // [element]: 1-entries in the current splitter
+    std::vector<int> touched;   // elements with a nonzero count
+    std::vector<int> cellMark;  // [cell]: 1 while the cell is touched
+    std::vector<int> cells;     // touched cells
+    std::vector<int> queued;    // [cell]: 1 while the cell waits as a splitter
     int touchedCount = 0;
     int cellCount = 0;
   };

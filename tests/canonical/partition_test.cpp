@@ -2,12 +2,12 @@
 // copying, and the halt when there is no cell to branch on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "canonical/partition.h"
@@ -46,7 +46,8 @@ void expectConsistent(const Partition& p) {
   for (int start = 1; start <= p.size; start += p.cellLength[start]) {
     ASSERT_GT(p.cellLength[start], 0);
     ++count;
-    for (int q = start; q < start + p.cellLength[start]; ++q) ASSERT_EQ(p.cellOf[p.element[q]], start);
+    for (int q = start; q < start + p.cellLength[start]; ++q)
+      ASSERT_EQ(p.cellOf[p.element[q]], start);
   }
   EXPECT_EQ(count, p.cellCount);
 }

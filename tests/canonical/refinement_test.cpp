@@ -21,7 +21,8 @@ std::vector<std::vector<int>> cellsOf(const Partition& p) {
 
 std::vector<int> cellLengths(const Partition& p) {
   std::vector<int> out;
-  for (int start = 1; start <= p.size; start += p.cellLength[start]) out.push_back(p.cellLength[start]);
+  for (int start = 1; start <= p.size; start += p.cellLength[start])
+    out.push_back(p.cellLength[start]);
   return out;
 }
 
@@ -166,7 +167,8 @@ TEST_P(RefinementResult, HashAndCellLengthsIgnoreTheNumbering) {
   const std::vector<int> rowFrom = randomPermutation(m.rows, rng);
   const std::vector<int> colFrom = randomPermutation(m.cols, rng);
   std::vector<int> carried;
-  for (int c = 0; c < m.cols && !GetParam().colours.empty(); ++c) carried.push_back(GetParam().colours[colFrom[c]]);
+  for (int c = 0; c < m.cols && !GetParam().colours.empty(); ++c)
+    carried.push_back(GetParam().colours[colFrom[c]]);
   Bench a, b;
   a.load(m, GetParam().colours);
   b.load(permuted(m, rowFrom, colFrom), carried);
@@ -197,11 +199,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefineCase{"HammingWords", [] { return wordIncidence(hammingCode(), 7); }, {}},
         RefineCase{"GolayOctads", [] { return wordIncidence(golayCode(), 24, {8}); }, {}},
         RefineCase{"TwoCycles", [] { return disjointCopies(cycleIncidence(5), 2); }, {}},
-        RefineCase{"RandomDense", [] { std::mt19937 rng(3); return randomMatrix(12, 15, 0.6, rng); }, {}},
-        RefineCase{"RandomSparse", [] { std::mt19937 rng(4); return randomMatrix(20, 9, 0.15, rng); }, {}},
+        RefineCase{"RandomDense",
+                   [] {
+                     std::mt19937 rng(3);
+                     return randomMatrix(12, 15, 0.6, rng);
+                   },
+                   {}},
+        RefineCase{"RandomSparse",
+                   [] {
+                     std::mt19937 rng(4);
+                     return randomMatrix(20, 9, 0.15, rng);
+                   },
+                   {}},
         // Row counts spread far wider than the row cell is long: the sort
         // of a cell by comparison rather than by a histogram.
-        RefineCase{"GradedRows", [] {
+        RefineCase{"GradedRows",
+                   [] {
                      std::mt19937 rng(9);
                      Matrix01 m(40, 250);
                      for (int r = 0; r < 40; ++r) {
@@ -209,9 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int c = 0; c < 250; ++c) m.at(r, c) = bit(rng) ? 1 : 0;
                      }
                      return m;
-                   }, {}},
-        RefineCase{"RandomWide", [] { std::mt19937 rng(6); return randomMatrix(6, 200, 0.5, rng); }, {}},
-        RefineCase{"ColouredWithGaps", [] { return projectivePlane(3); },
+                   },
+                   {}},
+        RefineCase{"RandomWide",
+                   [] {
+                     std::mt19937 rng(6);
+                     return randomMatrix(6, 200, 0.5, rng);
+                   },
+                   {}},
+        RefineCase{"ColouredWithGaps",
+                   [] { return projectivePlane(3); },
                    {5, 5, 2, 2, 2, 9, 9, 5, 2, 9, 5, 2, 9}},
         RefineCase{"ColouredIdentity", [] { return identity(6); }, {1, 2, 1, 2, 1, 2}}),
     [](const auto& info) { return info.param.name; });

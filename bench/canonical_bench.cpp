@@ -19,11 +19,11 @@ extern "C" {
 #include <vector>
 
 #include "canonical/labeller.h"
-#include "invariants/codeword_sets.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
-#include "invariants/word_classes.h"
 #include "field/field_tables.h"
+#include "invariants/codeword_sets.h"
+#include "invariants/word_classes.h"
 #include "records/matrix_records.h"
 
 namespace {
@@ -58,7 +58,8 @@ Words collectWords(const Words& generators, Keep keep) {
 }
 
 Words golayOctads() {
-  const std::uint64_t g = (1u << 11) | (1u << 10) | (1u << 6) | (1u << 5) | (1u << 4) | (1u << 2) | 1u;
+  const std::uint64_t g =
+      (1u << 11) | (1u << 10) | (1u << 6) | (1u << 5) | (1u << 4) | (1u << 2) | 1u;
   Words generators;
   for (int s = 0; s < 12; ++s) {
     std::uint64_t w = g << s;
@@ -72,7 +73,8 @@ Words golayOctads() {
 Words randomCodeLightWords() {
   std::mt19937_64 rng(40020);
   Words generators;
-  for (int i = 0; i < 20; ++i) generators.push_back((std::uint64_t{1} << i) | ((rng() & 0xFFFFF) << 20));
+  for (int i = 0; i < 20; ++i)
+    generators.push_back((std::uint64_t{1} << i) | ((rng() & 0xFFFFF) << 20));
   std::map<int, int> weightCounts;
   collectWords(generators, [&](std::uint64_t w) {
     ++weightCounts[__builtin_popcountll(w)];
@@ -101,7 +103,9 @@ void loadProjectivePlane(int q) {
   canonInput = ensureByteMatrix(canonInput, n, n, 2);
   for (int p = 0; p < n; ++p)
     for (int l = 0; l < n; ++l) {
-      const int dot = (points[p][0] * points[l][0] + points[p][1] * points[l][1] + points[p][2] * points[l][2]) % q;
+      const int dot = (points[p][0] * points[l][0] + points[p][1] * points[l][1] +
+                       points[p][2] * points[l][2]) %
+                      q;
       canonInput.a[p + 1][l + 1] = dot == 0 ? 1 : 0;
     }
 }
@@ -154,7 +158,8 @@ void buildTracesInput(TracesInput& t, bool coloured) {
   t.graph.dlen = t.degrees.size();
   t.graph.elen = t.edges.size();
   std::vector<std::pair<int, int>> byColour;
-  for (int c = 1; c <= columns; ++c) byColour.emplace_back(coloured ? colourMatrix.a[0][c] : 1, c - 1);
+  for (int c = 1; c <= columns; ++c)
+    byColour.emplace_back(coloured ? colourMatrix.a[0][c] : 1, c - 1);
   std::sort(byColour.begin(), byColour.end());
   t.lab.assign(vertices, 0);
   t.ptn.assign(vertices, 1);

@@ -57,7 +57,9 @@ inline void load(const Matrix01& m, const std::vector<int>& colours = {}) {
   testColours().insert(testColours().end(), colours.begin(), colours.end());
 }
 
-inline const int* loadedColours() { return testColours().size() > 1 ? testColours().data() : nullptr; }
+inline const int* loadedColours() {
+  return testColours().size() > 1 ? testColours().data() : nullptr;
+}
 
 struct CanonResult {
   std::vector<int> colOrder;  // 1-based input columns by canonical position
@@ -75,7 +77,8 @@ inline CanonResult collect(const Matrix01& m, const CanonicalLabeller& l = label
   for (int j = 1; j <= m.rows; ++j) out.rowOrder.push_back(l.canonicalRow(j));
   out.relabelled = Matrix01(m.rows, m.cols);
   for (int j = 0; j < m.rows; ++j)
-    for (int i = 0; i < m.cols; ++i) out.relabelled.at(j, i) = m.at(out.rowOrder[j] - 1, out.colOrder[i] - 1);
+    for (int i = 0; i < m.cols; ++i)
+      out.relabelled.at(j, i) = m.at(out.rowOrder[j] - 1, out.colOrder[i] - 1);
   out.cert = l.certificate();
   for (int c = 1; c <= m.cols; ++c) out.orbit.push_back(l.columnOrbit(c));
   out.bestDepth = l.canonicalDepth();
@@ -104,7 +107,8 @@ inline std::vector<int> randomPermutation(int n, std::mt19937& rng) {
 }
 
 // N(r, c) = M(rowFrom[r], colFrom[c]).
-inline Matrix01 permuted(const Matrix01& m, const std::vector<int>& rowFrom, const std::vector<int>& colFrom) {
+inline Matrix01 permuted(const Matrix01& m, const std::vector<int>& rowFrom,
+                         const std::vector<int>& colFrom) {
   Matrix01 n(m.rows, m.cols);
   for (int r = 0; r < m.rows; ++r)
     for (int c = 0; c < m.cols; ++c) n.at(r, c) = m.at(rowFrom[r], colFrom[c]);
@@ -170,7 +174,8 @@ inline Matrix01 projectivePlane(int q) {
 inline Matrix01 sylvesterHadamard(int order) {
   Matrix01 m(order, order);
   for (int i = 0; i < order; ++i)
-    for (int j = 0; j < order; ++j) m.at(i, j) = __builtin_popcount(static_cast<unsigned>(i & j)) & 1;
+    for (int j = 0; j < order; ++j)
+      m.at(i, j) = __builtin_popcount(static_cast<unsigned>(i & j)) & 1;
   return m;
 }
 
@@ -227,7 +232,8 @@ inline std::vector<std::uint32_t> hammingCode() {
 // x^11 + x^10 + x^6 + x^5 + x^4 + x^2 + 1 of the cyclic [23,12] code, plus
 // an overall parity coordinate.
 inline std::vector<std::uint32_t> golayCode() {
-  const std::uint32_t g = (1u << 11) | (1u << 10) | (1u << 6) | (1u << 5) | (1u << 4) | (1u << 2) | 1u;
+  const std::uint32_t g =
+      (1u << 11) | (1u << 10) | (1u << 6) | (1u << 5) | (1u << 4) | (1u << 2) | 1u;
   std::vector<std::uint32_t> generators;
   for (int s = 0; s < 12; ++s) {
     std::uint32_t w = g << s;
@@ -241,7 +247,8 @@ inline Matrix01 disjointCopies(const Matrix01& block, int copies) {
   Matrix01 m(block.rows * copies, block.cols * copies);
   for (int k = 0; k < copies; ++k)
     for (int r = 0; r < block.rows; ++r)
-      for (int c = 0; c < block.cols; ++c) m.at(k * block.rows + r, k * block.cols + c) = block.at(r, c);
+      for (int c = 0; c < block.cols; ++c)
+        m.at(k * block.rows + r, k * block.cols + c) = block.at(r, c);
   return m;
 }
 

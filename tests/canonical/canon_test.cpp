@@ -63,12 +63,24 @@ std::vector<InvarianceCase> invarianceCases() {
       {"ThreePG2_3", [] { return disjointCopies(projectivePlane(3), 3); }, 4},
       {"Sylvester32", [] { return sylvesterHadamard(32); }, 4},
       {"GolayAllWords", [] { return wordIncidence(golayCode(), 24); }, 2},
-      {"TwelveSquares", [] { return disjointCopies(fromRows({{1, 1}, {1, 1}}), 12); }, 4},
-      {"FourSquares", [] { return disjointCopies(fromRows({{1, 1}, {1, 1}}), 4); }, 6},
+      {"TwelveSquares",
+       [] {
+         return disjointCopies(fromRows({{1, 1}, {1, 1}}), 12);
+       },
+       4},
+      {"FourSquares",
+       [] {
+         return disjointCopies(fromRows({{1, 1}, {1, 1}}), 4);
+       },
+       6},
       {"Identity12", [] { return identity(12); }, 4},
       {"Cycle15", [] { return cycleIncidence(15); }, 6},
       {"TwoCycles", [] { return disjointCopies(cycleIncidence(6), 2); }, 6},
-      {"Circulant3Regular", [] { return circulant(13, {0, 1, 3}); }, 6},
+      {"Circulant3Regular",
+       [] {
+         return circulant(13, {0, 1, 3});
+       },
+       6},
       {"RandomCubicBipartite",
        [] {
          std::mt19937 rng(7);
@@ -82,7 +94,11 @@ std::vector<InvarianceCase> invarianceCases() {
        },
        8},
       {"Empty", [] { return Matrix01(4, 5); }, 4},
-      {"AllOnes", [] { return fromRows({{1, 1, 1}, {1, 1, 1}}); }, 4},
+      {"AllOnes",
+       [] {
+         return fromRows({{1, 1, 1}, {1, 1, 1}});
+       },
+       4},
   };
 }
 
@@ -106,12 +122,13 @@ TEST_P(Invariance, RelabelledMatrixAndCertificateIgnoreRowAndColumnOrder) {
     // Orbits move with the columns: column c of n is column colFrom[c] of m.
     for (int a = 0; a < m.cols; ++a)
       for (int b = 0; b < m.cols; ++b)
-        ASSERT_EQ(other.orbit[a] == other.orbit[b], base.orbit[colFrom[a]] == base.orbit[colFrom[b]]);
+        ASSERT_EQ(other.orbit[a] == other.orbit[b],
+                  base.orbit[colFrom[a]] == base.orbit[colFrom[b]]);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(CanonicalForm, Invariance, ::testing::ValuesIn(invarianceCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST(CanonicalForm, RandomMatricesOfManyShapes) {
   std::mt19937 rng(2024);
@@ -147,8 +164,12 @@ std::vector<ColouredCase> colouredCases() {
   return {
       {"FanoTwoColours", [] { return projectivePlane(2); }, {1, 1, 2, 1, 2, 2, 1}},
       {"FanoUnusedColour", [] { return projectivePlane(2); }, {3, 3, 1, 3, 1, 1, 3}},
-      {"PG2_3ThreeColours", [] { return projectivePlane(3); }, {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1}},
-      {"HammingOneMarked", [] { return wordIncidence(hammingCode(), 7, {3}); }, {2, 2, 2, 1, 2, 2, 2}},
+      {"PG2_3ThreeColours",
+       [] { return projectivePlane(3); },
+       {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1}},
+      {"HammingOneMarked",
+       [] { return wordIncidence(hammingCode(), 7, {3}); },
+       {2, 2, 2, 1, 2, 2, 2}},
       {"IdentityColoured", [] { return identity(9); }, {1, 2, 1, 2, 1, 2, 1, 2, 9}},
       {"GolayOctadsMarked",
        [] { return wordIncidence(golayCode(), 24, {8}); },
@@ -184,7 +205,7 @@ TEST_P(ColouredInvariance, ColumnsStayInTheirColourAndPermutationsKeepTheResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(CanonicalForm, ColouredInvariance, ::testing::ValuesIn(colouredCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 // ---- a labeller reused across sizes --------------------------------------------
 
@@ -207,12 +228,16 @@ INSTANTIATE_TEST_SUITE_P(
     CanonicalForm, ReusedLabeller,
     ::testing::Values(
         InvarianceCase{"Identity12", [] { return identity(12); }, 0},
-        InvarianceCase{"SixSquares", [] { return disjointCopies(fromRows({{1, 1}, {1, 1}}), 6); }, 0},
+        InvarianceCase{"SixSquares",
+                       [] {
+                         return disjointCopies(fromRows({{1, 1}, {1, 1}}), 6);
+                       },
+                       0},
         InvarianceCase{"FourFanos", [] { return disjointCopies(projectivePlane(2), 4); }, 0},
         InvarianceCase{"ThreePG2_3", [] { return disjointCopies(projectivePlane(3), 3); }, 0},
         InvarianceCase{"Sylvester32", [] { return sylvesterHadamard(32); }, 0},
         InvarianceCase{"GolayOctads", [] { return wordIncidence(golayCode(), 24, {8}); }, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(CanonicalForm, DeepSearchesNeedNoLimit) {
   // The identity of order n splits one column per level: a path of depth

@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
+#include <numeric>
 #include "canon_support.h"
 #include "canonical/orbits.h"
-#include <numeric>
 
 namespace canontest {
 namespace {
@@ -22,7 +22,8 @@ struct Classes {
   void join(int a, int b) { parent[find(a)] = find(b); }
 };
 
-std::vector<std::vector<std::uint8_t>> sortedRows(const Matrix01& m, const std::vector<int>& colFrom) {
+std::vector<std::vector<std::uint8_t>> sortedRows(const Matrix01& m,
+                                                  const std::vector<int>& colFrom) {
   std::vector<std::vector<std::uint8_t>> rows(m.rows, std::vector<std::uint8_t>(m.cols));
   for (int r = 0; r < m.rows; ++r)
     for (int c = 0; c < m.cols; ++c) rows[r][c] = m.at(r, colFrom[c]);
@@ -107,8 +108,13 @@ TEST(ColumnOrbits, SymmetricTinyStructuresMatchBruteForce) {
       {"three squares", disjointCopies(fromRows({{1, 1}, {1, 1}}), 3)},
       {"identity 7", identity(7)},
       {"two triangles", disjointCopies(cycleIncidence(3), 2)},
-      {"square and path", fromRows({{1, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {0, 0, 1, 1, 0, 0}, {0, 0, 0, 1, 1, 0}, {0, 0, 0, 0, 1, 1}})},
-      {"hadamard 4 with extra row", [] {
+      {"square and path", fromRows({{1, 1, 0, 0, 0, 0},
+                                    {1, 1, 0, 0, 0, 0},
+                                    {0, 0, 1, 1, 0, 0},
+                                    {0, 0, 0, 1, 1, 0},
+                                    {0, 0, 0, 0, 1, 1}})},
+      {"hadamard 4 with extra row",
+       [] {
          Matrix01 m = sylvesterHadamard(4);
          Matrix01 x(5, 4);
          for (int r = 0; r < 4; ++r)
@@ -144,41 +150,46 @@ TEST_P(OrbitsByIndividualisation, OrbitsAreThoseOfTheWholeGroup) {
   }
   for (int a = 0; a < m.cols; ++a)
     for (int b = a + 1; b < m.cols; ++b) {
-      const bool alike = marked[a].relabelled == marked[b].relabelled && marked[a].cert == marked[b].cert;
+      const bool alike =
+          marked[a].relabelled == marked[b].relabelled && marked[a].cert == marked[b].cert;
       ASSERT_EQ(plain.orbit[a] == plain.orbit[b], alike) << "columns " << a + 1 << " and " << b + 1;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ColumnOrbits, OrbitsByIndividualisation,
-    ::testing::Values(
-        OrbitCase{"PG2_3", [] { return projectivePlane(3); }},
-        OrbitCase{"PG2_4", [] { return projectivePlane(4); }},
-        OrbitCase{"HammingWords", [] { return wordIncidence(hammingCode(), 7); }},
-        OrbitCase{"GolayOctads", [] { return wordIncidence(golayCode(), 24, {8}); }},
-        OrbitCase{"Paley20", [] { return paleyHadamard(19); }},
-        OrbitCase{"Sylvester32", [] { return sylvesterHadamard(32); }},
-        OrbitCase{"FanoPlusPG2_3", [] {
-                    // Two different blocks side by side: two orbits of different sizes.
-                    const Matrix01 a = projectivePlane(2), b = projectivePlane(3);
-                    Matrix01 m(a.rows + b.rows, a.cols + b.cols);
-                    for (int r = 0; r < a.rows; ++r)
-                      for (int c = 0; c < a.cols; ++c) m.at(r, c) = a.at(r, c);
-                    for (int r = 0; r < b.rows; ++r)
-                      for (int c = 0; c < b.cols; ++c) m.at(a.rows + r, a.cols + c) = b.at(r, c);
-                    return m;
-                  }},
-        OrbitCase{"FourFanos", [] { return disjointCopies(projectivePlane(2), 4); }},
-        OrbitCase{"Cycle15", [] { return cycleIncidence(15); }},
-        OrbitCase{"RandomCubicBipartite", [] {
-                    std::mt19937 rng(5);
-                    return randomRegularBipartite(14, 3, rng);
-                  }},
-        OrbitCase{"RandomSparse", [] {
-                    std::mt19937 rng(8);
-                    return randomMatrix(10, 16, 0.2, rng);
-                  }}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Values(OrbitCase{"PG2_3", [] { return projectivePlane(3); }},
+                      OrbitCase{"PG2_4", [] { return projectivePlane(4); }},
+                      OrbitCase{"HammingWords", [] { return wordIncidence(hammingCode(), 7); }},
+                      OrbitCase{"GolayOctads", [] { return wordIncidence(golayCode(), 24, {8}); }},
+                      OrbitCase{"Paley20", [] { return paleyHadamard(19); }},
+                      OrbitCase{"Sylvester32", [] { return sylvesterHadamard(32); }},
+                      OrbitCase{"FanoPlusPG2_3",
+                                [] {
+                                  // Two different blocks side by side: two orbits of different
+                                  // sizes.
+                                  const Matrix01 a = projectivePlane(2), b = projectivePlane(3);
+                                  Matrix01 m(a.rows + b.rows, a.cols + b.cols);
+                                  for (int r = 0; r < a.rows; ++r)
+                                    for (int c = 0; c < a.cols; ++c) m.at(r, c) = a.at(r, c);
+                                  for (int r = 0; r < b.rows; ++r)
+                                    for (int c = 0; c < b.cols; ++c)
+                                      m.at(a.rows + r, a.cols + c) = b.at(r, c);
+                                  return m;
+                                }},
+                      OrbitCase{"FourFanos", [] { return disjointCopies(projectivePlane(2), 4); }},
+                      OrbitCase{"Cycle15", [] { return cycleIncidence(15); }},
+                      OrbitCase{"RandomCubicBipartite",
+                                [] {
+                                  std::mt19937 rng(5);
+                                  return randomRegularBipartite(14, 3, rng);
+                                }},
+                      OrbitCase{"RandomSparse",
+                                [] {
+                                  std::mt19937 rng(8);
+                                  return randomMatrix(10, 16, 0.2, rng);
+                                }}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 // ---- bookkeeping on hand-made automorphisms ---------------------------------
 

@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return projectivePlane(3); },
                    {5, 5, 2, 2, 2, 9, 9, 5, 2, 9, 5, 2, 9}},
         RefineCase{"ColouredIdentity", [] { return identity(6); }, {1, 2, 1, 2, 1, 2}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
 }  // namespace canontest

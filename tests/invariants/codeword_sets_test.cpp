@@ -236,8 +236,8 @@ std::vector<SelectionCase> selectionCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFieldBothPaths, CodewordSetInvariance,
-                         testing::ValuesIn(selectionCases()), [](const auto& info) {
-                           const SelectionCase& c = info.param;
+                         testing::ValuesIn(selectionCases()), [](const auto& testCase) {
+                           const SelectionCase& c = testCase.param;
                            return "q" + std::to_string(c.q) + "k" + std::to_string(c.k) + "n" +
                                   std::to_string(c.n) +
                                   (c.path == Path::AllWords ? "_all" : "_light");

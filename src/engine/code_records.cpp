@@ -233,8 +233,7 @@ class Parser {
     for (int r = 0; r < record->dimension; ++r) {
       if (at_ == lines_.size() || isRecordHeader(lines_[at_]) || isSummaryLine(lines_[at_]) ||
           isBlank(lines_[at_])) {
-        const int line = at_ == lines_.size() ? lineNumber() - 1 : lineNumber();
-        problem(line, "record " + std::to_string(record->total) + " " + recordShape(*record) + " is cut short: " +
+        problem(record->line, "record " + std::to_string(record->total) + " " + recordShape(*record) + " is cut short: " +
                           std::to_string(r) + " of " + std::to_string(record->dimension) + " rows");
         return;
       }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/code_algebra.h"
+#include "engine/launch_rules.h"
 
 namespace referee {
 
@@ -208,32 +209,27 @@ class FileVerifier {
 
 }  // namespace
 
-RunRestrictions makeRestrictions(int n, int k, int d, int q, int dw, bool selfOrthogonal, int dualDistance,
-                                 const std::vector<int>& weights) {
+RunRestrictions restrictionsOf(const ClassificationRequest& request) {
+  RunParameters p = parametersOf(request);
+  std::int32_t doublyEvenFlag = 0;
+  applyLaunchRules(p, doublyEvenFlag);
   RunRestrictions r;
-  r.n = n;
-  r.k = k;
-  r.d = d;
-  r.q = q;
-  r.selfOrthogonal = selfOrthogonal;
-  r.dualDistance = dualDistance;
-  r.allowedWeight.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, false);
-  if (weights.empty()) {
-    for (int w = std::max(d, 1); w <= n; ++w) r.allowedWeight[w] = dw <= 1 || w % dw == 0;
-  } else {
-    for (int w : weights)
-      if (w >= 1 && w <= n) r.allowedWeight[w] = true;
-  }
+  r.n = p.n;
+  r.k = p.k;
+  r.d = p.d;
+  r.q = p.q;
+  r.selfOrthogonal = p.selfOrthogonal == 1;
+  r.dualDistance = p.dualDistance;
+  r.allowedWeight.assign(static_cast<std::size_t>(std::clamp(p.n, 0, kMaxLength)) + 1, false);
+  for (std::size_t w = 1; w < r.allowedWeight.size(); ++w) r.allowedWeight[w] = p.allowedWeight[w] == 1;
   return r;
 }
 
-std::string restrictionRefusal(const RunRestrictions& r) {
-  if (!FiniteField::isSupported(r.q)) return "q = " + text(r.q) + " is not one of 2, 3, 4, 5, 7";
-  if (r.n < 1 || r.n > kMaxRecordLength) return "n = " + text(r.n) + " is outside 1.." + text(kMaxRecordLength);
-  if (r.k < 1 || r.k > std::min(r.n, kMaxRecordDimension))
-    return "k = " + text(r.k) + " is outside 1.." + text(std::min(r.n, kMaxRecordDimension));
-  if (r.d < 1 || r.d > r.n) return "d = " + text(r.d) + " is outside 1.." + text(r.n);
-  if (r.dualDistance < 0 || r.dualDistance > r.n + 1) return "dual distance " + text(r.dualDistance) + " is outside 0.." + text(r.n + 1);
+std::string verificationRefusal(const ClassificationRequest& request) {
+  if (!FiniteField::isSupported(request.q)) return "q = " + text(request.q) + " is not one of 2, 3, 4, 5, 7";
+  const std::string refusal = requestRefusal(request);
+  if (!refusal.empty()) return refusal;
+  if (request.k > request.n) return "k = " + text(request.k) + " exceeds n = " + text(request.n);
   return "";
 }
 

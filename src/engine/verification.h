@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/classification.h"
 #include "engine/code_records.h"
 #include "engine/mass_formula.h"
 #include "engine/monomial_automorphisms.h"
 
 namespace referee {
 
-// What the run was asked for.
+// The restrictions a run actually applies.
 struct RunRestrictions {
   int n = 0;
   int k = 0;
@@ -29,13 +30,12 @@ struct RunRestrictions {
   int dualDistance = 1;
 };
 
-// The allowed weights of a run with divisor dw: the multiples of dw that
-// are at least d; or exactly `weights` when that is not empty.
-RunRestrictions makeRestrictions(int n, int k, int d, int q, int dw, bool selfOrthogonal, int dualDistance,
-                                 const std::vector<int>& weights = {});
+// What a run for `request` applies: the request after the launch rules
+// that couple self-orthogonality and the allowed weights.
+RunRestrictions restrictionsOf(const ClassificationRequest& request);
 
-// Empty when the arguments describe a run the referee can check, else why not.
-std::string restrictionRefusal(const RunRestrictions& restrictions);
+// Empty when the request describes a run whose files can be checked, else why not.
+std::string verificationRefusal(const ClassificationRequest& request);
 
 struct VerifyOptions {
   Equivalence equivalence = Equivalence::Semilinear;  // only q = 4 tells the two apart

@@ -25,7 +25,9 @@ TEST_P(RefereeFieldAxioms, HoldForEveryTriple) {
   const int q = f.order();
   for (Element a = 0; a < q; ++a) {
     EXPECT_EQ(f.add(a, f.neg(a)), 0);
-    if (a != 0) EXPECT_EQ(f.mul(a, f.inv(a)), 1);
+    if (a != 0) {
+      EXPECT_EQ(f.mul(a, f.inv(a)), 1);
+    }
     for (Element b = 0; b < q; ++b) {
       EXPECT_EQ(f.add(a, b), f.add(b, a));
       EXPECT_EQ(f.mul(a, b), f.mul(b, a));

@@ -24,7 +24,15 @@ using referee::VerifyReport;
 using Lines = std::vector<std::string>;
 
 RunRestrictions restrictionsOf(const RunSpec& r) {
-  return referee::makeRestrictions(r.n, r.k, r.d, r.q, r.dw, r.selfOrthogonal == 1, r.dualDistance);
+  ClassificationRequest request;
+  request.n = r.n;
+  request.k = r.k;
+  request.d = r.d;
+  request.q = r.q;
+  request.dw = r.dw;
+  request.selfOrthogonal = r.selfOrthogonal == 1;
+  request.dualDistance = r.dualDistance;
+  return referee::restrictionsOf(request);
 }
 
 VerifyOptions defaults(int q, bool mass = false) { return VerifyOptions{referee::defaultEquivalence(q), mass}; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/interrupts.h"
+#include "control/referee_commands.h"
 #include "control/restriction_options.h"
 #include "control/work_counts.h"
 #include "engine/classification.h"
@@ -123,7 +124,9 @@ int executeRun(const RunOptions& options) {
 std::string usageOf(const CLI::App& app) {
   for (const CLI::App* command : app.get_subcommands())
     return "usage: tessera " + command->get_name() + " " +
-           (command->get_name() == "run" ? "N K D Q [options]" : "[options]") +
+           (command->get_name() == "run"      ? "N K D Q [options]"
+            : command->get_name() == "verify" ? "FILE N K D Q [options]"
+                                              : "FILE [options]") +
            " (tessera " + command->get_name() + " --help lists them)";
   return "usage: tessera run N K D Q [options]; tessera --help lists the commands";
 }
@@ -138,6 +141,8 @@ int runCommandLine(int argc, char** argv) {
   app.require_subcommand(1);
   RunOptions runOptions;
   addRunCommand(app, runOptions);
+  int refereeExit = kExitUsage;
+  addRefereeCommands(app, refereeExit);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -149,5 +154,5 @@ int runCommandLine(int argc, char** argv) {
     return kExitUsage;
   }
   if (app.got_subcommand("run")) return executeRun(runOptions);
-  return kExitUsage;
+  return refereeExit;
 }

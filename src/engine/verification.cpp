@@ -73,7 +73,7 @@ class FileVerifier {
     if (options_.massFormula && !mass.family) report_.problems.push_back({0, "mass formula: " + mass.refusal});
     for (const CodeRecord& record : file_.records) checkRecord(record, mass.family.has_value());
     report_.classes = static_cast<int>(classes_.size());
-    if (mass.family) report_.mass = massReport(*mass.family);
+    if (mass.family) reportMass(*mass.family);
     std::stable_sort(report_.problems.begin(), report_.problems.end(),
                      [](const FileProblem& a, const FileProblem& b) { return a.line < b.line; });
     return std::move(report_);
@@ -188,12 +188,21 @@ class FileVerifier {
     classify(record, echelon, withGroup);
   }
 
-  MassReport massReport(SelfDualFamily family) const {
+  void reportMass(SelfDualFamily family) {
     MassReport mass;
     mass.family = family;
     mass.selfDualCodes = selfDualCodeCount(family, r_.n);
     for (const auto& [key, entry] : classes_) mass.classesAccountFor += equivalentCodeCount(r_.n, r_.q, entry.second);
-    return mass;
+    const std::string codes = familyName(family) + " codes of length " + text(r_.n);
+    if (mass.holds()) {
+      report_.notes.push_back("mass formula holds: the " + text(static_cast<long>(classes_.size())) +
+                              " classes account for all " + mass.selfDualCodes.get_str() + " " + codes);
+    } else {
+      report_.problems.push_back({0, "mass formula fails: the classes account for " +
+                                         mass.classesAccountFor.get_str() + " of the " +
+                                         mass.selfDualCodes.get_str() + " " + codes});
+    }
+    report_.mass = std::move(mass);
   }
 
   using ClassEntry = std::pair<const CodeRecord*, mpz_class>;

@@ -103,7 +103,9 @@ class FileVerifier {
     }
     const int m = record.dimension;
     const int fullLength = r_.n - r_.k + m;
-    if (m < 2 || m > r_.k || record.length > fullLength) {
+    // Dimension 1 reaches the h file only when it is the full dimension.
+    const int lowest = r_.k == 1 ? 1 : 2;
+    if (m < lowest || m > r_.k || record.length > fullLength) {
       problem(record, "dimension " + text(m) + " and length " + text(record.length) +
                           " do not occur in a run for [" + text(r_.n) + "," + text(r_.k) + "]");
       return false;

@@ -70,8 +70,8 @@ struct VerifyReport {
 
 // The main file: every record has dimension k and length n.
 VerifyReport verifyMainFile(const ResultFile& file, const RunRestrictions& restrictions, const VerifyOptions& options);
-// The h file: records of dimension m = 2..k and effective length at most
-// n - k + m, each checked as the run checks that dimension.
+// The h file: records of dimension m = 2..k (1 when k = 1) and effective
+// length at most n - k + m, each checked as the run checks that dimension.
 VerifyReport verifyHFile(const ResultFile& file, const RunRestrictions& restrictions, const VerifyOptions& options);
 
 }  // namespace referee

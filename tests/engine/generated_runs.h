@@ -1,4 +1,4 @@
-// Result files made by the program itself through its menu, kept for the
+// Result files made by the program itself (`tessera run`), kept for the
 // whole test binary so that each run is made once.
 #pragma once
 
@@ -7,8 +7,14 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "control/program_runner.h"
 #include "engine/code_records.h"
+#include "support/temp_dir.h"
 
 namespace generated_runs {
 
@@ -33,21 +39,38 @@ struct Files {
   std::string h;
 };
 
-// Change parameters (2), dual distance (5), start (1), exit (8).
-inline std::string menuInput(const RunSpec& r) {
-  std::string input = "2\n";
-  for (int value : {r.n, r.k, r.d, r.q, r.dw, r.selfOrthogonal}) input += std::to_string(value) + "\n";
-  return input + "5\n" + std::to_string(r.dualDistance) + "\n1\n8\n";
+// The program with command-line arguments, in `directory`; standard output
+// and error are captured beside it.
+inline tessera_test::ProgramRun runTessera(const std::filesystem::path& directory, const std::string& arguments) {
+  const std::filesystem::path out = directory / "stdout.txt";
+  const std::filesystem::path err = directory / "stderr.txt";
+  const std::string command = "cd '" + directory.string() + "' && timeout 300 '" TESSERA_BINARY "' " + arguments +
+                              " < /dev/null > '" + out.string() + "' 2> '" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  tessera_test::ProgramRun result;
+  if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+  result.out = tessera_test::readFile(out);
+  result.err = tessera_test::readFile(err);
+  return result;
+}
+
+// The restriction options of `tessera run` for a run.
+inline std::string restrictionArguments(const RunSpec& r) {
+  return "--dw " + std::to_string(r.dw) + (r.selfOrthogonal ? " --self-orthogonal" : "") + " --dual-distance " +
+         std::to_string(r.dualDistance);
+}
+
+inline std::string shapeArguments(const RunSpec& r) {
+  return std::to_string(r.n) + " " + std::to_string(r.k) + " " + std::to_string(r.d) + " " + std::to_string(r.q);
 }
 
 inline const Files& filesOf(const RunSpec& r) {
   static std::map<RunSpec, Files> made;
   auto at = made.find(r);
   if (at != made.end()) return at->second;
-  tessera_test::ProgramSandbox box;
-  box.run(menuInput(r), 300);
-  Files files{tessera_test::readFile(box.work() / r.mainName()),
-              tessera_test::readFile(box.work() / (r.mainName() + "h"))};
+  TempDir dir;
+  runTessera(dir.path(), "run " + shapeArguments(r) + " " + restrictionArguments(r) + " --quiet");
+  Files files{dir.read(r.mainName()), dir.read(r.mainName() + "h")};
   return made.emplace(r, std::move(files)).first->second;
 }
 

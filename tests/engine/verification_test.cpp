@@ -251,10 +251,12 @@ TEST_P(MassFormula, HoldsForTheProgramsClassification) {
                                     << report.mass->selfDualCodes.get_str();
 }
 
+// The lengths up to 24 (ternary 20) take longer and are checked by
+// bench/verify_mass.sh.
 std::vector<RunSpec> smallSelfDualRuns() {
   std::vector<RunSpec> runs;
-  for (int n = 2; n <= 20; n += 2) runs.push_back(RunSpec{n, n / 2, 2, 2, 2, 1});
-  for (int n = 8; n <= 24; n += 8) runs.push_back(RunSpec{n, n / 2, 4, 2, 4, 1});
+  for (int n = 2; n <= 18; n += 2) runs.push_back(RunSpec{n, n / 2, 2, 2, 2, 1});
+  for (int n = 8; n <= 16; n += 8) runs.push_back(RunSpec{n, n / 2, 4, 2, 4, 1});
   for (int n = 4; n <= 16; n += 4) runs.push_back(RunSpec{n, n / 2, 3, 3, 3, 1});
   return runs;
 }

@@ -11,6 +11,7 @@
 #include "control/program_runner.h"
 #include "engine/classification.h"
 #include "engine/launch_rules.h"
+#include "engine/verification.h"
 #include "generation/run_parameters.h"
 #include "support/brute_classifier.h"
 #include "support/temp_dir.h"
@@ -132,6 +133,22 @@ std::string mainFileName(const Classification& c, bool brute) {
          std::to_string(c.q) + (brute ? "b" : "");
 }
 
+// The referee, which shares nothing with the generation, passes both files.
+void expectVerified(const Classification& c, const TempDir& dir) {
+  const referee::RunRestrictions restrictions = referee::restrictionsOf(requestOf(c, dir));
+  const referee::VerifyOptions options{referee::defaultEquivalence(c.q), false};
+  const std::string name = mainFileName(c, false);
+  for (const bool hFile : {false, true}) {
+    const referee::ResultFile file = referee::parseResultFile(
+        dir.read(hFile ? name + "h" : name), hFile ? referee::RecordKind::H : referee::RecordKind::Main);
+    const referee::VerifyReport report = hFile ? referee::verifyHFile(file, restrictions, options)
+                                               : referee::verifyMainFile(file, restrictions, options);
+    for (const auto& problem : report.problems)
+      ADD_FAILURE() << describe(c) << (hFile ? " h file" : " main file") << " line " << problem.line << ": "
+                    << problem.reason;
+  }
+}
+
 class AgainstBruteForce : public testing::TestWithParam<Classification> {};
 
 TEST_P(AgainstBruteForce, CountsPerDimensionAndTheCodesThemselves) {
@@ -170,6 +187,7 @@ TEST_P(AgainstBruteForce, CountsPerDimensionAndTheCodesThemselves) {
           << describe(c) << ": code " << r.number << " is equivalent to an earlier one";
     }
   }
+  expectVerified(c, dir);
 }
 
 const Classification kTinyClassifications[] = {
@@ -260,6 +278,7 @@ TEST_P(KnownClassifications, MatchTheLiterature) {
   EXPECT_EQ(result.fullDimensionCodes, known.codes) << known.name;
   const auto records = readMainFile(dir.read(mainFileName(c, false)));
   EXPECT_EQ(static_cast<long>(records.size()), known.codes) << known.name;
+  expectVerified(c, dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Literature, KnownClassifications, testing::ValuesIn(kKnown),

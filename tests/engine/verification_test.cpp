@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramOutput,
                          testing::Values(RunSpec{7, 4, 3, 2}, RunSpec{8, 4, 3, 2, 1, 0, 3}, RunSpec{7, 3, 3, 3},
                                          RunSpec{8, 4, 3, 3, 3, 1}, RunSpec{6, 2, 3, 4}, RunSpec{6, 3, 2, 4, 2, 1},
                                          RunSpec{8, 3, 3, 4}, RunSpec{10, 2, 1, 4}, RunSpec{6, 2, 4, 5}, RunSpec{7, 3, 4, 5},
-                                         RunSpec{5, 2, 3, 7}),
+                                         RunSpec{5, 2, 3, 7}, RunSpec{5, 1, 2, 3}),
                          [](const testing::TestParamInfo<RunSpec>& info) { return runName(info.param); });
 
 // A file verified against stricter restrictions than its run had: exactly

@@ -52,9 +52,10 @@ void printProblem(std::FILE* out, const std::string& file, const referee::FilePr
 // One line per problem, the notes, then the closing line.
 void printReport(const std::string& file, const referee::VerifyReport& report) {
   for (const referee::FileProblem& problem : report.problems) printProblem(stdout, file, problem);
-  for (const std::string& note : report.notes) std::printf("%s: note: %s\n", file.c_str(), note.c_str());
-  std::printf("%s: %d records, %d classes, %zu problems\n", file.c_str(), report.records, report.classes,
-              report.problems.size());
+  for (const std::string& note : report.notes)
+    std::printf("%s: note: %s\n", file.c_str(), note.c_str());
+  std::printf("%s: %d records, %d classes, %zu problems\n", file.c_str(), report.records,
+              report.classes, report.problems.size());
 }
 
 int executeVerify(const VerifyArguments& a) {
@@ -64,9 +65,9 @@ int executeVerify(const VerifyArguments& a) {
   if (!refusal.empty()) return usageError(verb, refusal);
   const referee::RunRestrictions restrictions = referee::restrictionsOf(request);
   referee::VerifyOptions options;
-  options.equivalence = a.equivalence.empty()        ? referee::defaultEquivalence(a.q)
+  options.equivalence = a.equivalence.empty()       ? referee::defaultEquivalence(a.q)
                         : a.equivalence == "linear" ? referee::Equivalence::Linear
-                                                     : referee::Equivalence::Semilinear;
+                                                    : referee::Equivalence::Semilinear;
   options.massFormula = a.mass;
   if (a.mass) {
     const referee::MassFamily family = referee::massFamily(restrictions);
@@ -77,13 +78,13 @@ int executeVerify(const VerifyArguments& a) {
 
   if (!a.restrictions.maxProportional.empty())
     std::printf("%s: note: the limits on proportional columns are not checked\n", a.file.c_str());
-  const referee::VerifyReport main =
-      referee::verifyMainFile(referee::readResultFile(a.file, referee::RecordKind::Main), restrictions, options);
+  const referee::VerifyReport main = referee::verifyMainFile(
+      referee::readResultFile(a.file, referee::RecordKind::Main), restrictions, options);
   printReport(a.file, main);
   std::size_t problems = main.problems.size();
   if (!a.hFile.empty()) {
-    const referee::VerifyReport h =
-        referee::verifyHFile(referee::readResultFile(a.hFile, referee::RecordKind::H), restrictions, options);
+    const referee::VerifyReport h = referee::verifyHFile(
+        referee::readResultFile(a.hFile, referee::RecordKind::H), restrictions, options);
     printReport(a.hFile, h);
     problems += h.problems.size();
   }
@@ -93,21 +94,25 @@ int executeVerify(const VerifyArguments& a) {
 void addVerifyCommand(CLI::App& app, int& exitCode) {
   auto arguments = std::make_shared<VerifyArguments>();
   CLI::App* verify = app.add_subcommand(
-      "verify", "check a main result file (and with --h its h file) against the run's restrictions, "
-                "and that no two of its codes are equivalent");
+      "verify",
+      "check a main result file (and with --h its h file) against the run's restrictions, "
+      "and that no two of its codes are equivalent");
   verify->add_option("FILE", arguments->file, "the main result file n_k_d.q")->required();
   verify->add_option("N", arguments->n, "length")->required();
   verify->add_option("K", arguments->k, "dimension")->required();
   verify->add_option("D", arguments->d, "minimum distance")->required();
   verify->add_option("Q", arguments->q, "field size: 2, 3, 4, 5 or 7")->required();
   addRestrictionOptions(*verify, arguments->restrictions);
-  verify->add_option("--h", arguments->hFile, "also check this h file, dimension by dimension")->type_name("HFILE");
-  verify->add_flag("--mass", arguments->mass,
-                   "check the mass formula (binary, doubly-even or ternary self-dual classifications)");
+  verify->add_option("--h", arguments->hFile, "also check this h file, dimension by dimension")
+      ->type_name("HFILE");
+  verify->add_flag(
+      "--mass", arguments->mass,
+      "check the mass formula (binary, doubly-even or ternary self-dual classifications)");
   verify
-      ->add_option("--equivalence", arguments->equivalence,
-                   "linear (monomial maps) or semilinear (also x -> x^2 for q = 4); default: semilinear for "
-                   "q = 4, where the program classifies that way")
+      ->add_option(
+          "--equivalence", arguments->equivalence,
+          "linear (monomial maps) or semilinear (also x -> x^2 for q = 4); default: semilinear for "
+          "q = 4, where the program classifies that way")
       ->check(CLI::IsMember({"linear", "semilinear"}));
   verify->callback([arguments, &exitCode] { exitCode = executeVerify(*arguments); });
 }
@@ -125,13 +130,15 @@ std::string weightList(const referee::WeightDistribution& weights) {
 bool printDescription(const std::string& file, const referee::CodeRecord& record) {
   const referee::CodeDescription description = referee::describeCode(record);
   if (!description.failure.empty()) {
-    printProblem(stdout, file, {record.line, "record " + std::to_string(record.total) + " " +
-                                                 referee::recordShape(record) + ": " + description.failure});
+    printProblem(stdout, file,
+                 {record.line, "record " + std::to_string(record.total) + " " +
+                                   referee::recordShape(record) + ": " + description.failure});
     return false;
   }
-  std::string line = "record " + std::to_string(record.total) + " [" + std::to_string(record.length) + "," +
-                     std::to_string(record.dimension) + "," + std::to_string(description.minimumDistance) + ";" +
-                     std::to_string(record.q) + "] |MAut| = " + description.monomialGroupOrder.get_str();
+  std::string line = "record " + std::to_string(record.total) + " [" +
+                     std::to_string(record.length) + "," + std::to_string(record.dimension) + "," +
+                     std::to_string(description.minimumDistance) + ";" + std::to_string(record.q) +
+                     "] |MAut| = " + description.monomialGroupOrder.get_str();
   if (description.semilinearGroupOrder)
     line += ", with x -> x^2: " + description.semilinearGroupOrder->get_str();
   line += ", weights" + weightList(description.weights);
@@ -144,7 +151,8 @@ int executeInfo(const InfoArguments& a) {
   const referee::ResultFile file = referee::readResultFile(a.file, referee::RecordKind::Any);
   std::size_t problems = file.problems.size();
   for (const referee::FileProblem& problem : file.problems) printProblem(stdout, a.file, problem);
-  for (const referee::CodeRecord& record : file.records) problems += printDescription(a.file, record) ? 0 : 1;
+  for (const referee::CodeRecord& record : file.records)
+    problems += printDescription(a.file, record) ? 0 : 1;
   std::printf("%s: %d records, %zu problems\n", a.file.c_str(), file.recordHeaders, problems);
   return problems == 0 ? kExitSuccess : kExitFailure;
 }
@@ -164,7 +172,8 @@ int executeExport(const ExportArguments& a) {
   if (!readable(a.file)) return usageError(verb, "cannot read " + a.file);
   const referee::ResultFile file = referee::readResultFile(a.file, referee::RecordKind::Any);
   for (const referee::FileProblem& problem : file.problems) printProblem(stderr, a.file, problem);
-  const std::string text = referee::exportCodes(file.records, *referee::exportFormatNamed(a.format), a.file);
+  const std::string text =
+      referee::exportCodes(file.records, *referee::exportFormatNamed(a.format), a.file);
   if (a.output.empty()) {
     std::fputs(text.c_str(), stdout);
   } else {
@@ -180,13 +189,16 @@ int executeExport(const ExportArguments& a) {
 
 void addExportCommand(CLI::App& app, int& exitCode) {
   auto arguments = std::make_shared<ExportArguments>();
-  CLI::App* command = app.add_subcommand(
-      "export", "write the codes of a result file as generator matrices for GAP (guava), Magma, Sage or JSON");
+  CLI::App* command = app.add_subcommand("export",
+                                         "write the codes of a result file as generator matrices "
+                                         "for GAP (guava), Magma, Sage or JSON");
   command->add_option("FILE", arguments->file, "a main or h result file")->required();
   command->add_option("--format", arguments->format, "gap, magma, sage or json")
       ->required()
       ->check(CLI::IsMember({"gap", "magma", "sage", "json"}));
-  command->add_option("--output,-o", arguments->output, "write to this file instead of standard output")
+  command
+      ->add_option("--output,-o", arguments->output,
+                   "write to this file instead of standard output")
       ->type_name("OUT");
   command->callback([arguments, &exitCode] { exitCode = executeExport(*arguments); });
 }

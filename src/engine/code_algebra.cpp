@@ -17,7 +17,8 @@ Matrix reducedEchelon(const FiniteField& field, Matrix rows) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const Element factor = rows[r][column];
       if (r == rank || factor == 0) continue;
-      for (std::size_t c = 0; c < length; ++c) rows[r][c] = field.sub(rows[r][c], field.mul(factor, rows[rank][c]));
+      for (std::size_t c = 0; c < length; ++c)
+        rows[r][c] = field.sub(rows[r][c], field.mul(factor, rows[rank][c]));
     }
     ++rank;
   }
@@ -102,7 +103,8 @@ WeightDistribution enumerateWeights(const FiniteField& field, const Matrix& basi
   std::vector<std::uint64_t> counts(static_cast<std::size_t>(length) + 1, 0);
   CodewordWalk(field, basis, length).run([&counts](const Row&, int weight) { ++counts[weight]; });
   WeightDistribution distribution(counts.size());
-  for (std::size_t w = 0; w < counts.size(); ++w) distribution[w] = mpz_class(static_cast<unsigned long>(counts[w]));
+  for (std::size_t w = 0; w < counts.size(); ++w)
+    distribution[w] = mpz_class(static_cast<unsigned long>(counts[w]));
   return distribution;
 }
 
@@ -128,7 +130,8 @@ WeightDistribution macWilliamsTransform(const WeightDistribution& code, int q, i
     }
   }
   mpz_class size;
-  mpz_ui_pow_ui(size.get_mpz_t(), static_cast<unsigned long>(q), static_cast<unsigned long>(dimension));
+  mpz_ui_pow_ui(size.get_mpz_t(), static_cast<unsigned long>(q),
+                static_cast<unsigned long>(dimension));
   for (mpz_class& b : dual) mpz_divexact(b.get_mpz_t(), b.get_mpz_t(), size.get_mpz_t());
   return dual;
 }

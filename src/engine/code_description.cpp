@@ -10,8 +10,8 @@ CodeDescription describeCode(const CodeRecord& record) {
   const Matrix echelon = reducedEchelon(field, record.rows);
   description.rank = static_cast<int>(echelon.size());
   if (description.rank < record.dimension) {
-    description.failure = "rank " + std::to_string(description.rank) + ", not " + std::to_string(record.dimension) +
-                          ": the rows are linearly dependent";
+    description.failure = "rank " + std::to_string(description.rank) + ", not " +
+                          std::to_string(record.dimension) + ": the rows are linearly dependent";
     return description;
   }
   const int smallerSide = std::min(record.dimension, record.length - record.dimension);
@@ -24,8 +24,8 @@ CodeDescription describeCode(const CodeRecord& record) {
     description.weights = enumerateWeights(field, echelon, record.length);
   } else {
     const Matrix dual = dualBasis(field, echelon, record.length);
-    description.weights =
-        macWilliamsTransform(enumerateWeights(field, dual, record.length), record.q, record.length - record.dimension);
+    description.weights = macWilliamsTransform(enumerateWeights(field, dual, record.length),
+                                               record.q, record.length - record.dimension);
   }
   description.minimumDistance = minimumWeight(description.weights);
   MonomialResult group = analyseMonomially(field, echelon, record.length, {false, true});
@@ -37,7 +37,8 @@ CodeDescription describeCode(const CodeRecord& record) {
   if (record.q == 4) {
     // x -> x^2 joins the group exactly when it maps the code to an
     // equivalent one, and then doubles it.
-    const bool selfConjugate = equivalenceKey(field, echelon, record.length, Equivalence::Semilinear).selfConjugate;
+    const bool selfConjugate =
+        equivalenceKey(field, echelon, record.length, Equivalence::Semilinear).selfConjugate;
     description.semilinearGroupOrder = group.groupOrder * (selfConjugate ? 2 : 1);
   }
   return description;

@@ -13,7 +13,8 @@ const char* const kNumbering =
     "0, 1, 2 = w, 3 = w^2 = w + 1, where w^2 + w + 1 = 0";
 
 bool anyQuaternary(const std::vector<CodeRecord>& records) {
-  return std::any_of(records.begin(), records.end(), [](const CodeRecord& r) { return r.q == kQuaternary; });
+  return std::any_of(records.begin(), records.end(),
+                     [](const CodeRecord& r) { return r.q == kQuaternary; });
 }
 
 // Rows as "[a,b,...],[...]" with each element written by `element`.
@@ -36,7 +37,8 @@ std::string number(int x) { return std::to_string(x); }
 
 // The source name as it may stand in a one-line comment.
 std::string oneLine(std::string s) {
-  std::replace_if(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return s;
 }
 
@@ -63,17 +65,18 @@ std::string jsonString(const std::string& s) {
 std::string gapCode(const CodeRecord& record) {
   const std::string q = number(record.q);
   if (record.q != kQuaternary)
-    return "GeneratorMatCode([" + rowList(record, ",", [](Element x) { return number(x); }) + "]*Z(" + q +
-           ")^0, GF(" + q + "))";
+    return "GeneratorMatCode([" + rowList(record, ",", [](Element x) { return number(x); }) +
+           "]*Z(" + q + ")^0, GF(" + q + "))";
   static const char* const kNames[] = {"0*Z(4)", "Z(4)^0", "Z(4)", "Z(4)^2"};
-  return "GeneratorMatCode([" + rowList(record, ",", [](Element x) { return std::string(kNames[x]); }) +
-         "], GF(4))";
+  return "GeneratorMatCode([" +
+         rowList(record, ",", [](Element x) { return std::string(kNames[x]); }) + "], GF(4))";
 }
 
 std::string gap(const std::vector<CodeRecord>& records, const std::string& source) {
-  std::string text = "# " + number(static_cast<int>(records.size())) + " codes of " + oneLine(source) +
-                     ", written by tessera; load with Read() after LoadPackage(\"guava\").\n# " + kNumbering +
-                     ".\nLoadPackage(\"guava\");;\nTesseraCodes := [\n";
+  std::string text = "# " + number(static_cast<int>(records.size())) + " codes of " +
+                     oneLine(source) +
+                     ", written by tessera; load with Read() after LoadPackage(\"guava\").\n# " +
+                     kNumbering + ".\nLoadPackage(\"guava\");;\nTesseraCodes := [\n";
   for (std::size_t i = 0; i < records.size(); ++i)
     text += "  " + gapCode(records[i]) + (i + 1 < records.size() ? ",\n" : "\n");
   return text + "];;\n";
@@ -81,8 +84,8 @@ std::string gap(const std::vector<CodeRecord>& records, const std::string& sourc
 
 // Magma: GF(4) as F4<w>, whose w is a root of x^2 + x + 1.
 std::string magma(const std::vector<CodeRecord>& records, const std::string& source) {
-  std::string text = "// " + number(static_cast<int>(records.size())) + " codes of " + oneLine(source) +
-                     ", written by tessera.\n// " + kNumbering + ".\n";
+  std::string text = "// " + number(static_cast<int>(records.size())) + " codes of " +
+                     oneLine(source) + ", written by tessera.\n// " + kNumbering + ".\n";
   if (anyQuaternary(records)) text += "F4<w> := GF(4);\n";
   text += "TesseraCodes := [*\n";
   static const char* const kNames[] = {"0", "1", "w", "w^2"};
@@ -90,7 +93,10 @@ std::string magma(const std::vector<CodeRecord>& records, const std::string& sou
     const CodeRecord& r = records[i];
     const std::string field = r.q == kQuaternary ? "F4" : "GF(" + number(r.q) + ")";
     text += "  LinearCode<" + field + ", " + number(r.length) + " | " +
-            rowList(r, ", ", [&r](Element x) { return r.q == kQuaternary ? std::string(kNames[x]) : number(x); }) +
+            rowList(r, ", ",
+                    [&r](Element x) {
+                      return r.q == kQuaternary ? std::string(kNames[x]) : number(x);
+                    }) +
             ">" + (i + 1 < records.size() ? ",\n" : "\n");
   }
   return text + "*];\n";
@@ -99,29 +105,32 @@ std::string magma(const std::vector<CodeRecord>& records, const std::string& sou
 // Sage, in plain Python syntax: GF(4) named with its generator w, a root of
 // x^2 + x + 1 (Sage's default modulus for GF(4)).
 std::string sage(const std::vector<CodeRecord>& records, const std::string& source) {
-  std::string text = "# " + number(static_cast<int>(records.size())) + " codes of " + oneLine(source) +
-                     ", written by tessera.\n# " + kNumbering + ".\n";
+  std::string text = "# " + number(static_cast<int>(records.size())) + " codes of " +
+                     oneLine(source) + ", written by tessera.\n# " + kNumbering + ".\n";
   if (anyQuaternary(records)) text += "F4 = GF(4, 'w')\nw = F4.gen()\n";
   text += "tessera_codes = [\n";
   static const char* const kNames[] = {"0", "1", "w", "w**2"};
   for (const CodeRecord& r : records) {
     const std::string field = r.q == kQuaternary ? "F4" : "GF(" + number(r.q) + ")";
     text += "    LinearCode(matrix(" + field + ", [" +
-            rowList(r, ", ", [&r](Element x) { return r.q == kQuaternary ? std::string(kNames[x]) : number(x); }) +
+            rowList(r, ", ",
+                    [&r](Element x) {
+                      return r.q == kQuaternary ? std::string(kNames[x]) : number(x);
+                    }) +
             "])),\n";
   }
   return text + "]\n";
 }
 
 std::string json(const std::vector<CodeRecord>& records, const std::string& source) {
-  std::string text = "{\n  \"source\": " + jsonString(source) + ",\n  \"elements\": " + jsonString(kNumbering) +
-                     ",\n  \"codes\": [";
+  std::string text = "{\n  \"source\": " + jsonString(source) +
+                     ",\n  \"elements\": " + jsonString(kNumbering) + ",\n  \"codes\": [";
   for (std::size_t i = 0; i < records.size(); ++i) {
     const CodeRecord& r = records[i];
     text += std::string(i > 0 ? "," : "") + "\n    {\"record\": " + std::to_string(r.total) +
-            ", \"line\": " + number(r.line) + ", \"length\": " + number(r.length) + ", \"dimension\": " +
-            number(r.dimension) + ", \"q\": " + number(r.q) + ", \"rows\": [" +
-            rowList(r, ", ", [](Element x) { return number(x); }) + "]}";
+            ", \"line\": " + number(r.line) + ", \"length\": " + number(r.length) +
+            ", \"dimension\": " + number(r.dimension) + ", \"q\": " + number(r.q) +
+            ", \"rows\": [" + rowList(r, ", ", [](Element x) { return number(x); }) + "]}";
   }
   return text + (records.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
@@ -136,7 +145,8 @@ std::optional<ExportFormat> exportFormatNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string exportCodes(const std::vector<CodeRecord>& records, ExportFormat format, const std::string& source) {
+std::string exportCodes(const std::vector<CodeRecord>& records, ExportFormat format,
+                        const std::string& source) {
   switch (format) {
     case ExportFormat::Gap:
       return gap(records, source);

@@ -20,6 +20,7 @@ enum class ExportFormat { Gap, Magma, Sage, Json };
 std::optional<ExportFormat> exportFormatNamed(std::string_view name);
 
 // `source` names the result file in the written text.
-std::string exportCodes(const std::vector<CodeRecord>& records, ExportFormat format, const std::string& source);
+std::string exportCodes(const std::vector<CodeRecord>& records, ExportFormat format,
+                        const std::string& source);
 
 }  // namespace referee

@@ -15,7 +15,8 @@ constexpr long kLargestNumber = 1'000'000'000'000L;
 constexpr int kHexDigits = 16;
 
 std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
 }
@@ -73,7 +74,9 @@ int headerDimension(std::string_view line) {
 
 class Parser {
  public:
-  Parser(std::string_view text, RecordKind expected) : lines_(splitLines(text)) { file_.kind = expected; }
+  Parser(std::string_view text, RecordKind expected) : lines_(splitLines(text)) {
+    file_.kind = expected;
+  }
 
   ResultFile run() {
     while (at_ < lines_.size()) {
@@ -126,14 +129,16 @@ class Parser {
                             : count == kHNumbers  ? RecordKind::H
                                                   : RecordKind::Any;
     if (kind == RecordKind::Any) {
-      problem(lineNumber(), "record header \"" + std::string(trimmed(lines_[at_])) +
-                                "\" has " + std::to_string(count) + " numbers, expected 4 (main file) or 5 (h file)");
+      problem(lineNumber(), "record header \"" + std::string(trimmed(lines_[at_])) + "\" has " +
+                                std::to_string(count) +
+                                " numbers, expected 4 (main file) or 5 (h file)");
       return false;
     }
     if (file_.kind == RecordKind::Any) file_.kind = kind;
     if (kind != file_.kind) {
-      problem(lineNumber(), file_.kind == RecordKind::Main ? "an h-file record (5 numbers) in a main file"
-                                                           : "a main-file record (4 numbers) in an h file");
+      problem(lineNumber(), file_.kind == RecordKind::Main
+                                ? "an h-file record (5 numbers) in a main file"
+                                : "a main-file record (4 numbers) in an h file");
       return false;
     }
     return true;
@@ -147,7 +152,8 @@ class Parser {
     if (file_.hasSummary) problem(line, "a record after the RES line");
     const auto numbers = numbersIn(lines_[at_].substr(1));
     if (!numbers) {
-      problem(line, "record header \"" + std::string(trimmed(lines_[at_]).substr(0, 40)) + "\" is not a list of numbers");
+      problem(line, "record header \"" + std::string(trimmed(lines_[at_]).substr(0, 40)) +
+                        "\" is not a list of numbers");
       return std::nullopt;
     }
     if (!acceptKind(numbers->size())) return std::nullopt;
@@ -159,17 +165,18 @@ class Parser {
     record.number = (*numbers)[3];
     record.total = numbers->size() == kHNumbers ? (*numbers)[4] : record.number;
     checkNumbering(record);
-    if (record.dimension < 1 || record.dimension > kMaxRecordDimension || record.length < record.dimension ||
-        record.length > kMaxRecordLength) {
+    if (record.dimension < 1 || record.dimension > kMaxRecordDimension ||
+        record.length < record.dimension || record.length > kMaxRecordLength) {
       problem(line, "record " + std::to_string(record.total) + " claims dimension " +
-                        std::to_string(record.dimension) + " and length " + std::to_string(record.length) +
-                        ", outside 1 <= k <= " + std::to_string(kMaxRecordDimension) + ", k <= n <= " +
-                        std::to_string(kMaxRecordLength));
+                        std::to_string(record.dimension) + " and length " +
+                        std::to_string(record.length) +
+                        ", outside 1 <= k <= " + std::to_string(kMaxRecordDimension) +
+                        ", k <= n <= " + std::to_string(kMaxRecordLength));
       return std::nullopt;
     }
     if (!FiniteField::isSupported(record.q)) {
-      problem(line, "record " + std::to_string(record.total) + " claims q = " + std::to_string(record.q) +
-                        ", not one of 2, 3, 4, 5, 7");
+      problem(line, "record " + std::to_string(record.total) +
+                        " claims q = " + std::to_string(record.q) + ", not one of 2, 3, 4, 5, 7");
       return std::nullopt;
     }
     return record;
@@ -181,15 +188,18 @@ class Parser {
     const long expectedTotal = lastTotal_ + 1;
     if (record.total != expectedTotal)
       problem(lineNumber(), "record number " + std::to_string(record.total) + " where " +
-                                std::to_string(expectedTotal) + " was due: records are missing or repeated");
+                                std::to_string(expectedTotal) +
+                                " was due: records are missing or repeated");
     lastTotal_ = record.total;
-    if (file_.kind != RecordKind::H || record.dimension < 0 || record.dimension > kMaxRecordDimension) return;
+    if (file_.kind != RecordKind::H || record.dimension < 0 ||
+        record.dimension > kMaxRecordDimension)
+      return;
     ++seenByDimension_[record.dimension];
     long& count = lastCountByDimension_[record.dimension];
     if (record.number != count + 1)
       problem(lineNumber(), "count " + std::to_string(record.number) + " within dimension " +
-                                std::to_string(record.dimension) + " where " + std::to_string(count + 1) +
-                                " was due");
+                                std::to_string(record.dimension) + " where " +
+                                std::to_string(count + 1) + " was due");
     count = record.number;
   }
 
@@ -202,7 +212,8 @@ class Parser {
   // One row of entries, or a problem naming what is wrong with it.
   bool readRow(CodeRecord& record, int r) {
     const std::string_view text = trimmed(lines_[at_]);
-    const std::string where = "row " + std::to_string(r + 1) + " of record " + std::to_string(record.total);
+    const std::string where =
+        "row " + std::to_string(r + 1) + " of record " + std::to_string(record.total);
     if (static_cast<int>(text.size()) != record.length) {
       problem(lineNumber(), where + " has " + std::to_string(text.size()) + " entries, expected " +
                                 std::to_string(record.length));
@@ -212,8 +223,9 @@ class Parser {
     for (int c = 0; c < record.length; ++c) {
       const int value = entryValue(text[c]);
       if (value >= record.q) {
-        problem(lineNumber(), where + ": '" + std::string(1, text[c]) + "' at position " + std::to_string(c + 1) +
-                                  " is not an element of GF(" + std::to_string(record.q) + ")");
+        problem(lineNumber(), where + ": '" + std::string(1, text[c]) + "' at position " +
+                                  std::to_string(c + 1) + " is not an element of GF(" +
+                                  std::to_string(record.q) + ")");
         return false;
       }
       row[c] = static_cast<Element>(value);
@@ -233,8 +245,9 @@ class Parser {
     for (int r = 0; r < record->dimension; ++r) {
       if (at_ == lines_.size() || isRecordHeader(lines_[at_]) || isSummaryLine(lines_[at_]) ||
           isBlank(lines_[at_])) {
-        problem(record->line, "record " + std::to_string(record->total) + " " + recordShape(*record) + " is cut short: " +
-                          std::to_string(r) + " of " + std::to_string(record->dimension) + " rows");
+        problem(record->line, "record " + std::to_string(record->total) + " " +
+                                  recordShape(*record) + " is cut short: " + std::to_string(r) +
+                                  " of " + std::to_string(record->dimension) + " rows");
         return;
       }
       wellFormed = readRow(*record, r) && wellFormed;
@@ -247,14 +260,17 @@ class Parser {
   // dimension up to k; the main file holds the codes of dimension k.
   void checkSummary() {
     if (!file_.hasSummary) {
-      problem(static_cast<int>(lines_.size()), "the file ends without its RES line: the run did not finish or the file was cut short");
+      problem(
+          static_cast<int>(lines_.size()),
+          "the file ends without its RES line: the run did not finish or the file was cut short");
       return;
     }
     const std::vector<long>& counts = file_.summaryCounts;
     if (counts.empty()) return;
     if (file_.kind == RecordKind::H) {
       if (counts[0] != file_.recordHeaders)
-        problem(file_.summaryLine, "the RES line counts " + std::to_string(counts[0]) + " codes, the file holds " +
+        problem(file_.summaryLine, "the RES line counts " + std::to_string(counts[0]) +
+                                       " codes, the file holds " +
                                        std::to_string(file_.recordHeaders));
       checkDimensionCounts();
     } else if (counts.size() >= 2 && counts.back() != file_.recordHeaders) {
@@ -272,9 +288,9 @@ class Parser {
     for (int i = 0; i < listed; ++i) {
       const int m = k - listed + 1 + i;
       if (counts[i + 1] != seenByDimension_[m])
-        problem(file_.summaryLine, "the RES line counts " + std::to_string(counts[i + 1]) + " codes of dimension " +
-                                       std::to_string(m) + ", the file holds " +
-                                       std::to_string(seenByDimension_[m]));
+        problem(file_.summaryLine, "the RES line counts " + std::to_string(counts[i + 1]) +
+                                       " codes of dimension " + std::to_string(m) +
+                                       ", the file holds " + std::to_string(seenByDimension_[m]));
     }
   }
 
@@ -288,7 +304,9 @@ class Parser {
 
 }  // namespace
 
-ResultFile parseResultFile(std::string_view text, RecordKind expected) { return Parser(text, expected).run(); }
+ResultFile parseResultFile(std::string_view text, RecordKind expected) {
+  return Parser(text, expected).run();
+}
 
 ResultFile readResultFile(const std::filesystem::path& path, RecordKind expected) {
   std::ifstream in(path, std::ios::binary);

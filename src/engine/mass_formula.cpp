@@ -31,10 +31,12 @@ std::string familyName(SelfDualFamily family) {
 }
 
 std::string lengthRefusal(SelfDualFamily family, int n) {
-  const int divisor = family == SelfDualFamily::Binary ? 2 : family == SelfDualFamily::DoublyEven ? 8 : 4;
+  const int divisor = family == SelfDualFamily::Binary       ? 2
+                      : family == SelfDualFamily::DoublyEven ? 8
+                                                             : 4;
   if (n > 0 && n % divisor == 0) return "";
-  return familyName(family) + " codes have lengths divisible by " + std::to_string(divisor) + ", not " +
-         std::to_string(n);
+  return familyName(family) + " codes have lengths divisible by " + std::to_string(divisor) +
+         ", not " + std::to_string(n);
 }
 
 mpz_class selfDualCodeCount(SelfDualFamily family, int n) {

@@ -59,7 +59,8 @@ namespace {
 // The row space spanned so far, as rows with a leading 1 at their pivots.
 class GrowingSpan {
  public:
-  GrowingSpan(const FiniteField& field, int length) : field_(field), scratch_(static_cast<std::size_t>(length)) {}
+  GrowingSpan(const FiniteField& field, int length)
+      : field_(field), scratch_(static_cast<std::size_t>(length)) {}
 
   int rank() const { return static_cast<int>(rows_.size()); }
 
@@ -71,7 +72,8 @@ class GrowingSpan {
       for (std::size_t c = 0; c < scratch_.size(); ++c)
         scratch_[c] = field_.sub(scratch_[c], field_.mul(factor, rows_[r][c]));
     }
-    const auto pivot = std::find_if(scratch_.begin(), scratch_.end(), [](Element x) { return x != 0; });
+    const auto pivot =
+        std::find_if(scratch_.begin(), scratch_.end(), [](Element x) { return x != 0; });
     if (pivot == scratch_.end()) return;
     const Element scale = field_.inv(*pivot);
     for (Element& x : scratch_) x = field_.mul(x, scale);
@@ -159,7 +161,8 @@ CodeGraph buildGraph(const FiniteField& field, const std::vector<Row>& words, in
   }
   for (std::size_t w = 0; w < words.size(); ++w)
     for (int i = 0; i < length; ++i)
-      if (words[w][i] != 0) join(firstWord + static_cast<int>(w), i * scalars + field.exponent(words[w][i]));
+      if (words[w][i] != 0)
+        join(firstWord + static_cast<int>(w), i * scalars + field.exponent(words[w][i]));
   graph.cellSizes.push_back(graph.points);
   if (cycles) graph.cellSizes.insert(graph.cellSizes.end(), {graph.points, graph.points});
   if (!words.empty()) graph.cellSizes.push_back(static_cast<int>(words.size()));
@@ -242,19 +245,23 @@ TracesOutcome runTraces(const CodeGraph& graph, bool canonicalForm) {
   options.generators = &generators;
   TracesStats stats;
   SG_DECL(canonical);
-  Traces(&input, lab.data(), ptn.data(), orbits.data(), &options, &stats, canonicalForm ? &canonical : nullptr);
+  Traces(&input, lab.data(), ptn.data(), orbits.data(), &options, &stats,
+         canonicalForm ? &canonical : nullptr);
 
   TracesOutcome outcome;
   outcome.generators = collectGenerators(generators, graph.points);
-  if (stats.errstatus != 0) outcome.failure = "Traces stopped with status " + std::to_string(stats.errstatus);
-  if (canonicalForm && outcome.failure.empty()) outcome.canonicalGraph = serialise(graph, canonical);
+  if (stats.errstatus != 0)
+    outcome.failure = "Traces stopped with status " + std::to_string(stats.errstatus);
+  if (canonicalForm && outcome.failure.empty())
+    outcome.canonicalGraph = serialise(graph, canonical);
   if (canonicalForm) SG_FREE(canonical);
   return outcome;
 }
 
 }  // namespace
 
-MonomialResult analyseMonomially(const FiniteField& field, const Matrix& echelon, int length, MonomialWanted wanted) {
+MonomialResult analyseMonomially(const FiniteField& field, const Matrix& echelon, int length,
+                                 MonomialWanted wanted) {
   const int dimension = static_cast<int>(echelon.size());
   const bool useDual = length - dimension < dimension;
   const Matrix side = useDual ? dualBasis(field, echelon, length) : echelon;
@@ -277,11 +284,13 @@ MonomialResult analyseMonomially(const FiniteField& field, const Matrix& echelon
     appendInt(result.canonicalKey, dimension);
     result.canonicalKey += outcome.canonicalGraph;
   }
-  if (wanted.groupOrder) result.groupOrder = PermutationGroup(graph.points, outcome.generators).order();
+  if (wanted.groupOrder)
+    result.groupOrder = PermutationGroup(graph.points, outcome.generators).order();
   return result;
 }
 
-EquivalenceKey equivalenceKey(const FiniteField& field, const Matrix& echelon, int length, Equivalence equivalence) {
+EquivalenceKey equivalenceKey(const FiniteField& field, const Matrix& echelon, int length,
+                              Equivalence equivalence) {
   const MonomialWanted keyOnly{true, false};
   EquivalenceKey result;
   MonomialResult own = analyseMonomially(field, echelon, length, keyOnly);

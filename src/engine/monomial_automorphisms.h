@@ -48,6 +48,7 @@ struct EquivalenceKey {
   bool selfConjugate = false;
 };
 
-EquivalenceKey equivalenceKey(const FiniteField& field, const Matrix& echelon, int length, Equivalence equivalence);
+EquivalenceKey equivalenceKey(const FiniteField& field, const Matrix& echelon, int length,
+                              Equivalence equivalence);
 
 }  // namespace referee

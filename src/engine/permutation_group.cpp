@@ -22,7 +22,8 @@ void applyAfter(const Permutation& g, Permutation& element) {
 
 }  // namespace
 
-PermutationGroup::PermutationGroup(int degree, const std::vector<Permutation>& generators) : degree_(degree) {
+PermutationGroup::PermutationGroup(int degree, const std::vector<Permutation>& generators)
+    : degree_(degree) {
   for (const Permutation& g : generators) {
     if (isIdentity(g)) continue;
     generators_.push_back(g);
@@ -64,7 +65,8 @@ void PermutationGroup::computeOrbit(Level& level) const {
 // `point`, which maps the base point to it.
 Permutation PermutationGroup::transversalElement(const Level& level, int point) const {
   std::vector<int> path;  // last generator applied first
-  for (int x = point; level.edge[x] != kBasePoint; x = inverses_[level.edge[x]][x]) path.push_back(level.edge[x]);
+  for (int x = point; level.edge[x] != kBasePoint; x = inverses_[level.edge[x]][x])
+    path.push_back(level.edge[x]);
   Permutation u(static_cast<std::size_t>(degree_));
   for (int x = 0; x < degree_; ++x) u[x] = x;
   for (auto g = path.rbegin(); g != path.rend(); ++g) applyAfter(generators_[*g], u);
@@ -85,7 +87,8 @@ std::size_t PermutationGroup::sift(Permutation& element, std::size_t from) const
   return levels_.size();
 }
 
-void PermutationGroup::addStrongGenerator(const Permutation& g, std::size_t fromLevel, std::size_t toLevel) {
+void PermutationGroup::addStrongGenerator(const Permutation& g, std::size_t fromLevel,
+                                          std::size_t toLevel) {
   const int index = static_cast<int>(generators_.size());
   generators_.push_back(g);
   inverses_.push_back(inverseOf(g));
@@ -124,7 +127,8 @@ void PermutationGroup::build() {
   // A first base: a point moved by every generator that fixes the base so far.
   for (std::size_t g = 0; g < generators_.size(); ++g) {
     bool fixesBase = true;
-    for (const Level& level : levels_) fixesBase = fixesBase && generators_[g][level.basePoint] == level.basePoint;
+    for (const Level& level : levels_)
+      fixesBase = fixesBase && generators_[g][level.basePoint] == level.basePoint;
     if (!fixesBase) continue;
     Level level;
     level.basePoint = movedPoint(generators_[g]);

@@ -26,9 +26,10 @@ class PermutationGroup {
  private:
   struct Level {
     int basePoint = 0;
-    std::vector<int> generators;  // indices into generators_ of the elements fixing the earlier base points
-    std::vector<int> orbit;       // orbit of the base point, in the order it was found
-    std::vector<int> edge;        // edge[x]: generator that reached x, kBasePoint, or kOutside
+    std::vector<int>
+        generators;  // indices into generators_ of the elements fixing the earlier base points
+    std::vector<int> orbit;  // orbit of the base point, in the order it was found
+    std::vector<int> edge;   // edge[x]: generator that reached x, kBasePoint, or kOutside
   };
 
   bool isIdentity(const Permutation& p) const;

@@ -32,7 +32,8 @@ bool allAllowedWeightsDivisibleBy(const RunRestrictions& r, int divisor) {
 // Sum of a * conj(b) (q = 4, Hermitian) or of a * b (Euclidean).
 Element innerProduct(const FiniteField& field, const Row& a, const Row& b) {
   Element sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) sum = field.add(sum, field.mul(a[i], field.conjugate(b[i])));
+  for (std::size_t i = 0; i < a.size(); ++i)
+    sum = field.add(sum, field.mul(a[i], field.conjugate(b[i])));
   return sum;
 }
 
@@ -43,7 +44,8 @@ struct Distributions {
 
 // Enumerates the smaller of the code and its dual; the other side follows
 // by the MacWilliams identity.
-std::optional<Distributions> distributions(const FiniteField& field, const Matrix& echelon, int length) {
+std::optional<Distributions> distributions(const FiniteField& field, const Matrix& echelon,
+                                           int length) {
   const int k = static_cast<int>(echelon.size());
   const bool walkDual = length - k < k;
   const int walked = walkDual ? length - k : k;
@@ -62,7 +64,8 @@ std::optional<Distributions> distributions(const FiniteField& field, const Matri
 
 class FileVerifier {
  public:
-  FileVerifier(const ResultFile& file, const RunRestrictions& restrictions, const VerifyOptions& options, bool hFile)
+  FileVerifier(const ResultFile& file, const RunRestrictions& restrictions,
+               const VerifyOptions& options, bool hFile)
       : file_(file), r_(restrictions), options_(options), hFile_(hFile), field_(restrictions.q) {}
 
   VerifyReport run() {
@@ -70,7 +73,8 @@ class FileVerifier {
     report_.problems = file_.problems;
     noteUncheckedSelfOrthogonality();
     const MassFamily mass = options_.massFormula ? massFamily(r_) : MassFamily{};
-    if (options_.massFormula && !mass.family) report_.problems.push_back({0, "mass formula: " + mass.refusal});
+    if (options_.massFormula && !mass.family)
+      report_.problems.push_back({0, "mass formula: " + mass.refusal});
     for (const CodeRecord& record : file_.records) checkRecord(record, mass.family.has_value());
     report_.classes = static_cast<int>(classes_.size());
     if (mass.family) reportMass(*mass.family);
@@ -82,11 +86,14 @@ class FileVerifier {
  private:
   void noteUncheckedSelfOrthogonality() {
     if (r_.selfOrthogonal && r_.q >= kFieldWithoutSelfOrthogonality)
-      report_.notes.push_back("self-orthogonality is not enforced by the generator for q = 5 and 7, so it was not checked");
+      report_.notes.push_back(
+          "self-orthogonality is not enforced by the generator for q = 5 and 7, so it was not "
+          "checked");
   }
 
   void problem(const CodeRecord& record, const std::string& what) {
-    report_.problems.push_back({record.line, "record " + text(record.total) + " " + recordShape(record) + ": " + what});
+    report_.problems.push_back(
+        {record.line, "record " + text(record.total) + " " + recordShape(record) + ": " + what});
   }
 
   int requiredDualDistance(int m) const { return m - r_.k + r_.dualDistance; }
@@ -114,17 +121,20 @@ class FileVerifier {
     // zero coordinate has dual distance 1.
     if (record.length < fullLength && requiredDualDistance(m) >= 2)
       problem(record, "effective length " + text(record.length) + " < " + text(fullLength) +
-                          ": a zero coordinate, so dual distance 1, below " + text(requiredDualDistance(m)));
+                          ": a zero coordinate, so dual distance 1, below " +
+                          text(requiredDualDistance(m)));
     return true;
   }
 
   void checkDistances(const CodeRecord& record, const Distributions& weights) {
     const int distance = minimumWeight(weights.code);
-    if (distance < r_.d) problem(record, "minimum distance " + text(distance) + ", below d = " + text(r_.d));
+    if (distance < r_.d)
+      problem(record, "minimum distance " + text(distance) + ", below d = " + text(r_.d));
     std::string excluded;
     for (int w = std::max(1, r_.d); w < static_cast<int>(weights.code.size()); ++w) {
       if (weights.code[w] == 0 || r_.allowedWeight[w]) continue;
-      excluded += (excluded.empty() ? "" : ", ") + text(w) + " (" + weights.code[w].get_str() + " words)";
+      excluded +=
+          (excluded.empty() ? "" : ", ") + text(w) + " (" + weights.code[w].get_str() + " words)";
     }
     if (!excluded.empty()) problem(record, "weights not allowed: " + excluded);
     const int required = requiredDualDistance(record.dimension);
@@ -140,8 +150,10 @@ class FileVerifier {
       for (std::size_t j = i; j < record.rows.size(); ++j) {
         const Element product = innerProduct(field_, record.rows[i], record.rows[j]);
         if (product == 0) continue;
-        problem(record, std::string("not ") + kind + "self-orthogonal: rows " + text(static_cast<long>(i) + 1) +
-                            " and " + text(static_cast<long>(j) + 1) + " have inner product " + text(product));
+        problem(record, std::string("not ") + kind + "self-orthogonal: rows " +
+                            text(static_cast<long>(i) + 1) + " and " +
+                            text(static_cast<long>(j) + 1) + " have inner product " +
+                            text(product));
         return;
       }
     }
@@ -158,12 +170,14 @@ class FileVerifier {
     mpz_class groupOrder;
     if (withGroup) {
       MonomialResult result = analyseMonomially(field_, echelon, record.length);
-      if (!result.failure.empty()) return problem(record, "equivalence not checked: " + result.failure);
+      if (!result.failure.empty())
+        return problem(record, "equivalence not checked: " + result.failure);
       key = std::move(result.canonicalKey);
       groupOrder = result.groupOrder;
     } else {
       EquivalenceKey result = equivalenceKey(field_, echelon, record.length, options_.equivalence);
-      if (!result.failure.empty()) return problem(record, "equivalence not checked: " + result.failure);
+      if (!result.failure.empty())
+        return problem(record, "equivalence not checked: " + result.failure);
       key = std::move(result.key);
     }
     const auto [at, isNew] = classes_.try_emplace(std::move(key), ClassEntry{&record, groupOrder});
@@ -176,8 +190,8 @@ class FileVerifier {
     if (!checkShape(record)) return;
     const Matrix echelon = reducedEchelon(field_, record.rows);
     if (static_cast<int>(echelon.size()) < record.dimension) {
-      problem(record, "rank " + text(static_cast<long>(echelon.size())) + ", not " + text(record.dimension) +
-                          ": the rows are linearly dependent");
+      problem(record, "rank " + text(static_cast<long>(echelon.size())) + ", not " +
+                          text(record.dimension) + ": the rows are linearly dependent");
       return;
     }
     const std::optional<Distributions> weights = distributions(field_, echelon, record.length);
@@ -194,11 +208,13 @@ class FileVerifier {
     MassReport mass;
     mass.family = family;
     mass.selfDualCodes = selfDualCodeCount(family, r_.n);
-    for (const auto& [key, entry] : classes_) mass.classesAccountFor += equivalentCodeCount(r_.n, r_.q, entry.second);
+    for (const auto& [key, entry] : classes_)
+      mass.classesAccountFor += equivalentCodeCount(r_.n, r_.q, entry.second);
     const std::string codes = familyName(family) + " codes of length " + text(r_.n);
     if (mass.holds()) {
-      report_.notes.push_back("mass formula holds: the " + text(static_cast<long>(classes_.size())) +
-                              " classes account for all " + mass.selfDualCodes.get_str() + " " + codes);
+      report_.notes.push_back(
+          "mass formula holds: the " + text(static_cast<long>(classes_.size())) +
+          " classes account for all " + mass.selfDualCodes.get_str() + " " + codes);
     } else {
       report_.problems.push_back({0, "mass formula fails: the classes account for " +
                                          mass.classesAccountFor.get_str() + " of the " +
@@ -232,19 +248,23 @@ RunRestrictions restrictionsOf(const ClassificationRequest& request) {
   r.selfOrthogonal = p.selfOrthogonal == 1;
   r.dualDistance = p.dualDistance;
   r.allowedWeight.assign(static_cast<std::size_t>(std::clamp(p.n, 0, kMaxLength)) + 1, false);
-  for (std::size_t w = 1; w < r.allowedWeight.size(); ++w) r.allowedWeight[w] = p.allowedWeight[w] == 1;
+  for (std::size_t w = 1; w < r.allowedWeight.size(); ++w)
+    r.allowedWeight[w] = p.allowedWeight[w] == 1;
   return r;
 }
 
 std::string verificationRefusal(const ClassificationRequest& request) {
-  if (!FiniteField::isSupported(request.q)) return "q = " + text(request.q) + " is not one of 2, 3, 4, 5, 7";
+  if (!FiniteField::isSupported(request.q))
+    return "q = " + text(request.q) + " is not one of 2, 3, 4, 5, 7";
   const std::string refusal = requestRefusal(request);
   if (!refusal.empty()) return refusal;
   if (request.k > request.n) return "k = " + text(request.k) + " exceeds n = " + text(request.n);
   return "";
 }
 
-Equivalence defaultEquivalence(int q) { return q == 4 ? Equivalence::Semilinear : Equivalence::Linear; }
+Equivalence defaultEquivalence(int q) {
+  return q == 4 ? Equivalence::Semilinear : Equivalence::Linear;
+}
 
 MassFamily massFamily(const RunRestrictions& r) {
   MassFamily result;
@@ -253,7 +273,8 @@ MassFamily massFamily(const RunRestrictions& r) {
     return result;
   }
   if (2 * r.k != r.n) {
-    result.refusal = "self-dual codes have k = n/2, the run has n = " + text(r.n) + ", k = " + text(r.k);
+    result.refusal =
+        "self-dual codes have k = n/2, the run has n = " + text(r.n) + ", k = " + text(r.k);
     return result;
   }
   if (!r.selfOrthogonal) {
@@ -273,19 +294,22 @@ MassFamily massFamily(const RunRestrictions& r) {
     return result;
   }
   if (r.dualDistance > divisor) {
-    result.refusal = "the run asks for dual distance " + text(r.dualDistance) + ", which excludes " +
-                     familyName(family) + " codes of distance " + text(divisor);
+    result.refusal = "the run asks for dual distance " + text(r.dualDistance) +
+                     ", which excludes " + familyName(family) + " codes of distance " +
+                     text(divisor);
     return result;
   }
   result.family = family;
   return result;
 }
 
-VerifyReport verifyMainFile(const ResultFile& file, const RunRestrictions& restrictions, const VerifyOptions& options) {
+VerifyReport verifyMainFile(const ResultFile& file, const RunRestrictions& restrictions,
+                            const VerifyOptions& options) {
   return FileVerifier(file, restrictions, options, false).run();
 }
 
-VerifyReport verifyHFile(const ResultFile& file, const RunRestrictions& restrictions, const VerifyOptions& options) {
+VerifyReport verifyHFile(const ResultFile& file, const RunRestrictions& restrictions,
+                         const VerifyOptions& options) {
   VerifyOptions withoutMass = options;
   withoutMass.massFormula = false;
   return FileVerifier(file, restrictions, withoutMass, true).run();

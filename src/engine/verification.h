@@ -61,17 +61,19 @@ struct MassReport {
 };
 
 struct VerifyReport {
-  int records = 0;  // record headers in the file
-  int classes = 0;  // equivalence classes among the well-formed records
+  int records = 0;                    // record headers in the file
+  int classes = 0;                    // equivalence classes among the well-formed records
   std::vector<FileProblem> problems;  // ordered by line
   std::vector<std::string> notes;     // what was deliberately not checked
   std::optional<MassReport> mass;
 };
 
 // The main file: every record has dimension k and length n.
-VerifyReport verifyMainFile(const ResultFile& file, const RunRestrictions& restrictions, const VerifyOptions& options);
+VerifyReport verifyMainFile(const ResultFile& file, const RunRestrictions& restrictions,
+                            const VerifyOptions& options);
 // The h file: records of dimension m = 2..k (1 when k = 1) and effective
 // length at most n - k + m, each checked as the run checks that dimension.
-VerifyReport verifyHFile(const ResultFile& file, const RunRestrictions& restrictions, const VerifyOptions& options);
+VerifyReport verifyHFile(const ResultFile& file, const RunRestrictions& restrictions,
+                         const VerifyOptions& options);
 
 }  // namespace referee

@@ -25,7 +25,9 @@ class RunFilesDirectory {
     tessera_test::writeFile(dir_.path() / run.mainName(), generated_runs::filesOf(run).main);
     tessera_test::writeFile(dir_.path() / (run.mainName() + "h"), generated_runs::filesOf(run).h);
   }
-  ProgramRun tessera(const std::string& arguments) const { return runTessera(dir_.path(), arguments); }
+  ProgramRun tessera(const std::string& arguments) const {
+    return runTessera(dir_.path(), arguments);
+  }
   std::string verifyArguments() const {
     return "verify " + run_.mainName() + " " + generated_runs::shapeArguments(run_) + " " +
            generated_runs::restrictionArguments(run_);
@@ -47,7 +49,9 @@ TEST(VerifyCommand, PassesTheProgramsFilesWithAClosingLine) {
   const auto out = lines(result.out);
   ASSERT_EQ(out.size(), 3u) << result.out;
   // 135 = (2 + 1)(4 + 1)(8 + 1) self-dual codes of length 8.
-  EXPECT_EQ(out[0], "8_4_2.2: note: mass formula holds: the 2 classes account for all 135 binary self-dual codes of length 8");
+  EXPECT_EQ(out[0],
+            "8_4_2.2: note: mass formula holds: the 2 classes account for all 135 binary self-dual "
+            "codes of length 8");
   EXPECT_EQ(out[1], "8_4_2.2: 2 records, 2 classes, 0 problems");
   EXPECT_EQ(out[2].rfind("8_4_2.2h: ", 0), 0u);
   EXPECT_NE(out[2].find(", 0 problems"), std::string::npos);
@@ -67,7 +71,8 @@ TEST(VerifyCommand, ReportsADuplicateAtItsLineAndExitsWithOne) {
   EXPECT_EQ(result.status, kProblem);
   const auto out = lines(result.out);
   ASSERT_EQ(out.size(), 2u) << result.out;
-  EXPECT_EQ(out[0], "7_3_3.3:" + std::to_string(headers[1] + 1) + ": record 2 [7,3;3]: equivalent to record 1 (line " +
+  EXPECT_EQ(out[0], "7_3_3.3:" + std::to_string(headers[1] + 1) +
+                        ": record 2 [7,3;3]: equivalent to record 1 (line " +
                         std::to_string(headers[0] + 1) + ")");
   EXPECT_NE(out[1].find(": 19 records, 18 classes, 1 problems"), std::string::npos) << out[1];
 }
@@ -90,16 +95,17 @@ TEST_P(UsageErrors, ExitWithTwoAndOneReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UsageErrors,
-    testing::Values(Usage{"MissingParameters", "verify 7_4_3.2 7 4", "required"},
-                    Usage{"NoSuchField", "verify 7_4_3.2 7 4 3 6", "q = 6"},
-                    Usage{"DimensionAboveLength", "verify 7_4_3.2 7 9 3 2", "k = 9"},
-                    Usage{"UnknownEquivalence", "verify 7_4_3.2 7 4 3 2 --equivalence affine", "--equivalence"},
-                    Usage{"MassWithoutSelfDuality", "verify 7_4_3.2 7 4 3 2 --mass", "--mass does not apply"},
-                    Usage{"UnreadableFile", "verify missing.2 7 4 3 2", "cannot read missing.2"},
-                    Usage{"UnreadableHFile", "verify 7_4_3.2 7 4 3 2 --h missing.2h", "cannot read missing.2h"},
-                    Usage{"InfoUnreadable", "info missing.2", "cannot read missing.2"},
-                    Usage{"ExportWithoutFormat", "export 7_4_3.2", "--format"},
-                    Usage{"ExportUnknownFormat", "export 7_4_3.2 --format maple", "--format"}),
+    testing::Values(
+        Usage{"MissingParameters", "verify 7_4_3.2 7 4", "required"},
+        Usage{"NoSuchField", "verify 7_4_3.2 7 4 3 6", "q = 6"},
+        Usage{"DimensionAboveLength", "verify 7_4_3.2 7 9 3 2", "k = 9"},
+        Usage{"UnknownEquivalence", "verify 7_4_3.2 7 4 3 2 --equivalence affine", "--equivalence"},
+        Usage{"MassWithoutSelfDuality", "verify 7_4_3.2 7 4 3 2 --mass", "--mass does not apply"},
+        Usage{"UnreadableFile", "verify missing.2 7 4 3 2", "cannot read missing.2"},
+        Usage{"UnreadableHFile", "verify 7_4_3.2 7 4 3 2 --h missing.2h", "cannot read missing.2h"},
+        Usage{"InfoUnreadable", "info missing.2", "cannot read missing.2"},
+        Usage{"ExportWithoutFormat", "export 7_4_3.2", "--format"},
+        Usage{"ExportUnknownFormat", "export 7_4_3.2 --format maple", "--format"}),
     [](const testing::TestParamInfo<Usage>& info) { return info.param.name; });
 
 TEST(InfoCommand, PrintsTheGroupOrderAndWeightsOfEachCode) {
@@ -108,7 +114,9 @@ TEST(InfoCommand, PrintsTheGroupOrderAndWeightsOfEachCode) {
   EXPECT_EQ(result.status, kSuccess) << result.err;
   const auto out = lines(result.out);
   ASSERT_EQ(out.size(), 2u) << result.out;
-  EXPECT_NE(out[0].find(": record 1 [7,4,3;2] |MAut| = 168, weights 0:1 3:7 4:7 7:1"), std::string::npos) << out[0];
+  EXPECT_NE(out[0].find(": record 1 [7,4,3;2] |MAut| = 168, weights 0:1 3:7 4:7 7:1"),
+            std::string::npos)
+      << out[0];
   EXPECT_EQ(out[1], "7_4_3.2: 1 records, 0 problems");
 }
 
@@ -116,7 +124,8 @@ TEST(InfoCommand, GivesTheQuaternaryGroupWithConjugationToo) {
   const RunFilesDirectory files(RunSpec{6, 3, 4, 4});
   const ProgramRun result = files.tessera("info 6_3_4.4h");
   EXPECT_EQ(result.status, kSuccess) << result.err;
-  EXPECT_NE(result.out.find("[6,3,4;4] |MAut| = 1080, with x -> x^2: 2160, weights 0:1 4:45 6:18"), std::string::npos)
+  EXPECT_NE(result.out.find("[6,3,4;4] |MAut| = 1080, with x -> x^2: 2160, weights 0:1 4:45 6:18"),
+            std::string::npos)
       << result.out;
 }
 

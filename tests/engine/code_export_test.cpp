@@ -36,8 +36,9 @@ std::string expectedLine(const CodeRecord& record) {
 // wrong image of a field element).
 TEST(GapExport, LoadsInGuavaWithTheRightParameters) {
   if (!gapAvailable()) GTEST_SKIP() << "gap is not installed";
-  const std::vector<RunSpec> runs = {RunSpec{7, 4, 3, 2}, RunSpec{7, 3, 3, 3}, RunSpec{6, 3, 2, 4, 2, 1},
-                                     RunSpec{6, 2, 3, 4}, RunSpec{6, 2, 4, 5}, RunSpec{5, 2, 3, 7}};
+  const std::vector<RunSpec> runs = {RunSpec{7, 4, 3, 2},       RunSpec{7, 3, 3, 3},
+                                     RunSpec{6, 3, 2, 4, 2, 1}, RunSpec{6, 2, 3, 4},
+                                     RunSpec{6, 2, 4, 5},       RunSpec{5, 2, 3, 7}};
   TempDir dir;
   std::string script;
   std::string expected;
@@ -45,18 +46,24 @@ TEST(GapExport, LoadsInGuavaWithTheRightParameters) {
     const referee::ResultFile file = generated_runs::mainFile(run);
     ASSERT_FALSE(file.records.empty()) << run.mainName();
     const std::filesystem::path path = dir.path() / (run.mainName() + ".g");
-    tessera_test::writeFile(path, referee::exportCodes(file.records, ExportFormat::Gap, run.mainName()));
+    tessera_test::writeFile(path,
+                            referee::exportCodes(file.records, ExportFormat::Gap, run.mainName()));
     script += "Read(\"" + path.string() + "\");\n";
-    script += "for C in TesseraCodes do Print(WordLength(C), \" \", Dimension(C), \" \", MinimumDistance(C), \" :\");"
-              " for a in WeightDistribution(C) do Print(\" \", a); od; Print(\"\\n\"); od;\n";
+    script +=
+        "for C in TesseraCodes do Print(WordLength(C), \" \", Dimension(C), \" \", "
+        "MinimumDistance(C), \" :\");"
+        " for a in WeightDistribution(C) do Print(\" \", a); od; Print(\"\\n\"); od;\n";
     for (const CodeRecord& record : file.records) {
       expected += expectedLine(record) + "\n";
-      EXPECT_GE(referee::minimumWeight(referee::enumerateWeights(referee::FiniteField(record.q), record.rows, record.length)), run.d);
+      EXPECT_GE(referee::minimumWeight(referee::enumerateWeights(referee::FiniteField(record.q),
+                                                                 record.rows, record.length)),
+                run.d);
     }
   }
   script += "QUIT;\n";
   tessera_test::writeFile(dir.path() / "check.g", script);
-  const std::string command = "cd '" + dir.path().string() + "' && gap -q check.g < /dev/null > out.txt 2>&1";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && gap -q check.g < /dev/null > out.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(dir.read("out.txt"), expected);
 }
@@ -92,21 +99,25 @@ TEST_P(ExportSyntax, WritesEachSystemsOwnNotation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExportSyntax,
-    testing::Values(Syntax{"Gap", ExportFormat::Gap,
-                           "TesseraCodes := [\n  GeneratorMatCode([[Z(4)^0,0*Z(4),Z(4)],[0*Z(4),Z(4)^0,Z(4)^2]], GF(4)),\n"
-                           "  GeneratorMatCode([[1,1]]*Z(2)^0, GF(2))\n];;\n"},
-                    Syntax{"Magma", ExportFormat::Magma,
-                           "F4<w> := GF(4);\nTesseraCodes := [*\n  LinearCode<F4, 3 | [1,0,w], [0,1,w^2]>,\n"
-                           "  LinearCode<GF(2), 2 | [1,1]>\n*];\n"},
-                    Syntax{"Sage", ExportFormat::Sage,
-                           "F4 = GF(4, 'w')\nw = F4.gen()\ntessera_codes = [\n"
-                           "    LinearCode(matrix(F4, [[1,0,w], [0,1,w**2]])),\n"
-                           "    LinearCode(matrix(GF(2), [[1,1]])),\n]\n"},
-                    Syntax{"Json", ExportFormat::Json,
-                           "  \"codes\": [\n"
-                           "    {\"record\": 1, \"line\": 11, \"length\": 3, \"dimension\": 2, \"q\": 4, \"rows\": [[1,0,2], [0,1,3]]},\n"
-                           "    {\"record\": 2, \"line\": 14, \"length\": 2, \"dimension\": 1, \"q\": 2, \"rows\": [[1,1]]}\n"
-                           "  ]\n}\n"}),
+    testing::Values(
+        Syntax{"Gap", ExportFormat::Gap,
+               "TesseraCodes := [\n  "
+               "GeneratorMatCode([[Z(4)^0,0*Z(4),Z(4)],[0*Z(4),Z(4)^0,Z(4)^2]], GF(4)),\n"
+               "  GeneratorMatCode([[1,1]]*Z(2)^0, GF(2))\n];;\n"},
+        Syntax{"Magma", ExportFormat::Magma,
+               "F4<w> := GF(4);\nTesseraCodes := [*\n  LinearCode<F4, 3 | [1,0,w], [0,1,w^2]>,\n"
+               "  LinearCode<GF(2), 2 | [1,1]>\n*];\n"},
+        Syntax{"Sage", ExportFormat::Sage,
+               "F4 = GF(4, 'w')\nw = F4.gen()\ntessera_codes = [\n"
+               "    LinearCode(matrix(F4, [[1,0,w], [0,1,w**2]])),\n"
+               "    LinearCode(matrix(GF(2), [[1,1]])),\n]\n"},
+        Syntax{"Json", ExportFormat::Json,
+               "  \"codes\": [\n"
+               "    {\"record\": 1, \"line\": 11, \"length\": 3, \"dimension\": 2, \"q\": 4, "
+               "\"rows\": [[1,0,2], [0,1,3]]},\n"
+               "    {\"record\": 2, \"line\": 14, \"length\": 2, \"dimension\": 1, \"q\": 2, "
+               "\"rows\": [[1,1]]}\n"
+               "  ]\n}\n"}),
     [](const testing::TestParamInfo<Syntax>& info) { return info.param.name; });
 
 TEST(ExportFormats, NamedAsOnTheCommandLine) {

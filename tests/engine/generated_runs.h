@@ -30,7 +30,8 @@ struct RunSpec {
   auto tied() const { return std::tie(n, k, d, q, dw, selfOrthogonal, dualDistance); }
   bool operator<(const RunSpec& other) const { return tied() < other.tied(); }
   std::string mainName() const {
-    return std::to_string(n) + "_" + std::to_string(k) + "_" + std::to_string(d) + "." + std::to_string(q);
+    return std::to_string(n) + "_" + std::to_string(k) + "_" + std::to_string(d) + "." +
+           std::to_string(q);
   }
 };
 
@@ -41,10 +42,12 @@ struct Files {
 
 // The program with command-line arguments, in `directory`; standard output
 // and error are captured beside it.
-inline tessera_test::ProgramRun runTessera(const std::filesystem::path& directory, const std::string& arguments) {
+inline tessera_test::ProgramRun runTessera(const std::filesystem::path& directory,
+                                           const std::string& arguments) {
   const std::filesystem::path out = directory / "stdout.txt";
   const std::filesystem::path err = directory / "stderr.txt";
-  const std::string command = "cd '" + directory.string() + "' && timeout 300 '" TESSERA_BINARY "' " + arguments +
+  const std::string command = "cd '" + directory.string() +
+                              "' && timeout 300 '" TESSERA_BINARY "' " + arguments +
                               " < /dev/null > '" + out.string() + "' 2> '" + err.string() + "'";
   const int raw = std::system(command.c_str());
   tessera_test::ProgramRun result;
@@ -56,12 +59,13 @@ inline tessera_test::ProgramRun runTessera(const std::filesystem::path& director
 
 // The restriction options of `tessera run` for a run.
 inline std::string restrictionArguments(const RunSpec& r) {
-  return "--dw " + std::to_string(r.dw) + (r.selfOrthogonal ? " --self-orthogonal" : "") + " --dual-distance " +
-         std::to_string(r.dualDistance);
+  return "--dw " + std::to_string(r.dw) + (r.selfOrthogonal ? " --self-orthogonal" : "") +
+         " --dual-distance " + std::to_string(r.dualDistance);
 }
 
 inline std::string shapeArguments(const RunSpec& r) {
-  return std::to_string(r.n) + " " + std::to_string(r.k) + " " + std::to_string(r.d) + " " + std::to_string(r.q);
+  return std::to_string(r.n) + " " + std::to_string(r.k) + " " + std::to_string(r.d) + " " +
+         std::to_string(r.q);
 }
 
 inline const Files& filesOf(const RunSpec& r) {
@@ -77,7 +81,9 @@ inline const Files& filesOf(const RunSpec& r) {
 inline referee::ResultFile mainFile(const RunSpec& r) {
   return referee::parseResultFile(filesOf(r).main, referee::RecordKind::Main);
 }
-inline referee::ResultFile hFile(const RunSpec& r) { return referee::parseResultFile(filesOf(r).h, referee::RecordKind::H); }
+inline referee::ResultFile hFile(const RunSpec& r) {
+  return referee::parseResultFile(filesOf(r).h, referee::RecordKind::H);
+}
 
 inline std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;

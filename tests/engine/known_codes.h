@@ -27,9 +27,7 @@ inline Matrix systematic(const Matrix& redundancy) {
 
 // The binary Hamming code [7,4,3]: columns of the check matrix are the
 // seven nonzero vectors of GF(2)^3.
-inline Matrix hamming7() {
-  return systematic({{1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}});
-}
+inline Matrix hamming7() { return systematic({{1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}); }
 
 // [I | A] with A = [[0, 1...1], [1, C]] bordered around the p x p circulant
 // C whose row i has entry value(j - i mod p) at column j.
@@ -56,13 +54,16 @@ inline bool isSquareModulo(int x, int p) {
 // The extended binary Golay code [24,12,8]: the circulant of 0 and the
 // quadratic residues mod 11, bordered.
 inline Matrix golay24() {
-  return borderedCirculant(11, [](int x) { return static_cast<Element>(x == 0 || isSquareModulo(x, 11)); });
+  return borderedCirculant(
+      11, [](int x) { return static_cast<Element>(x == 0 || isSquareModulo(x, 11)); });
 }
 
 // The ternary Golay code [12,6,6] (Paley): the circulant of the quadratic
 // character mod 5, bordered.
 inline Matrix ternaryGolay12() {
-  return borderedCirculant(5, [](int x) { return static_cast<Element>(x == 0 ? 0 : isSquareModulo(x, 5) ? 1 : 2); });
+  return borderedCirculant(5, [](int x) {
+    return static_cast<Element>(x == 0 ? 0 : isSquareModulo(x, 5) ? 1 : 2);
+  });
 }
 
 // The hexacode [6,3,4] over GF(4): [I | w-circulant].

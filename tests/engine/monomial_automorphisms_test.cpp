@@ -43,14 +43,17 @@ Matrix randomMonomialImage(const FiniteField& field, const Matrix& rows, std::mt
 
 std::string groupOrder(const FiniteField& field, const Matrix& rows) {
   const Matrix echelon = referee::reducedEchelon(field, rows);
-  const referee::MonomialResult result = referee::analyseMonomially(field, echelon, static_cast<int>(rows[0].size()));
+  const referee::MonomialResult result =
+      referee::analyseMonomially(field, echelon, static_cast<int>(rows[0].size()));
   EXPECT_EQ(result.failure, "");
   return result.groupOrder.get_str();
 }
 
 std::string linearKey(const FiniteField& field, const Matrix& rows) {
   const Matrix echelon = referee::reducedEchelon(field, rows);
-  return referee::equivalenceKey(field, echelon, static_cast<int>(rows[0].size()), Equivalence::Linear).key;
+  return referee::equivalenceKey(field, echelon, static_cast<int>(rows[0].size()),
+                                 Equivalence::Linear)
+      .key;
 }
 
 struct KnownGroup {
@@ -70,12 +73,13 @@ TEST_P(KnownGroupOrders, MatchTheClassicalGroups) {
 
 // Hamming: GL(3,2); extended Golay: M24; ternary Golay: 2.M12;
 // hexacode: 3.A6 (its conjugation makes 3.S6, not counted here).
-INSTANTIATE_TEST_SUITE_P(Table, KnownGroupOrders,
-                         testing::Values(KnownGroup{"Hamming7", 2, known_codes::hamming7, "168"},
-                                         KnownGroup{"Golay24", 2, known_codes::golay24, "244823040"},
-                                         KnownGroup{"TernaryGolay12", 3, known_codes::ternaryGolay12, "190080"},
-                                         KnownGroup{"Hexacode", 4, known_codes::hexacode, "1080"}),
-                         [](const testing::TestParamInfo<KnownGroup>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, KnownGroupOrders,
+    testing::Values(KnownGroup{"Hamming7", 2, known_codes::hamming7, "168"},
+                    KnownGroup{"Golay24", 2, known_codes::golay24, "244823040"},
+                    KnownGroup{"TernaryGolay12", 3, known_codes::ternaryGolay12, "190080"},
+                    KnownGroup{"Hexacode", 4, known_codes::hexacode, "1080"}),
+    [](const testing::TestParamInfo<KnownGroup>& info) { return info.param.name; });
 
 struct SmallShape {
   int q;
@@ -95,7 +99,8 @@ TEST_P(MonomialAgainstBruteForce, GroupOrderCountsEveryMonomialAutomorphism) {
   std::mt19937 random(1000 * s.q + 10 * s.n + s.k);
   for (int i = 0; i < kRandomCodes; ++i) {
     const Matrix code = randomFullRankCode(field, s.n, s.k, random);
-    EXPECT_EQ(groupOrder(field, code), std::to_string(monomial_brute::automorphismCount(field, code)));
+    EXPECT_EQ(groupOrder(field, code),
+              std::to_string(monomial_brute::automorphismCount(field, code)));
   }
 }
 
@@ -112,13 +117,14 @@ TEST_P(MonomialAgainstBruteForce, KeysAgreeExactlyWithEquivalence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MonomialAgainstBruteForce,
-                         testing::Values(SmallShape{2, 6, 2}, SmallShape{2, 6, 3}, SmallShape{2, 6, 5},
-                                         SmallShape{3, 5, 2}, SmallShape{3, 5, 3}, SmallShape{4, 5, 2},
-                                         SmallShape{4, 5, 4}, SmallShape{5, 4, 2}, SmallShape{7, 3, 1},
-                                         SmallShape{7, 4, 2}),
+                         testing::Values(SmallShape{2, 6, 2}, SmallShape{2, 6, 3},
+                                         SmallShape{2, 6, 5}, SmallShape{3, 5, 2},
+                                         SmallShape{3, 5, 3}, SmallShape{4, 5, 2},
+                                         SmallShape{4, 5, 4}, SmallShape{5, 4, 2},
+                                         SmallShape{7, 3, 1}, SmallShape{7, 4, 2}),
                          [](const testing::TestParamInfo<SmallShape>& info) {
-                           return "q" + std::to_string(info.param.q) + "n" + std::to_string(info.param.n) + "k" +
-                                  std::to_string(info.param.k);
+                           return "q" + std::to_string(info.param.q) + "n" +
+                                  std::to_string(info.param.n) + "k" + std::to_string(info.param.k);
                          });
 
 // Small random codes over GF(4): the semilinear key joins each code with
@@ -130,7 +136,8 @@ TEST(SemilinearKeys, JoinACodeWithItsConjugate) {
     const Matrix code = randomFullRankCode(field, 5, 2, random);
     const Matrix conjugate = referee::conjugateRows(field, code);
     const auto own = referee::equivalenceKey(field, code, 5, Equivalence::Semilinear);
-    const auto image = referee::equivalenceKey(field, referee::reducedEchelon(field, conjugate), 5, Equivalence::Semilinear);
+    const auto image = referee::equivalenceKey(field, referee::reducedEchelon(field, conjugate), 5,
+                                               Equivalence::Semilinear);
     EXPECT_EQ(own.key, image.key);
     const bool linearlyEquivalent = monomial_brute::equivalent(field, conjugate, code);
     EXPECT_EQ(own.selfConjugate, linearlyEquivalent);
@@ -149,9 +156,12 @@ TEST(SemilinearKeys, TellApartACodeFromItsConjugateOnlyUnderLinearEquivalence) {
   const Matrix conjugate = referee::conjugateRows(field, code);
   std::mt19937 random(10);
   EXPECT_NE(linearKey(field, code), linearKey(field, conjugate));
-  EXPECT_EQ(linearKey(field, conjugate), linearKey(field, randomMonomialImage(field, conjugate, random)));
-  const auto own = referee::equivalenceKey(field, referee::reducedEchelon(field, code), 10, Equivalence::Semilinear);
-  const auto image = referee::equivalenceKey(field, referee::reducedEchelon(field, conjugate), 10, Equivalence::Semilinear);
+  EXPECT_EQ(linearKey(field, conjugate),
+            linearKey(field, randomMonomialImage(field, conjugate, random)));
+  const auto own = referee::equivalenceKey(field, referee::reducedEchelon(field, code), 10,
+                                           Equivalence::Semilinear);
+  const auto image = referee::equivalenceKey(field, referee::reducedEchelon(field, conjugate), 10,
+                                             Equivalence::Semilinear);
   EXPECT_EQ(own.key, image.key);
   EXPECT_FALSE(own.selfConjugate);
 }

@@ -128,11 +128,12 @@ TEST_P(RefereeCodeAlgebra, MacWilliamsGivesTheEnumeratedDualAndBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefereeCodeAlgebra,
-                         testing::Values(Shape{2, 9, 4}, Shape{2, 12, 7}, Shape{3, 7, 3}, Shape{4, 6, 3},
-                                         Shape{4, 7, 2}, Shape{5, 6, 2}, Shape{7, 5, 3}),
+                         testing::Values(Shape{2, 9, 4}, Shape{2, 12, 7}, Shape{3, 7, 3},
+                                         Shape{4, 6, 3}, Shape{4, 7, 2}, Shape{5, 6, 2},
+                                         Shape{7, 5, 3}),
                          [](const testing::TestParamInfo<Shape>& info) {
-                           return "q" + std::to_string(info.param.q) + "n" + std::to_string(info.param.n) + "k" +
-                                  std::to_string(info.param.k);
+                           return "q" + std::to_string(info.param.q) + "n" +
+                                  std::to_string(info.param.n) + "k" + std::to_string(info.param.k);
                          });
 
 // The weight enumerators every text gives.
@@ -184,16 +185,21 @@ TEST(RefereePermutationGroups, ClassicalOrders) {
   mpz_class factorial;
   mpz_fac_ui(factorial.get_mpz_t(), n);
   EXPECT_EQ(referee::PermutationGroup(n, {cycle(n, {0, 1}), cycle(n, all)}).order(), factorial);
-  EXPECT_EQ(referee::PermutationGroup(n, {cycle(n, {0, 1, 2}), cycle(n, {1, 2, 3}), cycle(n, {2, 3, 4})}).order(), 60);
+  EXPECT_EQ(
+      referee::PermutationGroup(n, {cycle(n, {0, 1, 2}), cycle(n, {1, 2, 3}), cycle(n, {2, 3, 4})})
+          .order(),
+      60);
   EXPECT_EQ(referee::PermutationGroup(n, {}).order(), 1);
   // Two disjoint cycles of coprime lengths: a cyclic group of order 35.
-  EXPECT_EQ(referee::PermutationGroup(n, {[&] {
-              Permutation p = cycle(n, {0, 1, 2, 3, 4});
-              const Permutation q = cycle(n, {10, 11, 12, 13, 14, 15, 16});
-              for (int i = 10; i <= 16; ++i) p[i] = q[i];
-              return p;
-            }()}).order(),
-            35);
+  EXPECT_EQ(
+      referee::PermutationGroup(n, {[&] {
+                                  Permutation p = cycle(n, {0, 1, 2, 3, 4});
+                                  const Permutation q = cycle(n, {10, 11, 12, 13, 14, 15, 16});
+                                  for (int i = 10; i <= 16; ++i) p[i] = q[i];
+                                  return p;
+                                }()})
+          .order(),
+      35);
 }
 
 TEST(RefereePermutationGroups, OrderAndMembershipAgreeWithTheClosure) {

@@ -35,7 +35,9 @@ RunRestrictions restrictionsOf(const RunSpec& r) {
   return referee::restrictionsOf(request);
 }
 
-VerifyOptions defaults(int q, bool mass = false) { return VerifyOptions{referee::defaultEquivalence(q), mass}; }
+VerifyOptions defaults(int q, bool mass = false) {
+  return VerifyOptions{referee::defaultEquivalence(q), mass};
+}
 
 std::string listed(const VerifyReport& report) {
   std::ostringstream out;
@@ -45,8 +47,8 @@ std::string listed(const VerifyReport& report) {
 
 std::string runName(const RunSpec& r) {
   return "n" + std::to_string(r.n) + "k" + std::to_string(r.k) + "d" + std::to_string(r.d) + "q" +
-         std::to_string(r.q) + "dw" + std::to_string(r.dw) + "so" + std::to_string(r.selfOrthogonal) + "dd" +
-         std::to_string(r.dualDistance);
+         std::to_string(r.q) + "dw" + std::to_string(r.dw) + "so" +
+         std::to_string(r.selfOrthogonal) + "dd" + std::to_string(r.dualDistance);
 }
 
 // ---- files the program wrote pass --------------------------------------------
@@ -68,12 +70,13 @@ TEST_P(ProgramOutput, PassesInBothFiles) {
   EXPECT_EQ(hReport.classes, hReport.records);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProgramOutput,
-                         testing::Values(RunSpec{7, 4, 3, 2}, RunSpec{8, 4, 3, 2, 1, 0, 3}, RunSpec{7, 3, 3, 3},
-                                         RunSpec{8, 4, 3, 3, 3, 1}, RunSpec{6, 2, 3, 4}, RunSpec{6, 3, 2, 4, 2, 1},
-                                         RunSpec{8, 3, 3, 4}, RunSpec{10, 2, 1, 4}, RunSpec{6, 2, 4, 5}, RunSpec{7, 3, 4, 5},
-                                         RunSpec{5, 2, 3, 7}, RunSpec{5, 1, 2, 3}),
-                         [](const testing::TestParamInfo<RunSpec>& info) { return runName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramOutput,
+    testing::Values(RunSpec{7, 4, 3, 2}, RunSpec{8, 4, 3, 2, 1, 0, 3}, RunSpec{7, 3, 3, 3},
+                    RunSpec{8, 4, 3, 3, 3, 1}, RunSpec{6, 2, 3, 4}, RunSpec{6, 3, 2, 4, 2, 1},
+                    RunSpec{8, 3, 3, 4}, RunSpec{10, 2, 1, 4}, RunSpec{6, 2, 4, 5},
+                    RunSpec{7, 3, 4, 5}, RunSpec{5, 2, 3, 7}, RunSpec{5, 1, 2, 3}),
+    [](const testing::TestParamInfo<RunSpec>& info) { return runName(info.param); });
 
 // A file verified against stricter restrictions than its run had: exactly
 // the codes that the stricter run did not produce are reported.
@@ -89,7 +92,8 @@ class StricterRestrictions : public testing::TestWithParam<Stricter> {};
 TEST_P(StricterRestrictions, FlagExactlyTheCodesTheStricterRunLeftOut) {
   const Stricter& c = GetParam();
   const ResultFile loose = generated_runs::mainFile(c.loose);
-  const VerifyReport report = referee::verifyMainFile(loose, restrictionsOf(c.strict), defaults(c.strict.q));
+  const VerifyReport report =
+      referee::verifyMainFile(loose, restrictionsOf(c.strict), defaults(c.strict.q));
   std::set<int> flagged;
   for (const auto& p : report.problems) {
     EXPECT_NE(p.reason.find(c.reason), std::string::npos) << p.reason;
@@ -102,11 +106,14 @@ TEST_P(StricterRestrictions, FlagExactlyTheCodesTheStricterRunLeftOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StricterRestrictions,
-    testing::Values(Stricter{"DualDistance", RunSpec{8, 4, 3, 2}, RunSpec{8, 4, 3, 2, 1, 0, 3}, "dual distance"},
-                    Stricter{"TernarySelfDual", RunSpec{8, 4, 3, 3}, RunSpec{8, 4, 3, 3, 3, 1}, ""},
-                    Stricter{"HermitianSelfDual", RunSpec{6, 3, 2, 4}, RunSpec{6, 3, 2, 4, 2, 1}, ""},
-                    Stricter{"MinimumDistance", RunSpec{8, 3, 3, 4}, RunSpec{8, 3, 4, 4}, "minimum distance 3, below d = 4"},
-                    Stricter{"DoublyEven", RunSpec{16, 8, 4, 2, 2, 1}, RunSpec{16, 8, 4, 2, 4, 1}, ""}),
+    testing::Values(
+        Stricter{"DualDistance", RunSpec{8, 4, 3, 2}, RunSpec{8, 4, 3, 2, 1, 0, 3},
+                 "dual distance"},
+        Stricter{"TernarySelfDual", RunSpec{8, 4, 3, 3}, RunSpec{8, 4, 3, 3, 3, 1}, ""},
+        Stricter{"HermitianSelfDual", RunSpec{6, 3, 2, 4}, RunSpec{6, 3, 2, 4, 2, 1}, ""},
+        Stricter{"MinimumDistance", RunSpec{8, 3, 3, 4}, RunSpec{8, 3, 4, 4},
+                 "minimum distance 3, below d = 4"},
+        Stricter{"DoublyEven", RunSpec{16, 8, 4, 2, 2, 1}, RunSpec{16, 8, 4, 2, 4, 1}, ""}),
     [](const testing::TestParamInfo<Stricter>& info) { return info.param.name; });
 
 // ---- damaged files fail at the right line ------------------------------------
@@ -194,10 +201,13 @@ TEST_P(DamagedRun, FailsWithTheRightLine) {
   const int expectedLine = static_cast<int>(d.recordIndex < 0 ? at.back() : at[d.recordIndex]) + 1;
   d.apply(lines);
   const ResultFile file = referee::parseResultFile(generated_runs::joined(lines), RecordKind::Main);
-  const VerifyReport report = referee::verifyMainFile(file, restrictionsOf(kDamageBase), defaults(3));
+  const VerifyReport report =
+      referee::verifyMainFile(file, restrictionsOf(kDamageBase), defaults(3));
   bool found = false;
-  for (const auto& p : report.problems) found = found || (p.line == expectedLine && p.reason.find(d.reason) != std::string::npos);
-  EXPECT_TRUE(found) << "expected line " << expectedLine << ": " << d.reason << "\ngot:\n" << listed(report);
+  for (const auto& p : report.problems)
+    found = found || (p.line == expectedLine && p.reason.find(d.reason) != std::string::npos);
+  EXPECT_TRUE(found) << "expected line " << expectedLine << ": " << d.reason << "\ngot:\n"
+                     << listed(report);
   if (d.onlyProblem) {
     EXPECT_EQ(report.problems.size(), 1u) << listed(report);
   }
@@ -205,10 +215,11 @@ TEST_P(DamagedRun, FailsWithTheRightLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedRun,
-    testing::Values(Damage{"PermutedScaledCopy", permutedScaledCopy, 1, "equivalent to record 1 (line", true},
-                    Damage{"TooSmallDistance", weightOneRow, 1, "minimum distance 1, below d = 3", true},
-                    Damage{"RankDeficient", repeatedRow, 1, "rank 2, not 3", true},
-                    Damage{"TruncatedRecord", cutInLastRecord, -1, "cut short: 1 of 3 rows", false}),
+    testing::Values(
+        Damage{"PermutedScaledCopy", permutedScaledCopy, 1, "equivalent to record 1 (line", true},
+        Damage{"TooSmallDistance", weightOneRow, 1, "minimum distance 1, below d = 3", true},
+        Damage{"RankDeficient", repeatedRow, 1, "rank 2, not 3", true},
+        Damage{"TruncatedRecord", cutInLastRecord, -1, "cut short: 1 of 3 rows", false}),
     [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 // ---- GF(4): semilinear classes by default, linear on request -----------------
@@ -221,19 +232,22 @@ TEST(QuaternaryEquivalence, AConjugateCopyIsADuplicateOnlyUnderSemilinearEquival
   std::size_t chosen = at.size();
   for (std::size_t i = 0; i < at.size() && chosen == at.size(); ++i) {
     const Matrix echelon = referee::reducedEchelon(field, rowsAt(lines, at[i], 2));
-    if (!referee::equivalenceKey(field, echelon, 10, Equivalence::Semilinear).selfConjugate) chosen = i;
+    if (!referee::equivalenceKey(field, echelon, 10, Equivalence::Semilinear).selfConjugate)
+      chosen = i;
   }
   ASSERT_LT(chosen, at.size()) << "no code of the run differs from its conjugate";
   const std::size_t other = chosen == 0 ? 1 : 0;
   setRows(lines, at[other], referee::conjugateRows(field, rowsAt(lines, at[chosen], 2)));
   const ResultFile file = referee::parseResultFile(generated_runs::joined(lines), RecordKind::Main);
 
-  const VerifyReport semilinear = referee::verifyMainFile(file, restrictionsOf(run), {Equivalence::Semilinear, false});
+  const VerifyReport semilinear =
+      referee::verifyMainFile(file, restrictionsOf(run), {Equivalence::Semilinear, false});
   ASSERT_EQ(semilinear.problems.size(), 1u) << listed(semilinear);
   EXPECT_EQ(semilinear.problems[0].line, static_cast<int>(std::max(at[other], at[chosen])) + 1);
   EXPECT_NE(semilinear.problems[0].reason.find("equivalent to record"), std::string::npos);
 
-  const VerifyReport linear = referee::verifyMainFile(file, restrictionsOf(run), {Equivalence::Linear, false});
+  const VerifyReport linear =
+      referee::verifyMainFile(file, restrictionsOf(run), {Equivalence::Linear, false});
   EXPECT_TRUE(linear.problems.empty()) << listed(linear);
   EXPECT_EQ(linear.classes, static_cast<int>(at.size()));
 }
@@ -244,11 +258,12 @@ class MassFormula : public testing::TestWithParam<RunSpec> {};
 
 TEST_P(MassFormula, HoldsForTheProgramsClassification) {
   const RunSpec& r = GetParam();
-  const VerifyReport report = referee::verifyMainFile(generated_runs::mainFile(r), restrictionsOf(r), defaults(r.q, true));
+  const VerifyReport report =
+      referee::verifyMainFile(generated_runs::mainFile(r), restrictionsOf(r), defaults(r.q, true));
   EXPECT_TRUE(report.problems.empty()) << listed(report);
   ASSERT_TRUE(report.mass.has_value());
-  EXPECT_TRUE(report.mass->holds()) << report.mass->classesAccountFor.get_str() << " of "
-                                    << report.mass->selfDualCodes.get_str();
+  EXPECT_TRUE(report.mass->holds())
+      << report.mass->classesAccountFor.get_str() << " of " << report.mass->selfDualCodes.get_str();
 }
 
 // The lengths up to 24 (ternary 20) take longer and are checked by
@@ -262,7 +277,9 @@ std::vector<RunSpec> smallSelfDualRuns() {
 }
 
 INSTANTIATE_TEST_SUITE_P(SelfDual, MassFormula, testing::ValuesIn(smallSelfDualRuns()),
-                         [](const testing::TestParamInfo<RunSpec>& info) { return runName(info.param); });
+                         [](const testing::TestParamInfo<RunSpec>& info) {
+                           return runName(info.param);
+                         });
 
 // A classification that lost a class, or holds one twice, does not add up.
 TEST(MassFormulaFaults, AMissingOrRepeatedClassBreaksTheSum) {
@@ -272,16 +289,19 @@ TEST(MassFormulaFaults, AMissingOrRepeatedClassBreaksTheSum) {
   ASSERT_GE(at.size(), 2u);
 
   Lines missing = lines;
-  missing.erase(missing.begin() + static_cast<long>(at[1]), missing.begin() + static_cast<long>(at[1]) + 7);
+  missing.erase(missing.begin() + static_cast<long>(at[1]),
+                missing.begin() + static_cast<long>(at[1]) + 7);
   const VerifyReport withoutOne = referee::verifyMainFile(
-      referee::parseResultFile(generated_runs::joined(missing), RecordKind::Main), restrictionsOf(run), defaults(2, true));
+      referee::parseResultFile(generated_runs::joined(missing), RecordKind::Main),
+      restrictionsOf(run), defaults(2, true));
   ASSERT_TRUE(withoutOne.mass.has_value());
   EXPECT_LT(withoutOne.mass->classesAccountFor, withoutOne.mass->selfDualCodes);
 
   Lines repeated = lines;
   setRows(repeated, at[1], rowsAt(lines, at[0], 6));
   const VerifyReport twice = referee::verifyMainFile(
-      referee::parseResultFile(generated_runs::joined(repeated), RecordKind::Main), restrictionsOf(run), defaults(2, true));
+      referee::parseResultFile(generated_runs::joined(repeated), RecordKind::Main),
+      restrictionsOf(run), defaults(2, true));
   ASSERT_TRUE(twice.mass.has_value());
   EXPECT_LT(twice.mass->classesAccountFor, twice.mass->selfDualCodes);
   EXPECT_EQ(twice.classes, static_cast<int>(at.size()) - 1);
@@ -304,13 +324,15 @@ TEST_P(MassRefusals, NameWhyTheFormulaDoesNotApply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MassRefusals,
-    testing::Values(Refusal{"QuaternaryField", RunSpec{6, 3, 2, 4, 2, 1}, "not q = 4"},
-                    Refusal{"NotHalfTheLength", RunSpec{8, 3, 2, 2, 2, 1}, "k = n/2"},
-                    Refusal{"NotSelfOrthogonal", RunSpec{8, 4, 2, 2, 2, 0}, "not restricted to self-orthogonal"},
-                    Refusal{"OddLength", RunSpec{9, 4, 2, 2, 2, 1}, "k = n/2"},
-                    Refusal{"DoublyEvenLength", RunSpec{12, 6, 4, 2, 4, 1}, "divisible by 8"},
-                    Refusal{"DistanceExcludesCodes", RunSpec{12, 6, 4, 2, 2, 1}, "excludes weight 2"},
-                    Refusal{"DualDistanceExcludesCodes", RunSpec{12, 6, 3, 3, 3, 1, 4}, "dual distance 4"}),
+    testing::Values(
+        Refusal{"QuaternaryField", RunSpec{6, 3, 2, 4, 2, 1}, "not q = 4"},
+        Refusal{"NotHalfTheLength", RunSpec{8, 3, 2, 2, 2, 1}, "k = n/2"},
+        Refusal{"NotSelfOrthogonal", RunSpec{8, 4, 2, 2, 2, 0},
+                "not restricted to self-orthogonal"},
+        Refusal{"OddLength", RunSpec{9, 4, 2, 2, 2, 1}, "k = n/2"},
+        Refusal{"DoublyEvenLength", RunSpec{12, 6, 4, 2, 4, 1}, "divisible by 8"},
+        Refusal{"DistanceExcludesCodes", RunSpec{12, 6, 4, 2, 2, 1}, "excludes weight 2"},
+        Refusal{"DualDistanceExcludesCodes", RunSpec{12, 6, 3, 3, 3, 1, 4}, "dual distance 4"}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 }  // namespace

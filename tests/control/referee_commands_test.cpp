@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"InfoUnreadable", "info missing.2", "cannot read missing.2"},
         Usage{"ExportWithoutFormat", "export 7_4_3.2", "--format"},
         Usage{"ExportUnknownFormat", "export 7_4_3.2 --format maple", "--format"}),
-    [](const testing::TestParamInfo<Usage>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Usage>& test) { return test.param.name; });
 
 TEST(InfoCommand, PrintsTheGroupOrderAndWeightsOfEachCode) {
   const RunFilesDirectory files(RunSpec{7, 4, 3, 2});

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                "    {\"record\": 2, \"line\": 14, \"length\": 2, \"dimension\": 1, \"q\": 2, "
                "\"rows\": [[1,1]]}\n"
                "  ]\n}\n"}),
-    [](const testing::TestParamInfo<Syntax>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Syntax>& test) { return test.param.name; });
 
 TEST(ExportFormats, NamedAsOnTheCommandLine) {
   EXPECT_EQ(referee::exportFormatNamed("gap"), ExportFormat::Gap);

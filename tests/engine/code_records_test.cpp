@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                "record number 2 where 1 was due", 1},
         Damage{"HFileCountsPerDimension", &kHFile, replaceLine(12, " RES 2    3 "), 12,
                "counts 3 codes of dimension 2, the file holds 2", 2}),
-    [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Damage>& test) { return test.param.name; });
 
 TEST(ResultFileReader, ReportsAFileThatCannotBeRead) {
   const ResultFile file = referee::readResultFile("/nonexistent/7_4_3.2", RecordKind::Main);

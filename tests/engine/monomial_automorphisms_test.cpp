@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownGroup{"Golay24", 2, known_codes::golay24, "244823040"},
                     KnownGroup{"TernaryGolay12", 3, known_codes::ternaryGolay12, "190080"},
                     KnownGroup{"Hexacode", 4, known_codes::hexacode, "1080"}),
-    [](const testing::TestParamInfo<KnownGroup>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<KnownGroup>& test) { return test.param.name; });
 
 struct SmallShape {
   int q;
@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MonomialAgainstBruteForce,
                                          SmallShape{3, 5, 3}, SmallShape{4, 5, 2},
                                          SmallShape{4, 5, 4}, SmallShape{5, 4, 2},
                                          SmallShape{7, 3, 1}, SmallShape{7, 4, 2}),
-                         [](const testing::TestParamInfo<SmallShape>& info) {
-                           return "q" + std::to_string(info.param.q) + "n" +
-                                  std::to_string(info.param.n) + "k" + std::to_string(info.param.k);
+                         [](const testing::TestParamInfo<SmallShape>& test) {
+                           return "q" + std::to_string(test.param.q) + "n" +
+                                  std::to_string(test.param.n) + "k" + std::to_string(test.param.k);
                          });
 
 // Small random codes over GF(4): the semilinear key joins each code with

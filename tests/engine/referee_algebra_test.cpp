@@ -131,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RefereeCodeAlgebra,
                          testing::Values(Shape{2, 9, 4}, Shape{2, 12, 7}, Shape{3, 7, 3},
                                          Shape{4, 6, 3}, Shape{4, 7, 2}, Shape{5, 6, 2},
                                          Shape{7, 5, 3}),
-                         [](const testing::TestParamInfo<Shape>& info) {
-                           return "q" + std::to_string(info.param.q) + "n" +
-                                  std::to_string(info.param.n) + "k" + std::to_string(info.param.k);
+                         [](const testing::TestParamInfo<Shape>& test) {
+                           return "q" + std::to_string(test.param.q) + "n" +
+                                  std::to_string(test.param.n) + "k" + std::to_string(test.param.k);
                          });
 
 // The weight enumerators every text gives.

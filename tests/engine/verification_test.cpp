@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RunSpec{8, 4, 3, 3, 3, 1}, RunSpec{6, 2, 3, 4}, RunSpec{6, 3, 2, 4, 2, 1},
                     RunSpec{8, 3, 3, 4}, RunSpec{10, 2, 1, 4}, RunSpec{6, 2, 4, 5},
                     RunSpec{7, 3, 4, 5}, RunSpec{5, 2, 3, 7}, RunSpec{5, 1, 2, 3}),
-    [](const testing::TestParamInfo<RunSpec>& info) { return runName(info.param); });
+    [](const testing::TestParamInfo<RunSpec>& test) { return runName(test.param); });
 
 // A file verified against stricter restrictions than its run had: exactly
 // the codes that the stricter run did not produce are reported.
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stricter{"MinimumDistance", RunSpec{8, 3, 3, 4}, RunSpec{8, 3, 4, 4},
                  "minimum distance 3, below d = 4"},
         Stricter{"DoublyEven", RunSpec{16, 8, 4, 2, 2, 1}, RunSpec{16, 8, 4, 2, 4, 1}, ""}),
-    [](const testing::TestParamInfo<Stricter>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Stricter>& test) { return test.param.name; });
 
 // ---- damaged files fail at the right line ------------------------------------
 
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"TooSmallDistance", weightOneRow, 1, "minimum distance 1, below d = 3", true},
         Damage{"RankDeficient", repeatedRow, 1, "rank 2, not 3", true},
         Damage{"TruncatedRecord", cutInLastRecord, -1, "cut short: 1 of 3 rows", false}),
-    [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Damage>& test) { return test.param.name; });
 
 // ---- GF(4): semilinear classes by default, linear on request -----------------
 
@@ -277,8 +277,8 @@ std::vector<RunSpec> smallSelfDualRuns() {
 }
 
 INSTANTIATE_TEST_SUITE_P(SelfDual, MassFormula, testing::ValuesIn(smallSelfDualRuns()),
-                         [](const testing::TestParamInfo<RunSpec>& info) {
-                           return runName(info.param);
+                         [](const testing::TestParamInfo<RunSpec>& test) {
+                           return runName(test.param);
                          });
 
 // A classification that lost a class, or holds one twice, does not add up.
@@ -333,6 +333,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DoublyEvenLength", RunSpec{12, 6, 4, 2, 4, 1}, "divisible by 8"},
         Refusal{"DistanceExcludesCodes", RunSpec{12, 6, 4, 2, 2, 1}, "excludes weight 2"},
         Refusal{"DualDistanceExcludesCodes", RunSpec{12, 6, 3, 3, 3, 1, 4}, "dual distance 4"}),
-    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Refusal>& test) { return test.param.name; });
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "engine/code_records.h"
 
+#include "engine/verification.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,6 +181,51 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"HFileCountsPerDimension", &kHFile, replaceLine(12, " RES 2    3 "), 12,
                "counts 3 codes of dimension 2, the file holds 2", 2}),
     [](const testing::TestParamInfo<Damage>& test) { return test.param.name; });
+
+// Random damage of every kind: characters changed, dropped or doubled. The
+// reader hands on only well-formed records, and it and the verification
+// answer with one-line problems, never a crash.
+TEST(ResultFileReader, SurvivesRandomDamage) {
+  const std::string good = joined(kMainFile);
+  const std::string alphabet = "?0123456789ABFGx \n";
+  ClassificationRequest request;
+  request.n = 5;
+  request.k = 2;
+  request.d = 3;
+  request.q = 3;
+  const referee::RunRestrictions restrictions = referee::restrictionsOf(request);
+  std::mt19937 random(5233);
+  for (int trial = 0; trial < 500; ++trial) {
+    std::string text = good;
+    const int edits = 1 + trial % 6;
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = random() % text.size();
+      const char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0:
+          text[at] = c;
+          break;
+        case 1:
+          text.erase(at, 1 + random() % 8);
+          break;
+        default:
+          text.insert(at, std::string(1 + random() % 3, c));
+          break;
+      }
+    }
+    const ResultFile file = referee::parseResultFile(text, RecordKind::Any);
+    const auto report = referee::verifyMainFile(file, restrictions, {});
+    for (const auto& p : report.problems)
+      EXPECT_EQ(p.reason.find('\n'), std::string::npos) << p.reason;
+    for (const auto& record : file.records) {
+      ASSERT_EQ(static_cast<int>(record.rows.size()), record.dimension);
+      for (const auto& row : record.rows) {
+        ASSERT_EQ(static_cast<int>(row.size()), record.length);
+        for (auto x : row) EXPECT_LT(x, record.q);
+      }
+    }
+  }
+}
 
 TEST(ResultFileReader, ReportsAFileThatCannotBeRead) {
   const ResultFile file = referee::readResultFile("/nonexistent/7_4_3.2", RecordKind::Main);

@@ -139,13 +139,15 @@ void expectVerified(const Classification& c, const TempDir& dir) {
   const referee::VerifyOptions options{referee::defaultEquivalence(c.q), false};
   const std::string name = mainFileName(c, false);
   for (const bool hFile : {false, true}) {
-    const referee::ResultFile file = referee::parseResultFile(
-        dir.read(hFile ? name + "h" : name), hFile ? referee::RecordKind::H : referee::RecordKind::Main);
-    const referee::VerifyReport report = hFile ? referee::verifyHFile(file, restrictions, options)
-                                               : referee::verifyMainFile(file, restrictions, options);
+    const referee::ResultFile file =
+        referee::parseResultFile(dir.read(hFile ? name + "h" : name),
+                                 hFile ? referee::RecordKind::H : referee::RecordKind::Main);
+    const referee::VerifyReport report = hFile
+                                             ? referee::verifyHFile(file, restrictions, options)
+                                             : referee::verifyMainFile(file, restrictions, options);
     for (const auto& problem : report.problems)
-      ADD_FAILURE() << describe(c) << (hFile ? " h file" : " main file") << " line " << problem.line << ": "
-                    << problem.reason;
+      ADD_FAILURE() << describe(c) << (hFile ? " h file" : " main file") << " line " << problem.line
+                    << ": " << problem.reason;
   }
 }
 

@@ -19,7 +19,6 @@ struct VerifyArguments {
   RestrictionOptions restrictions;
   std::string hFile;
   bool mass = false;
-  std::string equivalence;  // empty: the default for q
 };
 
 struct InfoArguments {
@@ -65,9 +64,10 @@ int executeVerify(const VerifyArguments& a) {
   if (!refusal.empty()) return usageError(verb, refusal);
   const referee::RunRestrictions restrictions = referee::restrictionsOf(request);
   referee::VerifyOptions options;
-  options.equivalence = a.equivalence.empty()       ? referee::defaultEquivalence(a.q)
-                        : a.equivalence == "linear" ? referee::Equivalence::Linear
-                                                    : referee::Equivalence::Semilinear;
+  // The run's own equivalence: linear on request, otherwise semilinear for
+  // q = 4 (and monomial for the other fields, where the two agree).
+  options.equivalence =
+      request.linearEquivalence ? referee::Equivalence::Linear : referee::defaultEquivalence(a.q);
   options.massFormula = a.mass;
   if (a.mass) {
     const referee::MassFamily family = referee::massFamily(restrictions);
@@ -108,12 +108,6 @@ void addVerifyCommand(CLI::App& app, int& exitCode) {
   verify->add_flag(
       "--mass", arguments->mass,
       "check the mass formula (binary, doubly-even or ternary self-dual classifications)");
-  verify
-      ->add_option(
-          "--equivalence", arguments->equivalence,
-          "linear (monomial maps) or semilinear (also x -> x^2 for q = 4); default: semilinear for "
-          "q = 4, where the program classifies that way")
-      ->check(CLI::IsMember({"linear", "semilinear"}));
   verify->callback([arguments, &exitCode] { exitCode = executeVerify(*arguments); });
 }
 

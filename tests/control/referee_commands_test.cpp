@@ -77,6 +77,27 @@ TEST(VerifyCommand, ReportsADuplicateAtItsLineAndExitsWithOne) {
   EXPECT_NE(out[1].find(": 19 records, 18 classes, 1 problems"), std::string::npos) << out[1];
 }
 
+// GF(4): a run under linear equivalence holds one class more than the
+// semilinear one (a code and its conjugate); verify follows the run's
+// --equivalence, and under the default finds that pair equivalent.
+TEST(VerifyCommand, FollowsTheRunsEquivalenceOverGF4) {
+  TempDir dir;
+  ASSERT_EQ(runTessera(dir.path(), "run 10 2 1 4 --equivalence linear --quiet").status, kSuccess);
+  const ProgramRun linear = runTessera(dir.path(), "verify 10_2_1.4 10 2 1 4 --equivalence linear");
+  EXPECT_EQ(linear.status, kSuccess) << linear.out;
+  const ProgramRun semilinear = runTessera(dir.path(), "verify 10_2_1.4 10 2 1 4");
+  EXPECT_EQ(semilinear.status, kProblem);
+  const auto out = lines(semilinear.out);
+  ASSERT_EQ(out.size(), 2u) << semilinear.out;
+  EXPECT_NE(out[0].find(": equivalent to record "), std::string::npos) << out[0];
+  const std::string records =
+      std::to_string(generated_runs::mainFile(RunSpec{10, 2, 1, 4}).records.size());
+  EXPECT_NE(
+      lines(linear.out).back().find(": " + std::to_string(std::stoi(records) + 1) + " records"),
+      std::string::npos)
+      << linear.out;
+}
+
 struct Usage {
   const char* name;
   std::string arguments;

@@ -135,8 +135,11 @@ std::string mainFileName(const Classification& c, bool brute) {
 
 // The referee, which shares nothing with the generation, passes both files.
 void expectVerified(const Classification& c, const TempDir& dir) {
-  const referee::RunRestrictions restrictions = referee::restrictionsOf(requestOf(c, dir));
-  const referee::VerifyOptions options{referee::defaultEquivalence(c.q), false};
+  const ClassificationRequest request = requestOf(c, dir);
+  const referee::RunRestrictions restrictions = referee::restrictionsOf(request);
+  const referee::VerifyOptions options{
+      request.linearEquivalence ? referee::Equivalence::Linear : referee::defaultEquivalence(c.q),
+      false};
   const std::string name = mainFileName(c, false);
   for (const bool hFile : {false, true}) {
     const referee::ResultFile file =

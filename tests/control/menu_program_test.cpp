@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenSettings{"WordInHeader", 6, "twelve"},
                     BrokenSettings{"FractionInWeights", 30, "1.5"},
                     BrokenSettings{"HugeLength", 5, "4294967320"}),
-    [](const testing::TestParamInfo<BrokenSettings>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BrokenSettings>& testInfo) { return testInfo.param.name; });
 
 // Parameters the generation cannot carry out are refused at the launch, with
 // the reason, and nothing is saved.
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedLaunch{"BruteBeyondTables", "2\n790\n10\n8\n2\n1\n0\n6\n8\n",
                                   "n + k = 800"},
                     RefusedLaunch{"SevenTooLong", "2\n700\n5\n8\n7\n1\n0\n1\n8\n", "q = 7"}),
-    [](const testing::TestParamInfo<RefusedLaunch>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusedLaunch>& testInfo) { return testInfo.param.name; });
 
 }  // namespace
 

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{6, 264}, {9, 440}, {12, 24}}},
         KnownCode{"Hexacode", 4, true, hexacode, 6, 3, 4, {{4, 45}, {6, 18}}},
         KnownCode{"HexacodeBytes", 4, false, hexacode, 6, 3, 4, {{4, 45}, {6, 18}}}),
-    [](const ::testing::TestParamInfo<KnownCode>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KnownCode>& testInfo) { return std::string(testInfo.param.name); });
 
 // The dual of the Golay code is the Golay code: the dual-distance check at 8
 // passes and at 9 fails.

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"QuaternarySelfOrthogonalDrops", 4, 24, 1, {3, 4, 6}, 1, kUntouched, {4, 6}},
         RuleCase{"FiveUnchanged", 5, 24, 1, {3, 7}, 1, kUntouched, {3, 7}},
         RuleCase{"SevenUnchanged", 7, 24, 0, {4}, 0, kUntouched, {4}}),
-    [](const testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RuleCase>& testInfo) { return testInfo.param.name; });
 
 // Over many weight sets: a self-orthogonality test that is switched on never
 // contradicts an allowed weight (binary and ternary self-orthogonal codes
@@ -225,6 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"SevenBruteTooLong", 7, 660, 7, 8, true, true},
                     // Nothing to seed is not an error: the run finds no code.
                     RefusalCase{"DistanceAboveSingletonBound", 2, 10, 5, 8, false, false}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusalCase>& testInfo) { return testInfo.param.name; });
 
 }  // namespace

@@ -117,9 +117,9 @@ std::vector<LengthCase> lengthCases() {
 
 INSTANTIATE_TEST_SUITE_P(ShortAndWordBoundaryLengths, PackedArithmetic,
                          testing::ValuesIn(lengthCases()),
-                         [](const auto& info) {
-                           return "q" + std::to_string(info.param.q) + "_n" +
-                                  std::to_string(info.param.n);
+                         [](const auto& testInfo) {
+                           return "q" + std::to_string(testInfo.param.q) + "_n" +
+                                  std::to_string(testInfo.param.n);
                          });
 
 std::vector<Byte> bits(const Word* row, int W) {

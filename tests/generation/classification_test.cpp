@@ -237,8 +237,8 @@ const Classification kTinyClassifications[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(TinyParameters, AgainstBruteForce, testing::ValuesIn(kTinyClassifications),
-                         [](const auto& info) {
-                           const Classification& c = info.param;
+                         [](const auto& testInfo) {
+                           const Classification& c = testInfo.param;
                            return "n" + std::to_string(c.n) + "k" + std::to_string(c.k) + "d" +
                                   std::to_string(c.d) + "q" + std::to_string(c.q) + "dw" +
                                   std::to_string(c.dw) + "so" + std::to_string(c.selfOrthogonal) +
@@ -287,9 +287,9 @@ TEST_P(KnownClassifications, MatchTheLiterature) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Literature, KnownClassifications, testing::ValuesIn(kKnown),
-                         [](const auto& info) {
+                         [](const auto& testInfo) {
                            std::string name;
-                           for (const char* ch = info.param.name; *ch != 0; ++ch)
+                           for (const char* ch = testInfo.param.name; *ch != 0; ++ch)
                              name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
                            return name;
                          });
@@ -324,11 +324,11 @@ std::vector<BruteCase> bruteCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStart, BruteGeneration, testing::ValuesIn(bruteCases()),
-                         [](const auto& info) {
-                           const Classification& c = info.param.parameters;
+                         [](const auto& testInfo) {
+                           const Classification& c = testInfo.param.parameters;
                            return "n" + std::to_string(c.n) + "k" + std::to_string(c.k) + "d" +
                                   std::to_string(c.d) + "q" + std::to_string(c.q) + "from" +
-                                  std::to_string(info.param.start);
+                                  std::to_string(testInfo.param.start);
                          });
 
 }  // namespace

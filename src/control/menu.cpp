@@ -230,7 +230,7 @@ void restrictWeights() {
 }
 
 void menuPrologue() {
-  useDataDirectory("");
+  makeDataDirectory("");
   loadSettings(settingsPath);
   runParameters.dualDistance = 1;
 }

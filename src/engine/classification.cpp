@@ -5,14 +5,9 @@
 
 #include "engine/launch_rules.h"
 #include "field/field_tables.h"
-#include "generation/candidate.h"
-#include "generation/code_store.h"
-#include "generation/data_directory.h"
-#include "generation/extension.h"
 #include "generation/run_clock.h"
-#include "generation/run_failure.h"
 #include "generation/run_observer.h"
-#include "generation/seed_file.h"
+#include "generation/search.h"
 
 namespace {
 
@@ -101,22 +96,13 @@ std::string elapsedText(double seconds) {
   return summaryBuffer;
 }
 
-// The process-wide tables a run reads: the bit and field tables once, and
-// the code store's directory whenever nobody has made it yet.
+// The process-wide tables a run reads: the bit and field tables, made once.
 void prepareTables() {
   static bool tablesReady = false;
   if (!tablesReady) {
     initStartupTables();
     tablesReady = true;
   }
-  if (bucketHead.a == nullptr) allocateStoreDirectory();
-}
-
-// The search itself, from the seeds of dimension 1 to dimension k.
-void search(const RunParameters& p, RunObserver& observer) {
-  if (!writeSeeds(p)) return;
-  if (runState.k == 1) writeDimensionOneCodes(observer);
-  extendDimension(1, observer);
 }
 
 }  // namespace
@@ -192,6 +178,7 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
 
   prepareTables();
   RunParameters p = parameters;
+  std::int32_t doublyEven = 0;
   applyLaunchRules(p, doublyEven);
   setPackedSwitches(p.q);
   p.bruteMode = brute ? 1 : 0;
@@ -201,26 +188,20 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
     // The brute codes of dimension k are built over length n + k.
     p.n += p.k;
   }
-  searchParameters = p;
-  copyParametersToRunState();
-  runState.currentLength = p.n;
 
   const std::int64_t startMs = processorMilliseconds();
-  progressTick = startMs;
-  useDataDirectory(resultPrefix);
-  ResultFiles files(p, resultPrefix);
+  Search search(p, doublyEven, resultPrefix);
+  const RunFailure& failure = search.failure;
+  ResultFiles files(p, resultPrefix, search.failure);
   RunForwarder forwarder(files, reporter, p.k, startMs);
-  clearRunFailure(&forwarder);
-  hashFileCount = 1;
-  hashFilePaths[0] = dataDirectory + kStoreFileName;
+  search.failure.tell(&forwarder);
 
-  clearCandidateCounts();
-  if (files.open()) search(p, forwarder);
-  result.candidates = candidateCounts();
-  result.labelling = labellerCounts();
-  const bool interrupted = runFailed() && runFailureReason() == kInterruptedReason;
+  if (files.open()) search.run(forwarder);
+  result.candidates = search.candidates().counts();
+  result.labelling = search.candidates().labellerCounts();
+  const bool interrupted = failure.failed() && failure.reason() == kInterruptedReason;
   result.seconds = secondsSince(startMs);
-  const bool completed = !runFailed() && files.complete(result.seconds);
+  const bool completed = !failure.failed() && files.complete(result.seconds);
   files.abandon();
   collectCounts(files, p.k, result);
   result.files = files.names();
@@ -234,9 +215,8 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
     reporter.failure(kInterruptedLine);
   } else {
     result.outcome = RunOutcome::failed;
-    result.reason = "file error: " + runFailureReason();
+    result.reason = "file error: " + failure.reason();
     reporter.failure(kStoppedLine);
   }
-  clearRunFailure();
   return result;
 }

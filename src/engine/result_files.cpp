@@ -30,22 +30,23 @@ void writeParameterLine(std::FILE* file, const RunParameters& p, int n, const ch
                n, p.k, p.d, p.q, p.dw, p.selfOrthogonal, separator, p.dualDistance);
 }
 
-bool openWithHeader(std::FILE*& file, const std::string& path, const RunParameters& p) {
-  file = openFileChecked(path, "w");
+bool openWithHeader(RunFailure& failure, std::FILE*& file, const std::string& path,
+                    const RunParameters& p) {
+  file = openFileChecked(failure, path, "w");
   if (file == nullptr) return false;
   writeResultHeader(file, p);
-  return checkStream(file, path);
+  return checkStream(failure, file, path);
 }
 
-void flushResultFile(std::FILE* file, const std::string& path) {
+void flushResultFile(RunFailure& failure, std::FILE* file, const std::string& path) {
   if (file == nullptr) return;
   std::fflush(file);
-  checkStream(file, path);
+  checkStream(failure, file, path);
 }
 
-bool renameChecked(const std::string& from, const std::string& to) {
+bool renameChecked(RunFailure& failure, const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  reportFileFailure(to, streamFailureReason(nullptr));
+  failure.reportFileFailure(to, streamFailureReason(nullptr));
   return false;
 }
 
@@ -94,9 +95,11 @@ int firstSummaryDimension(const RunParameters& p) {
   return p.startDimension != 0 ? p.startDimension : 2;
 }
 
-ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& prefix)
+ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& prefix,
+                         RunFailure& failure)
     : parameters_(parameters),
       names_(resultFileNames(parameters, prefix)),
+      failure_(failure),
       lengthCounts_(static_cast<std::size_t>(kTableLengths + 1) * (kTableDimensions + 1), 0) {}
 
 ResultFiles::~ResultFiles() { abandon(); }
@@ -107,8 +110,8 @@ ResultFileNames ResultFiles::partialNames() const {
 
 bool ResultFiles::open() {
   const ResultFileNames writing = partialNames();
-  return openWithHeader(hFile_, writing.h, parameters_) &&
-         openWithHeader(mainFile_, writing.main, parameters_);
+  return openWithHeader(failure_, hFile_, writing.h, parameters_) &&
+         openWithHeader(failure_, mainFile_, writing.main, parameters_);
 }
 
 void ResultFiles::writeMainRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
@@ -123,7 +126,7 @@ void ResultFiles::writeMainRecord(const std::int32_t rows[][kMaxPositions], cons
     lineBuffer_[used++] = '\n';
     std::fwrite(lineBuffer_, 1, used, mainFile_);
   }
-  checkStream(mainFile_, partial(names_.main));
+  checkStream(failure_, mainFile_, partial(names_.main));
 }
 
 void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
@@ -142,7 +145,7 @@ void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const R
     lineBuffer_[used++] = '\n';
     std::fwrite(lineBuffer_, 1, used, hFile_);
   }
-  checkStream(hFile_, partial(names_.h));
+  checkStream(failure_, hFile_, partial(names_.h));
 }
 
 std::string ResultFiles::summaryItems() const {
@@ -156,26 +159,26 @@ std::string ResultFiles::summaryItems() const {
 }
 
 bool ResultFiles::closeWithSummary(std::FILE*& file, const std::string& path, double seconds) {
-  if (file != nullptr && !runFailed()) {
+  if (file != nullptr && !failure_.failed()) {
     std::fputs(summaryItems().c_str(), file);
     std::fprintf(file, "\n ==  Elapsed time: %.2fs\n", seconds);
   }
-  return closeFileChecked(file, path);
+  return closeFileChecked(failure_, file, path);
 }
 
 bool ResultFiles::complete(double seconds) {
   const ResultFileNames writing = partialNames();
   // Every code record must have reached its file before either file shows a
   // summary.
-  flushResultFile(hFile_, writing.h);
-  flushResultFile(mainFile_, writing.main);
+  flushResultFile(failure_, hFile_, writing.h);
+  flushResultFile(failure_, mainFile_, writing.main);
   const bool hClosed = closeWithSummary(hFile_, writing.h, seconds);
   const bool mainClosed = closeWithSummary(mainFile_, writing.main, seconds);
-  if (!hClosed || !mainClosed || runFailed()) return false;
+  if (!hClosed || !mainClosed || failure_.failed()) return false;
   if (!writeLengthTable(writing.lengthTable)) return false;
   // The length table last: it is the file that claims the run's counts.
-  return renameChecked(writing.main, names_.main) && renameChecked(writing.h, names_.h) &&
-         renameChecked(writing.lengthTable, names_.lengthTable);
+  return renameChecked(failure_, writing.main, names_.main) && renameChecked(failure_, writing.h, names_.h) &&
+         renameChecked(failure_, writing.lengthTable, names_.lengthTable);
 }
 
 void ResultFiles::abandon() {
@@ -196,11 +199,11 @@ std::vector<LengthCount> ResultFiles::lengthTable() const {
 }
 
 bool ResultFiles::writeLengthTable(const std::string& path) {
-  std::FILE* file = openFileChecked(path, "w");
+  std::FILE* file = openFileChecked(failure_, path, "w");
   if (file == nullptr) return false;
   for (const LengthCount& entry : lengthTable()) {
     std::fprintf(file, "   %d     %d      %lld\n", entry.length, entry.dimension,
                  static_cast<long long>(entry.count));
   }
-  return closeFileChecked(file, path);
+  return closeFileChecked(failure_, file, path);
 }

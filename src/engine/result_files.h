@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "generation/run_failure.h"
 #include "generation/run_parameters.h"
 #include "records/limits.h"
 
@@ -51,7 +52,8 @@ struct LengthCount {
 
 class ResultFiles {
  public:
-  ResultFiles(const RunParameters& parameters, const std::string& prefix);
+  // File failures go to `failure`, which stops the run.
+  ResultFiles(const RunParameters& parameters, const std::string& prefix, RunFailure& failure);
   ~ResultFiles();
   ResultFiles(const ResultFiles&) = delete;
   ResultFiles& operator=(const ResultFiles&) = delete;
@@ -91,6 +93,7 @@ class ResultFiles {
 
   RunParameters parameters_;
   ResultFileNames names_;
+  RunFailure& failure_;
   std::FILE* mainFile_ = nullptr;
   std::FILE* hFile_ = nullptr;
   std::int64_t fullDimensionCodes_ = 0;

@@ -2,22 +2,14 @@
 
 #include <cstdint>
 
-#include "canonical/labeller.h"
-#include "generation/data_directory.h"
-#include "generation/run_clock.h"
-#include "generation/run_observer.h"
-#include "generation/run_failure.h"
-#include "generation/run_parameters.h"
 #include "distance/dual_code.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
 #include "field/field_tables.h"
-#include "generation/code_store.h"
-#include "generation/extension.h"
-#include "generation/generator_rows.h"
-#include "generation/split_tables.h"
+#include "generation/run_clock.h"
+#include "generation/run_observer.h"
+#include "generation/search.h"
 #include "invariants/codeword_sets.h"
-#include "invariants/column_invariants.h"
 #include "records/checks.h"
 
 namespace {
@@ -29,76 +21,17 @@ constexpr std::uint64_t kFewWordsFactor = 1000;
 // Dimensions from this one on use the multi-matrix distance check.
 constexpr int kLargeCheckDimension = 10;
 
-std::int32_t newRow[kMaxPositions];
-ByteMatrix candidateCode;
-ByteMatrix dualRecord;
-DistanceEngine distanceEngine;
-ClassRepresentatives childClasses;
-ColumnInvariants columnInvariants;
-// The candidate's incidence matrix and the colours of its columns, as the
-// invariants leave them for the labeller.
-ByteMatrix incidenceMatrix;
-IntMatrix columnColours;
-int coloursInUse = 0;
-IncidenceTarget labellerInput{columnInvariants, incidenceMatrix, columnColours, coloursInUse};
-
-// The labeller of the candidates' incidence matrices; it keeps its memory
-// from one candidate to the next.
-CanonicalLabeller labeller;
-CandidateCounts counts;
-
-int redundancyLength() { return runState.n - runState.k; }
-
-// ---- the child's rows -------------------------------------------------------
-
-int buildNewRow(int q) {
-  const int redundancy = redundancyLength();
-  for (int p = 0; p <= redundancy; ++p) newRow[p] = kUnwritten;
-  int position = 0;
-  int classTotal = 0;
-  for (int c = 0; c < parentRows; ++c) {
-    for (int i = 0; i < q; ++i) {
-      if (parentTable[c][0][i] == 0) continue;
-      classTotal += parentTable[c][0][i];
-      for (int v = 0; v < q; ++v)
-        for (int t = splitTable[c][v][i]; t > 0 && position < redundancy; --t) newRow[++position] = v;
-    }
-  }
-  if (position != classTotal) failCheck("tarvo", 1562, "tt!=tn");
-  return position;
-}
-
-// Loads the current code (m rows of the current length) into the code
-// record. Columns the new row has not reached yet are cleared.
-void loadCode(int m, int type) {
-  const int length = runState.currentLength;
-  candidateCode = ensureByteMatrix(candidateCode, m, length, runState.q);
-  candidateCode.dim = m;
-  candidateCode.d = runState.d;
-  for (int r = 1; r <= m; ++r)
-    for (int c = 1; c <= length; ++c) candidateCode.a[r][c] = static_cast<Byte>(generatorRows[r][c]);
-  if (type != kEnumeratedChild) return;
-  for (int c = 1; c <= length - m; ++c) {
-    if (generatorRows[m][c] >= 0) continue;
-    for (int r = 1; r <= m; ++r) candidateCode.a[r][c] = 0;
-  }
-}
-
-int checkDistanceOf(const ByteMatrix& code) {
-  return code.dim < kLargeCheckDimension ? checkDistanceSmall(distanceEngine, code)
-                                           : checkDistanceLarge(distanceEngine, code);
-}
-
-// ---- restrictions -------------------------------------------------------------
+int redundancyLength(const Search& search) { return search.state.n - search.state.k; }
 
 int conjugate(int x) { return x == 2 ? 3 : x == 3 ? 2 : x; }
 
-int isSelfOrthogonalStep(int m) {
-  const int q = runState.q;
-  const int length = runState.currentLength;
-  const std::int32_t* now = generatorRows[m];
-  const std::int32_t* before = generatorRows[m - 1];
+int isSelfOrthogonalStep(Search& search, int m) {
+  const int q = search.state.q;
+  const int length = search.state.currentLength;
+  const std::int32_t* now = search.rows()[m];
+  const std::int32_t* before = search.rows()[m - 1];
   if (q == 2) {
+    const bool doublyEven = search.doublyEven != 0;
     int count = 0;
     for (int p = 1; p <= length; ++p)
       count += doublyEven ? (now[p] != before[p]) : (now[p] == 1 && before[p] == 1);
@@ -113,253 +46,302 @@ int isSelfOrthogonalStep(int m) {
   return sum == 0 ? 1 : 0;
 }
 
-bool hasZeroColumn(int m) {
-  for (int p = 1; p <= runState.currentLength; ++p) {
+bool hasZeroColumn(Search& search, int m) {
+  const auto rows = search.rows();
+  for (int p = 1; p <= search.state.currentLength; ++p) {
     bool zero = true;
-    for (int r = 1; r <= m && zero; ++r) zero = generatorRows[r][p] == 0;
+    for (int r = 1; r <= m && zero; ++r) zero = rows[r][p] == 0;
     if (zero) return true;
   }
   return false;
 }
 
 // Columns x and y, both nonzero, are multiples of each other.
-bool proportional(int m, int x, int y) {
+bool proportional(const std::int32_t (*rows)[kMaxPositions], int m, int x, int y) {
   int r = 1;
-  while (r <= m && generatorRows[r][x] == 0 && generatorRows[r][y] == 0) ++r;
-  if (r > m || generatorRows[r][x] == 0 || generatorRows[r][y] == 0) return false;
-  const int sx = fieldInv[generatorRows[r][x]];
-  const int sy = fieldInv[generatorRows[r][y]];
+  while (r <= m && rows[r][x] == 0 && rows[r][y] == 0) ++r;
+  if (r > m || rows[r][x] == 0 || rows[r][y] == 0) return false;
+  const int sx = fieldInv[rows[r][x]];
+  const int sy = fieldInv[rows[r][y]];
   for (; r <= m; ++r)
-    if (fieldMul[sx][generatorRows[r][x]] != fieldMul[sy][generatorRows[r][y]]) return false;
+    if (fieldMul[sx][rows[r][x]] != fieldMul[sy][rows[r][y]]) return false;
   return true;
 }
 
-bool hasProportionalColumns(int m) {
-  const int length = runState.currentLength;
+bool hasProportionalColumns(Search& search, int m) {
+  const int length = search.state.currentLength;
   for (int x = 1; x <= length; ++x)
     for (int y = x + 1; y <= length; ++y)
-      if (proportional(m, x, y)) return true;
+      if (proportional(search.rows(), m, x, y)) return true;
   return false;
-}
-
-// The code record must hold the current code.
-int passesDualDistance(int m) {
-  const int required = m - runState.k + runState.dualDistance;
-  if (required <= 1) return 1;
-  // A zero column puts a word of weight 1 into the dual code, whatever the
-  // required distance above 1.
-  if (hasZeroColumn(m)) return 0;
-  if (required == 2) return 1;
-  if (required == 3) return hasProportionalColumns(m) ? 0 : 1;
-  dualCode(distanceEngine, dualRecord, candidateCode);
-  if (dualRecord.dim <= 0) return 1;  // the whole space: no dual word at all
-  dualRecord.d = required;
-  runState.distanceThreshold = required;
-  const int passes = checkDistanceOf(dualRecord);
-  runState.distanceThreshold = runState.d;
-  return passes;
-}
-
-// The code record must hold the current code.
-int passesDistanceAndWeights() {
-  if (searchParameters.dw < 2 || searchParameters.selfOrthogonal == 1) return checkDistanceOf(candidateCode);
-  weightDistribution(distanceEngine, candidateCode);
-  for (int w = 1; w <= runState.currentLength; ++w)
-    if (distanceEngine.infoSets.weightSpectrum[w] > 0 && searchParameters.allowedWeight[w] != 1)
-      return 0;
-  return 1;
-}
-
-bool passesRestrictions(int m, int type) {
-  runState.distanceThreshold = runState.d;
-  if (searchParameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(m)) return false;
-  loadCode(m, type);  // once, for both tests below
-  if (!passesDualDistance(m)) return false;
-  return passesDistanceAndWeights() == 1;
-}
-
-// ---- invariants, canonical form and the parent test -------------------------
-
-void prepareInvariants() {
-  columnInvariants.combineInput = 1;
-  if (columnInvariants.q <= 4) {
-    for (int i = 1; i <= columnInvariants.N; ++i)
-      columnInvariants.inputColour[i] = static_cast<int>(columnInvariants.value[i]);
-    return;
-  }
-  // columnClasses has already written its cells into the colour matrix.
-  coloursInUse = 1;
-}
-
-void buildCodewordSet(int m, int q) {
-  coloursInUse = 0;
-  columnClasses(generatorRows, m, runState.currentLength, q, childClasses, columnInvariants,
-                columnColours);
-  candidateCode = ensureByteMatrix(candidateCode, m, childClasses.count, q);
-  candidateCode.dim = m;
-  candidateCode.d = runState.d;
-  for (int r = 1; r <= m; ++r)
-    for (int c = 1; c <= childClasses.count; ++c)
-      candidateCode.a[r][c] = static_cast<Byte>(childClasses.matrix[r][c]);
-  labellerInput.orientScalarBlocks = searchParameters.linearEquivalence == 1;
-  prepareInvariants();
-  if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
-    selectCodewordsAll(distanceEngine, candidateCode, labellerInput);
-  } else {
-    selectCodewordsLowWeight(distanceEngine, candidateCode, labellerInput);
-  }
-}
-
-// The column the canonical form puts last among those of the main value.
-int chosenColumn() {
-  const int columns = incidenceMatrix.n;
-  if (!coloursInUse) return labeller.canonicalColumn(columns);
-  for (int position = columns; position >= 1; --position) {
-    const int column = labeller.canonicalColumn(position);
-    if (columnInvariants.value[column] == columnInvariants.mainval) return column;
-  }
-  return labeller.canonicalColumn(columns);
-}
-
-bool passesParentTest() {
-  ++counts.labelled;
-  labeller.label(incidenceMatrix, coloursInUse ? columnColours.a[0] : nullptr);
-  const int p = columnInvariants.designated;
-  const int orbit = labeller.columnOrbit(chosenColumn());
-  if (incidenceMatrix.q == 2) return orbit == labeller.columnOrbit(p);
-  return orbit == labeller.columnOrbit(p - 1) || orbit == labeller.columnOrbit(p);
-}
-
-bool isNewCanonicalForm() {
-  CanonicalCode code;
-  code.matrix = &incidenceMatrix;
-  code.rowOrder = labeller.rowOrder();
-  code.columnOrder = labeller.columnOrder();
-  code.certificate = labeller.certificate();
-  code.columnValues = coloursInUse ? columnInvariants.value : nullptr;
-  return lookupOrInsert(code, kFirstHashFile) == 1;
 }
 
 // ---- records and progress -------------------------------------------------------
 
-void writeSplitRecord(std::FILE* out, int accepted, int m, int type) {
-  const int q = runState.q;
-  ++recordCounter;
+void writeSplitRecord(Search& search, std::FILE* out, int accepted, int m, int type) {
+  const int q = search.state.q;
+  const SplitTables& t = search.tables();
+  ProgressCounters& progress = search.progress;
+  ++progress.recordCounter;
   int rows = 0;
   if (type == kEnumeratedChild) {
-      for (int c = 0; c < parentRows; ++c)
-      for (int i = 0; i < q; ++i) rows += parentTable[c][0][i] > 0;
+    for (int c = 0; c < t.parentRows; ++c)
+      for (int i = 0; i < q; ++i) rows += t.parentTable[c][0][i] > 0;
   } else {
-    rows = siblingRows;
+    rows = t.siblingRows;
   }
-  bool ok = std::fprintf(out, "\n? %d %d %lld %d\n", q, rows, static_cast<long long>(recordCounter),
-                         accepted) > 0;
+  bool ok = std::fprintf(out, "\n? %d %d %lld %d\n", q, rows,
+                         static_cast<long long>(progress.recordCounter), accepted) > 0;
   if (type == kEnumeratedChild) {
-      for (int c = 0; c < parentRows; ++c)
+    for (int c = 0; c < t.parentRows; ++c)
       for (int i = 0; i < q; ++i) {
-        if (parentTable[c][0][i] == 0) continue;
-        for (int v = 0; v < q; ++v) ok = ok && std::fprintf(out, "%d ", splitTable[c][v][i]) > 0;
+        if (t.parentTable[c][0][i] == 0) continue;
+        for (int v = 0; v < q; ++v) ok = ok && std::fprintf(out, "%d ", t.splitTable[c][v][i]) > 0;
       }
   } else {
-    for (int c = 0; c < siblingRows; ++c)
-      for (int v = 0; v < q; ++v) ok = ok && std::fprintf(out, "%d ", siblingTable[c][v]) > 0;
+    for (int c = 0; c < t.siblingRows; ++c)
+      for (int v = 0; v < q; ++v) ok = ok && std::fprintf(out, "%d ", t.siblingTable[c][v]) > 0;
   }
-  if (!ok) reportFileFailure(dataDirectory + "sol." + std::to_string(m), "cannot be written");
-  ++written[m];
-  ++pending[m];
-  representatives[m] += accepted;
+  if (!ok)
+    search.failure.reportFileFailure(search.dataDirectory + "sol." + std::to_string(m),
+                                     "cannot be written");
+  ++progress.written[m];
+  ++progress.pending[m];
+  progress.representatives[m] += accepted;
 }
 
-void progressReport(int m, RunObserver& observer) {
+void progressReport(Search& search, int m, RunObserver& observer) {
   const std::int64_t now = processorMilliseconds();
-  if (now - progressTick <= observer.progressIntervalMs()) return;
-  progressTick = now;
+  if (now - search.progressTick <= observer.progressIntervalMs()) return;
+  search.progressTick = now;
   ProgressSnapshot snapshot;
   snapshot.dimension = m;
-  snapshot.representatives = representatives;
-  snapshot.pending = pending;
+  snapshot.representatives = search.progress.representatives;
+  snapshot.pending = search.progress.pending;
   observer.progress(snapshot);
 }
 
 // Brute generation keeps enough columns of the first class at value 0.
-bool prunedByBruteRule(int m, int type) {
-  if (searchParameters.bruteMode != 1) return false;
-  int z = splitTable[0][0][0];
-  if (type == kForcedChild) z = parentTable[0][0][0] > 0 && siblingTable[0][0] > 0 ? 1 : 0;
-  if (searchParameters.startDimension > m) z -= searchParameters.startDimension - m;
+bool prunedByBruteRule(Search& search, int m, int type) {
+  const RunParameters& p = search.parameters;
+  if (p.bruteMode != 1) return false;
+  const SplitTables& t = search.tables();
+  int z = t.splitTable[0][0][0];
+  if (type == kForcedChild) z = t.parentTable[0][0][0] > 0 && t.siblingTable[0][0] > 0 ? 1 : 0;
+  if (p.startDimension > m) z -= p.startDimension - m;
   return z < m;
 }
 
 }  // namespace
 
-int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
-                      int lastClassIndex, std::FILE* out, int m, int placedColumns, int type,
-                      RunObserver& observer) {
-  (void)lastValueIndex;
+CandidateTest::~CandidateTest() {
+  code_ = releaseByteMatrix(code_);
+  dual_ = releaseByteMatrix(dual_);
+  incidenceMatrix_ = releaseByteMatrix(incidenceMatrix_);
+  columnColours_ = releaseIntMatrix(columnColours_);
+}
+
+// ---- the child's rows -------------------------------------------------------
+
+int CandidateTest::buildNewRow(Search& search, int q) {
+  const SplitTables& t = search.tables();
+  const int redundancy = redundancyLength(search);
+  for (int p = 0; p <= redundancy; ++p) newRow_[p] = kUnwritten;
+  int position = 0;
+  int classTotal = 0;
+  for (int c = 0; c < t.parentRows; ++c) {
+    for (int i = 0; i < q; ++i) {
+      if (t.parentTable[c][0][i] == 0) continue;
+      classTotal += t.parentTable[c][0][i];
+      for (int v = 0; v < q; ++v)
+        for (int n = t.splitTable[c][v][i]; n > 0 && position < redundancy; --n)
+          newRow_[++position] = v;
+    }
+  }
+  if (position != classTotal) failCheck("tarvo", 1562, "tt!=tn");
+  return position;
+}
+
+// Loads the current code (m rows of the current length) into the code
+// record. Columns the new row has not reached yet are cleared.
+void CandidateTest::loadCode(Search& search, int m, int type) {
+  const int length = search.state.currentLength;
+  const auto rows = search.rows();
+  code_ = ensureByteMatrix(code_, m, length, search.state.q);
+  code_.dim = m;
+  code_.d = search.state.d;
+  for (int r = 1; r <= m; ++r)
+    for (int c = 1; c <= length; ++c) code_.a[r][c] = static_cast<Byte>(rows[r][c]);
+  if (type != kEnumeratedChild) return;
+  for (int c = 1; c <= length - m; ++c) {
+    if (rows[m][c] >= 0) continue;
+    for (int r = 1; r <= m; ++r) code_.a[r][c] = 0;
+  }
+}
+
+int CandidateTest::checkDistanceOf(const ByteMatrix& code) {
+  return code.dim < kLargeCheckDimension ? checkDistanceSmall(distanceEngine_, code)
+                                         : checkDistanceLarge(distanceEngine_, code);
+}
+
+// ---- restrictions -------------------------------------------------------------
+
+// The code record must hold the current code.
+int CandidateTest::passesDualDistance(Search& search, int m) {
+  const int required = m - search.state.k + search.state.dualDistance;
+  if (required <= 1) return 1;
+  // A zero column puts a word of weight 1 into the dual code, whatever the
+  // required distance above 1.
+  if (hasZeroColumn(search, m)) return 0;
+  if (required == 2) return 1;
+  if (required == 3) return hasProportionalColumns(search, m) ? 0 : 1;
+  dualCode(distanceEngine_, dual_, code_);
+  if (dual_.dim <= 0) return 1;  // the whole space: no dual word at all
+  dual_.d = required;
+  return checkDistanceOf(dual_);
+}
+
+// The code record must hold the current code.
+int CandidateTest::passesDistanceAndWeights(Search& search) {
+  const RunParameters& p = search.parameters;
+  if (p.dw < 2 || p.selfOrthogonal == 1) return checkDistanceOf(code_);
+  weightDistribution(distanceEngine_, code_);
+  for (int w = 1; w <= search.state.currentLength; ++w)
+    if (distanceEngine_.infoSets.weightSpectrum[w] > 0 && p.allowedWeight[w] != 1) return 0;
+  return 1;
+}
+
+bool CandidateTest::passesRestrictions(Search& search, int m, int type) {
+  if (search.parameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(search, m)) return false;
+  loadCode(search, m, type);  // once, for both tests below
+  if (!passesDualDistance(search, m)) return false;
+  return passesDistanceAndWeights(search) == 1;
+}
+
+// ---- invariants, canonical form and the parent test -------------------------
+
+void CandidateTest::prepareInvariants() {
+  columnInvariants_.combineInput = 1;
+  if (columnInvariants_.q <= 4) {
+    for (int i = 1; i <= columnInvariants_.N; ++i)
+      columnInvariants_.inputColour[i] = static_cast<int>(columnInvariants_.value[i]);
+    return;
+  }
+  // columnClasses has already written its cells into the colour matrix.
+  coloursInUse_ = 1;
+}
+
+void CandidateTest::buildCodewordSet(Search& search, int m, int q) {
+  coloursInUse_ = 0;
+  columnClasses(search.rows(), m, search.state.currentLength, q, childClasses_, columnInvariants_,
+                columnColours_);
+  code_ = ensureByteMatrix(code_, m, childClasses_.count, q);
+  code_.dim = m;
+  code_.d = search.state.d;
+  for (int r = 1; r <= m; ++r)
+    for (int c = 1; c <= childClasses_.count; ++c)
+      code_.a[r][c] = static_cast<Byte>(childClasses_.matrix[r][c]);
+  labellerInput_.orientScalarBlocks = search.parameters.linearEquivalence == 1;
+  prepareInvariants();
+  if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
+    selectCodewordsAll(distanceEngine_, code_, labellerInput_);
+  } else {
+    selectCodewordsLowWeight(distanceEngine_, code_, labellerInput_);
+  }
+}
+
+// The column the canonical form puts last among those of the main value.
+int CandidateTest::chosenColumn() {
+  const int columns = incidenceMatrix_.n;
+  if (!coloursInUse_) return labeller_.canonicalColumn(columns);
+  for (int position = columns; position >= 1; --position) {
+    const int column = labeller_.canonicalColumn(position);
+    if (columnInvariants_.value[column] == columnInvariants_.mainval) return column;
+  }
+  return labeller_.canonicalColumn(columns);
+}
+
+bool CandidateTest::passesParentTest() {
+  ++counts_.labelled;
+  labeller_.label(incidenceMatrix_, coloursInUse_ ? columnColours_.a[0] : nullptr);
+  const int p = columnInvariants_.designated;
+  const int orbit = labeller_.columnOrbit(chosenColumn());
+  if (incidenceMatrix_.q == 2) return orbit == labeller_.columnOrbit(p);
+  return orbit == labeller_.columnOrbit(p - 1) || orbit == labeller_.columnOrbit(p);
+}
+
+bool CandidateTest::isNewCanonicalForm(Search& search) {
+  CanonicalCode code;
+  code.matrix = &incidenceMatrix_;
+  code.rowOrder = labeller_.rowOrder();
+  code.columnOrder = labeller_.columnOrder();
+  code.certificate = labeller_.certificate();
+  code.columnValues = coloursInUse_ ? columnInvariants_.value : nullptr;
+  return search.store.lookupOrInsert(code, kFirstHashFile) == 1;
+}
+
+int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classIndex,
+                            int lastClassIndex, std::FILE* out, int m, int placedColumns, int type,
+                            RunObserver& observer) {
   if (observer.stopRequested()) {
-    reportInterruption();
+    search.failure.reportInterruption();
     return 0;
   }
-  if (prunedByBruteRule(m, type)) {
-    pruneFlag = 1;
+  if (prunedByBruteRule(search, m, type)) {
+    search.pruned = true;
     return 0;
   }
-  progressReport(m, observer);
+  progressReport(search, m, observer);
+  const auto rows = search.rows();
   if (type == kEnumeratedChild) {
     if (classIndex != lastClassIndex || valueIndex != q - 1) return 0;
-    if (buildNewRow(q) != placedColumns) failCheck("tarvo", 1888, "PUTN1!=nn");
-    runState.currentDimension = m;
-    runState.currentLength = redundancyLength() + m;
-    for (int p = 0; p <= redundancyLength(); ++p) {
-      generatorRows[m][p] = newRow[p];
-      generatorRows[0][p] = 0;
+    if (buildNewRow(search, q) != placedColumns) failCheck("tarvo", 1888, "PUTN1!=nn");
+    const int redundancy = redundancyLength(search);
+    search.state.currentDimension = m;
+    search.state.currentLength = redundancy + m;
+    for (int p = 0; p <= redundancy; ++p) {
+      rows[m][p] = newRow_[p];
+      rows[0][p] = 0;
     }
-    if (placedColumns != redundancyLength()) return 0;
+    if (placedColumns != redundancy) return 0;
   }
-  ++counts.tested;
-  if (!passesRestrictions(m, type)) return 0;
+  ++counts_.tested;
+  if (!passesRestrictions(search, m, type)) return 0;
 
-  buildCodewordSet(m, q);
+  buildCodewordSet(search, m, q);
   int accepted = 0;
-  const ColumnInvariants& inv = columnInvariants;
-  if (inv.value[inv.designated] == inv.mainval && passesParentTest() && isNewCanonicalForm()) {
+  const ColumnInvariants& inv = columnInvariants_;
+  if (inv.value[inv.designated] == inv.mainval && passesParentTest() &&
+      isNewCanonicalForm(search)) {
     accepted = 1;
-    ++counts.accepted;
-    if (m == runState.k) observer.fullDimensionCode(generatorRows, runState);
-    observer.acceptedCode(generatorRows, runState);
+    ++counts_.accepted;
+    if (m == search.state.k) observer.fullDimensionCode(rows, search.state);
+    observer.acceptedCode(rows, search.state);
   }
-  writeSplitRecord(out, accepted, m, type);
+  writeSplitRecord(search, out, accepted, m, type);
   return accepted;
 }
 
-const CandidateCounts& candidateCounts() { return counts; }
-
-const LabellerCounts& labellerCounts() { return labeller.counts(); }
-
-void clearCandidateCounts() {
-  counts = CandidateCounts{};
-  labeller.clearCounts();
-}
-
-void writeDimensionOneCodes(RunObserver& observer) {
-  const RunParameters& p = searchParameters;
-  const int n = runState.n;
+void CandidateTest::writeDimensionOneCodes(Search& search, RunObserver& observer) {
+  const RunParameters& p = search.parameters;
+  const int n = search.state.n;
   const int redundancy = n - 1;
+  const auto rows = search.rows();
   for (int w = p.d; w <= redundancy + 1; ++w) {
     if (w < 1 || p.allowedWeight[w] != 1) continue;
     const int zeros = redundancy - (w - 1);
     for (int position = 1; position <= redundancy; ++position)
-      generatorRows[1][position] = position > zeros ? 1 : 0;
-    generatorRows[1][n] = 1;
-    runState.currentDimension = 1;
-    runState.currentLength = n;
+      rows[1][position] = position > zeros ? 1 : 0;
+    rows[1][n] = 1;
+    search.state.currentDimension = 1;
+    search.state.currentLength = n;
     // The weight is allowed and at least d, and a single row of an allowed
     // weight is self-orthogonal; only the dual distance is left to test.
-    loadCode(1, kForcedChild);
-    if (!passesDualDistance(1)) continue;
+    loadCode(search, 1, kForcedChild);
+    if (!passesDualDistance(search, 1)) continue;
     // With k = 1 the seeds are the accepted codes of the run as well.
-    observer.fullDimensionCode(generatorRows, runState);
-    observer.acceptedCode(generatorRows, runState);
-    if (runFailed()) return;
+    observer.fullDimensionCode(rows, search.state);
+    observer.acceptedCode(rows, search.state);
+    if (search.failure.failed()) return;
   }
 }

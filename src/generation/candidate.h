@@ -5,34 +5,80 @@
 #include <cstdio>
 
 #include "canonical/labeller.h"
+#include "distance/distance_engine.h"
+#include "invariants/column_invariants.h"
+#include "invariants/incidence.h"
+#include "records/limits.h"
+#include "records/matrix_records.h"
 
 class RunObserver;
+class Search;
 
 // Kinds of child.
 inline constexpr int kEnumeratedChild = 1;  // built by the split enumeration
 inline constexpr int kForcedChild = 3;      // every class held one column
 
-// Tests a child (for kEnumeratedChild: acts only once the cell
-// (classIndex, valueIndex) is the last one), writes an accepted code to the
-// result files and appends the child's split record to `out`. In brute mode
-// it may set pruneFlag instead.
-int evaluateCandidate(int lastValueIndex, int q, int valueIndex, int classIndex,
-                      int lastClassIndex, std::FILE* out, int m, int placedColumns, int type,
-                      RunObserver& observer);
-
-// Codes of dimension 1 are the seeds themselves and are never extended: when
-// the run asks for dimension 1, the seeds that meet the restrictions are
-// handed to the observer as codes of full dimension.
-void writeDimensionOneCodes(RunObserver& observer);
-
-// What the candidate test did since the counts were last cleared: complete
-// children tested against the restrictions, children that reached the
-// canonical labelling, and children accepted. For measurements only.
+// What the candidate test did since the run began: complete children tested
+// against the restrictions, children that reached the canonical labelling,
+// and children accepted. For measurements only.
 struct CandidateCounts {
   std::uint64_t tested = 0;
   std::uint64_t labelled = 0;
   std::uint64_t accepted = 0;
 };
-const CandidateCounts& candidateCounts();
-const LabellerCounts& labellerCounts();
-void clearCandidateCounts();
+
+// The candidate test with the records it works in: the code and its dual,
+// the distance engine, the column classes and invariants, the incidence
+// matrix with its colours, and the canonical labeller. All of them keep
+// their memory from one candidate to the next.
+class CandidateTest {
+ public:
+  CandidateTest() = default;
+  ~CandidateTest();
+  CandidateTest(const CandidateTest&) = delete;
+  CandidateTest& operator=(const CandidateTest&) = delete;
+
+  // Tests a child (for kEnumeratedChild: acts only once the cell
+  // (classIndex, valueIndex) is the last one), writes an accepted code to the
+  // result files and appends the child's split record to `out`. In brute
+  // mode it may set search.pruned instead.
+  int evaluate(Search& search, int q, int valueIndex, int classIndex, int lastClassIndex,
+               std::FILE* out, int m, int placedColumns, int type, RunObserver& observer);
+
+  // Codes of dimension 1 are the seeds themselves and are never extended:
+  // when the run asks for dimension 1, the seeds that meet the restrictions
+  // are handed to the observer as codes of full dimension.
+  void writeDimensionOneCodes(Search& search, RunObserver& observer);
+
+  const CandidateCounts& counts() const { return counts_; }
+  const LabellerCounts& labellerCounts() const { return labeller_.counts(); }
+
+ private:
+  int buildNewRow(Search& search, int q);
+  void loadCode(Search& search, int m, int type);
+  int checkDistanceOf(const ByteMatrix& code);
+  int passesDualDistance(Search& search, int m);
+  int passesDistanceAndWeights(Search& search);
+  bool passesRestrictions(Search& search, int m, int type);
+  void prepareInvariants();
+  void buildCodewordSet(Search& search, int m, int q);
+  int chosenColumn();
+  bool passesParentTest();
+  bool isNewCanonicalForm(Search& search);
+
+  std::int32_t newRow_[kMaxPositions] = {};
+  ByteMatrix code_;
+  ByteMatrix dual_;
+  DistanceEngine distanceEngine_;
+  ClassRepresentatives childClasses_;
+  ColumnInvariants columnInvariants_;
+  // The candidate's incidence matrix and the colours of its columns, as the
+  // invariants leave them for the labeller.
+  ByteMatrix incidenceMatrix_;
+  IntMatrix columnColours_;
+  int coloursInUse_ = 0;
+  IncidenceTarget labellerInput_{columnInvariants_, incidenceMatrix_, columnColours_,
+                                 coloursInUse_};
+  CanonicalLabeller labeller_;
+  CandidateCounts counts_;
+};

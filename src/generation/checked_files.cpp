@@ -16,52 +16,52 @@ const char* streamFailureReason(std::FILE* file) {
   return std::strerror(errno);
 }
 
-std::FILE* openFileChecked(const std::string& path, const char* mode) {
+std::FILE* openFileChecked(RunFailure& failure, const std::string& path, const char* mode) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), mode);
-  if (file == nullptr) reportFileFailure(path, streamFailureReason(nullptr));
+  if (file == nullptr) failure.reportFileFailure(path, streamFailureReason(nullptr));
   return file;
 }
 
-bool checkStream(std::FILE* file, const std::string& path) {
+bool checkStream(RunFailure& failure, std::FILE* file, const std::string& path) {
   if (file == nullptr || !std::ferror(file)) return true;
   // The write that failed may lie some calls back, its reason since
   // overwritten; flushing again retries what is still buffered.
   if (errno == 0) std::fflush(file);
-  reportFileFailure(path, streamFailureReason(file));
+  failure.reportFileFailure(path, streamFailureReason(file));
   return false;
 }
 
-bool closeFileChecked(std::FILE*& file, const std::string& path) {
+bool closeFileChecked(RunFailure& failure, std::FILE*& file, const std::string& path) {
   if (file == nullptr) return true;
-  bool ok = checkStream(file, path);
+  bool ok = checkStream(failure, file, path);
   errno = 0;
   if (std::fclose(file) != 0 && ok) {
-    reportFileFailure(path, streamFailureReason(nullptr));
+    failure.reportFileFailure(path, streamFailureReason(nullptr));
     ok = false;
   }
   file = nullptr;
   return ok;
 }
 
-bool copyFileChecked(const std::string& from, const std::string& to) {
-  std::FILE* in = openFileChecked(from, "rb");
+bool copyFileChecked(RunFailure& failure, const std::string& from, const std::string& to) {
+  std::FILE* in = openFileChecked(failure, from, "rb");
   if (in == nullptr) return false;
-  std::FILE* out = openFileChecked(to, "wb");
+  std::FILE* out = openFileChecked(failure, to, "wb");
   bool ok = out != nullptr;
   while (ok) {
     errno = 0;
     const std::size_t got = std::fread(copyBuffer, 1, kCopyBlock, in);
     if (got < kCopyBlock && std::ferror(in)) {
-      reportFileFailure(from, streamFailureReason(in));
+      failure.reportFileFailure(from, streamFailureReason(in));
       ok = false;
     } else if (got > 0 && std::fwrite(copyBuffer, 1, got, out) != got) {
-      reportFileFailure(to, streamFailureReason(out));
+      failure.reportFileFailure(to, streamFailureReason(out));
       ok = false;
     }
     if (got < kCopyBlock) break;
   }
   std::fclose(in);
-  if (!closeFileChecked(out, to)) ok = false;
+  if (!closeFileChecked(failure, out, to)) ok = false;
   return ok;
 }

@@ -1,20 +1,22 @@
 // Opening, closing and copying the run's files with every failure reported
-// through the run-failure flag instead of being passed over.
+// through the run's failure record instead of being passed over.
 #pragma once
 
 #include <cstdio>
 #include <string>
+
+class RunFailure;
 
 // Why the last operation on `file` went wrong: the system's reason, or the end
 // of the file when a read came up short.
 const char* streamFailureReason(std::FILE* file);
 
 // fopen that reports a failure; nullptr then.
-std::FILE* openFileChecked(const std::string& path, const char* mode);
+std::FILE* openFileChecked(RunFailure& failure, const std::string& path, const char* mode);
 // Reports a stream that has seen a write error.
-bool checkStream(std::FILE* file, const std::string& path);
+bool checkStream(RunFailure& failure, std::FILE* file, const std::string& path);
 // Closes `file` (when open), reports a failed close or an earlier stream
 // error, and leaves the pointer null. A null file is no failure.
-bool closeFileChecked(std::FILE*& file, const std::string& path);
+bool closeFileChecked(RunFailure& failure, std::FILE*& file, const std::string& path);
 // Copies `from` byte for byte into a new `to`.
-bool copyFileChecked(const std::string& from, const std::string& to);
+bool copyFileChecked(RunFailure& failure, const std::string& from, const std::string& to);

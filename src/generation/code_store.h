@@ -20,26 +20,16 @@
 #include "records/matrix_records.h"
 
 inline constexpr int kHashTableSize = 555;
-inline constexpr int kMaxHashFiles = 1;
 // A bucket head or next field with this value points nowhere.
 inline constexpr std::uint64_t kNoRecord = 1;
 inline constexpr const char* kStoreFileName = "comp_file";
 
-// lookupOrInsert modes: let the hash pick the hash file, or use file 0.
+// lookupOrInsert modes: let the hash pick the hash file, or use file 0 (the
+// store has one file, so both land in it; the mode still enters the bucket).
 inline constexpr int kHashChoosesFile = 1;
 inline constexpr int kFirstHashFile = 3;
 
-extern int hashTableSize;
-// Plane a, row = hash file: bucket heads, 1 meaning an empty bucket.
-extern PackedMatrix bucketHead;
-// Row = hash file: the number of records in each bucket.
-extern ByteMatrix bucketCount;
-
-extern int hashFileCount;
-extern std::string hashFilePaths[kMaxHashFiles];
-extern std::FILE* hashFiles[kMaxHashFiles];
-// Per hash file: the offset at which the next record is appended.
-extern std::uint64_t fileEnd[kMaxHashFiles];
+class RunFailure;
 
 // The canonical form of one code as the canonical labelling delivers it.
 struct CanonicalCode {
@@ -57,20 +47,62 @@ struct StoreSlot {
   int bucket;
 };
 
-// Once at start-up: one directory row of hashTableSize entries in each record.
-void allocateStoreDirectory();
+// One run's store: the directory of bucket heads and counts, the store file
+// and the scratch records a form is packed into. A file failure goes to the
+// run's failure record and stops the run.
+class CodeStore {
+ public:
+  CodeStore(std::string path, RunFailure& failure);
+  ~CodeStore();
+  CodeStore(const CodeStore&) = delete;
+  CodeStore& operator=(const CodeStore&) = delete;
 
-// Empties every hash file (created anew, reopened for update) and the
-// directory. False when a file could not be made; the run is then stopped.
-bool resetStore();
+  // Empties the store file (created anew, reopened for update) and the
+  // directory. False when the file could not be made; the run is then stopped.
+  bool reset();
 
-// 1 when the form was not in the store (it is inserted now), 0 when it was
-// there already, or when the store file failed (the run is then stopped).
-int lookupOrInsert(const CanonicalCode& code, int mode);
+  // 1 when the form was not in the store (it is inserted now), 0 when it was
+  // there already, or when the store file failed (the run is then stopped).
+  int lookupOrInsert(const CanonicalCode& code, int mode);
 
-// The hash, file and bucket of a form (packs it into the store's scratch
-// record as a side effect).
-StoreSlot hashCanonicalCode(const CanonicalCode& code, int mode);
+  // The hash, file and bucket of a form (packs it into the store's scratch
+  // record as a side effect).
+  StoreSlot hash(const CanonicalCode& code, int mode);
+
+  const std::string& path() const { return path_; }
+  std::uint64_t bucketHead(int bucket) const { return bucketHead_[bucket]; }
+  int bucketCount(int bucket) const { return bucketCount_[bucket]; }
+  // The offset at which the next record is appended.
+  std::uint64_t fileEnd() const { return fileEnd_; }
+  // Pushes buffered records into the file (for readers of the file).
+  void flush();
+
+ private:
+  void clearDirectory();
+  bool recreateFile();
+  void prepareScratch(const CanonicalCode& code);
+  void copyCanonicalRow(const CanonicalCode& code, int r);
+  bool failStore();
+  bool seekStore(std::uint64_t offset);
+  bool readStore(std::uint64_t offset, Byte* into, int size);
+  bool writeStore(std::uint64_t offset, const Byte* from, int size);
+  bool appendForm(std::uint64_t& offset);
+  bool readAndCompare(std::uint64_t offset, std::uint64_t& next, bool& same);
+
+  std::string path_;
+  RunFailure& failure_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t fileEnd_ = 0;
+  std::uint64_t bucketHead_[kHashTableSize];
+  int bucketCount_[kHashTableSize];
+  // Scratch records, grown as needed and reused for every form: one canonical
+  // row, its packed form, the record of the form, and a record read back.
+  ByteMatrix canonicalRow_;
+  PackedMatrix packedRow_;
+  ByteMatrix formRecord_;
+  ByteMatrix storedRecord_;
+  int formBytes_ = 0;
+};
 
 // The mixing step of the hash for packed word `word`, index l of canonical
 // row r, in wrapping 64-bit arithmetic.

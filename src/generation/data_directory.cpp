@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-std::string dataDirectory;
-
-void useDataDirectory(const std::string& resultPrefix) {
-  dataDirectory = resultPrefix + kDataDirectoryName + "/";
+std::string makeDataDirectory(const std::string& resultPrefix) {
   std::error_code ignored;
   std::filesystem::create_directory(resultPrefix + kDataDirectoryName, ignored);
+  return resultPrefix + kDataDirectoryName + "/";
 }

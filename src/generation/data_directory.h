@@ -7,11 +7,9 @@
 
 inline constexpr const char* kDataDirectoryName = "RES_DIR";
 
-// The data directory with its trailing separator, e.g. "RES_DIR/".
-extern std::string dataDirectory;
-
-// Sets dataDirectory below `resultPrefix` (a directory with its separator,
-// or empty for the working directory) and creates it. A failure (the
-// directory exists, or cannot be made) is ignored: opening the first working
-// file reports what matters.
-void useDataDirectory(const std::string& resultPrefix);
+// Creates the data directory below `resultPrefix` (a directory with its
+// separator, or empty for the working directory) and returns its path with
+// the trailing separator, e.g. "RES_DIR/". A failure (the directory exists,
+// or cannot be made) is ignored: opening the first working file reports
+// what matters.
+std::string makeDataDirectory(const std::string& resultPrefix);

@@ -4,51 +4,37 @@
 #include <cstdio>
 #include <string>
 
-#include "generation/data_directory.h"
 #include "generation/checked_files.h"
-#include "generation/run_failure.h"
-#include "generation/run_parameters.h"
-#include "generation/candidate.h"
-#include "generation/code_store.h"
-#include "generation/generator_rows.h"
+#include "generation/search.h"
 #include "generation/split_record.h"
-#include "generation/split_tables.h"
 #include "records/checks.h"
-
-std::int32_t parentTable[kMaxClasses][kMaxValues][kMaxValues];
-std::int32_t siblingTable[kMaxClasses][kMaxValues];
-int siblingRows = 0;
-int parentRows = 0;
-std::int32_t splitTable[kMaxClasses][kMaxValues][kMaxValues];
-std::int32_t upperBound[kMaxClasses][kMaxValues][kMaxValues];
-std::int32_t suffixBound[kMaxClasses][kMaxValues][kMaxValues];
-unsigned char pruneFlag = 0;
-std::int64_t recordCounter = 0;
 
 namespace {
 
 constexpr int kParentFlag = 1;
 
-std::string recordPath(const char* stem, int dimension) {
-  return dataDirectory + stem + std::to_string(dimension);
+std::string recordPath(const Search& search, const char* stem, int dimension) {
+  return search.dataDirectory + stem + std::to_string(dimension);
 }
 
 // Writes value v counts(c, v) times, class after class, from position 1 of
 // generator row `row`; returns the number of positions written.
 template <typename Counts>
-int expandIntoRow(int row, int classes, Counts counts) {
-  const int q = runState.q;
+int expandIntoRow(Search& search, int row, int classes, Counts counts) {
+  const int q = search.state.q;
+  std::int32_t* target = search.rows()[row];
   int position = 0;
   for (int c = 0; c < classes; ++c)
     for (int v = 0; v < q; ++v)
-      for (int t = counts(c, v); t > 0 && position + 1 < kMaxPositions; --t)
-        generatorRows[row][++position] = v;
+      for (int t = counts(c, v); t > 0 && position + 1 < kMaxPositions; --t) target[++position] = v;
   return position;
 }
 
 // ---- split enumeration ----------------------------------------------------
 
 struct Enumeration {
+  Search& search;
+  SplitTables& t;
   int a;  // parent dimension
   int q;
   int rows;  // classes of the sibling
@@ -71,11 +57,15 @@ void nextCell(Enumeration& e, int c, int v) {
   }
 }
 
+void evaluateChild(Enumeration& e, int c, int v) {
+  e.search.candidates().evaluate(e.search, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed,
+                                 kEnumeratedChild, e.observer);
+}
+
 void cellComplete(Enumeration& e, int c, int v) {
-  evaluateCandidate(e.q - 1, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed, kEnumeratedChild,
-                    e.observer);
-  if (pruneFlag) {
-    pruneFlag = 0;
+  evaluateChild(e, c, v);
+  if (e.search.pruned) {
+    e.search.pruned = false;
     return;
   }
   nextCell(e, c, v);
@@ -85,7 +75,9 @@ void cellComplete(Enumeration& e, int c, int v) {
 // largest amounts first, never more than a position's bound, never leaving
 // more than the later positions can take.
 void distribute(Enumeration& e, int c, int v, int i, int rest) {
-  if (runFailed()) return;
+  if (e.search.failure.failed()) return;
+  auto& upperBound = e.t.upperBound;
+  auto& splitTable = e.t.splitTable;
   if (i == e.q - 1) {
     if (rest > upperBound[c][v][i]) {
       if (v == e.q - 1) failCheckWithMessage("Error 3", "tarvo", 2177, "true");
@@ -99,7 +91,7 @@ void distribute(Enumeration& e, int c, int v, int i, int rest) {
     return;
   }
   for (int x = std::min(rest, upperBound[c][v][i]); x >= 0; --x) {
-    if (rest - x > suffixBound[c][v][i]) break;  // smaller x leave even more
+    if (rest - x > e.t.suffixBound[c][v][i]) break;  // smaller x leave even more
     splitTable[c][v][i] = x;
     e.placed += x;
     distribute(e, c, v, i + 1, rest - x);
@@ -108,7 +100,10 @@ void distribute(Enumeration& e, int c, int v, int i, int rest) {
   splitTable[c][v][i] = 0;
 }
 
-void setUpBounds(const Enumeration& e, int c, int v) {
+void setUpBounds(Enumeration& e, int c, int v) {
+  auto& parentTable = e.t.parentTable;
+  auto& splitTable = e.t.splitTable;
+  auto& upperBound = e.t.upperBound;
   for (int i = 0; i < e.q; ++i) {
     if (v > 0) parentTable[c][v][i] = parentTable[c][v - 1][i] - splitTable[c][v - 1][i];
     upperBound[c][v][i] = std::min(parentTable[c][v][i], e.limit);
@@ -116,20 +111,19 @@ void setUpBounds(const Enumeration& e, int c, int v) {
   }
   int suffix = 0;
   for (int i = e.q - 1; i >= 0; --i) {
-    suffixBound[c][v][i] = suffix;
+    e.t.suffixBound[c][v][i] = suffix;
     suffix += upperBound[c][v][i];
   }
 }
 
 void enterCell(Enumeration& e, int c, int v) {
-  if (runFailed()) return;
+  if (e.search.failure.failed()) return;
   setUpBounds(e, c, v);
-  const int wanted = siblingTable[c][v];
+  const int wanted = e.t.siblingTable[c][v];
   if (wanted == 0) {
     if (isLastCell(e, c, v)) {
-      evaluateCandidate(e.q - 1, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed, kEnumeratedChild,
-                    e.observer);
-      pruneFlag = 0;
+      evaluateChild(e, c, v);
+      e.search.pruned = false;
     } else {
       nextCell(e, c, v);
     }
@@ -138,95 +132,105 @@ void enterCell(Enumeration& e, int c, int v) {
   distribute(e, c, v, 0, wanted);
 }
 
-bool siblingIsForced(int rows, int q) {
+bool siblingIsForced(const SplitTables& t, int rows, int q) {
   for (int c = 0; c < rows; ++c) {
     int sum = 0;
-    for (int v = 0; v < q; ++v) sum += siblingTable[c][v];
+    for (int v = 0; v < q; ++v) sum += t.siblingTable[c][v];
     if (sum > 1) return false;
   }
   return true;
 }
 
-void prepareParent(int a, int rows) {
-  parentRows = rows;
-  recordCounter = 0;
-  --representatives[a];
-  written[a + 1] = 0;
-  pending[a + 1] = 0;
-  pending[a] = written[a];
-  if (!resetStore()) return;
+void prepareParent(Search& search, int a, int rows) {
+  SplitTables& t = search.tables();
+  ProgressCounters& progress = search.progress;
+  t.parentRows = rows;
+  progress.recordCounter = 0;
+  --progress.representatives[a];
+  progress.written[a + 1] = 0;
+  progress.pending[a + 1] = 0;
+  progress.pending[a] = progress.written[a];
+  if (!search.store.reset()) return;
   const int positions =
-      expandIntoRow(a, parentRows, [](int c, int i) { return parentTable[c][0][i]; });
-  runState.currentDimension = a;
-  runState.currentLength = a + positions;
+      expandIntoRow(search, a, t.parentRows, [&t](int c, int i) { return t.parentTable[c][0][i]; });
+  search.state.currentDimension = a;
+  search.state.currentLength = a + positions;
 }
 
 // Every child of the current parent whose new row has, class by class, the
 // value counts of one sibling.
-void extendParent(int a, RunObserver& observer) {
-  const int q = runState.q;
-  const std::string siblings = recordPath("sol.", a);
-  const std::string children = recordPath("sol.", a + 1);
-  std::FILE* in = openFileChecked(siblings, "r");
+void extendParent(Search& search, int a, RunObserver& observer) {
+  const int q = search.state.q;
+  SplitTables& t = search.tables();
+  RunFailure& failure = search.failure;
+  const std::string siblings = recordPath(search, "sol.", a);
+  const std::string children = recordPath(search, "sol.", a + 1);
+  std::FILE* in = openFileChecked(failure, siblings, "r");
   if (in == nullptr) return;
-  std::FILE* out = openFileChecked(children, "w");
+  std::FILE* out = openFileChecked(failure, children, "w");
   if (out == nullptr) {
-    closeFileChecked(in, siblings);
+    closeFileChecked(failure, in, siblings);
     return;
   }
   SplitRecordReader records(in);
-  while (!runFailed() && records.next()) {
-    --pending[a];
+  while (!failure.failed() && records.next()) {
+    --search.progress.pending[a];
     SplitRecordText record(records.text());
     SplitRecordHeader h;
     if (!record.readHeader(q, h) ||
-        !record.readCounts(h, [](int c, int v, int x) { siblingTable[c][v] = x; })) {
-      reportFileFailure(siblings, "holds a malformed record");
+        !record.readCounts(h, [&t](int c, int v, int x) { t.siblingTable[c][v] = x; })) {
+      failure.reportFileFailure(siblings, "holds a malformed record");
       break;
     }
-    siblingRows = h.rows;
-    if (siblingIsForced(h.rows, q)) {
-      const int positions = expandIntoRow(a + 1, h.rows, [](int c, int v) { return siblingTable[c][v]; });
-      runState.currentDimension = a + 1;
-      runState.currentLength = a + 1 + positions;
-      evaluateCandidate(q - 1, q, q - 1, h.rows - 1, h.rows - 1, out, a + 1, positions, kForcedChild,
-                        observer);
-      pruneFlag = 0;
+    t.siblingRows = h.rows;
+    if (siblingIsForced(t, h.rows, q)) {
+      const int positions =
+          expandIntoRow(search, a + 1, h.rows, [&t](int c, int v) { return t.siblingTable[c][v]; });
+      search.state.currentDimension = a + 1;
+      search.state.currentLength = a + 1 + positions;
+      search.candidates().evaluate(search, q, q - 1, h.rows - 1, h.rows - 1, out, a + 1, positions,
+                                   kForcedChild, observer);
+      search.pruned = false;
     } else {
-      Enumeration e{a, q, h.rows, searchParameters.maxProportional[a], out, 0, observer};
+      Enumeration e{search, t, a,       q, h.rows, search.parameters.maxProportional[a],
+                    out,    0, observer};
       enterCell(e, 0, 0);
     }
   }
-  closeFileChecked(in, siblings);
-  closeFileChecked(out, children);
+  closeFileChecked(failure, in, siblings);
+  closeFileChecked(failure, out, children);
 }
 
 }  // namespace
 
-void extendDimension(int a, RunObserver& observer) {
-  if (a >= runState.k || runFailed()) return;
-  const std::string parents = recordPath("real_sol.", a);
-  std::FILE* in = openFileChecked(parents, "r");
+void extendDimension(Search& search, int a, RunObserver& observer) {
+  RunFailure& failure = search.failure;
+  if (a >= search.state.k || failure.failed()) return;
+  SplitTables& t = search.tables();
+  const std::string parents = recordPath(search, "real_sol.", a);
+  std::FILE* in = openFileChecked(failure, parents, "r");
   if (in == nullptr) return;
   SplitRecordReader records(in);
-  while (!runFailed() && records.next()) {
+  while (!failure.failed() && records.next()) {
     SplitRecordText record(records.text());
     SplitRecordHeader h;
-    if (!record.readHeader(runState.q, h)) {
-      reportFileFailure(parents, "holds a malformed record");
+    if (!record.readHeader(search.state.q, h)) {
+      failure.reportFileFailure(parents, "holds a malformed record");
       break;
     }
     if (h.flag == 0) continue;
-    if (!record.readCounts(h, [](int c, int i, int x) { parentTable[c][0][i] = x; })) {
-      reportFileFailure(parents, "holds a malformed record");
+    if (!record.readCounts(h, [&t](int c, int i, int x) { t.parentTable[c][0][i] = x; })) {
+      failure.reportFileFailure(parents, "holds a malformed record");
       break;
     }
     if (h.flag != kParentFlag) continue;
-    prepareParent(a, h.rows);
-    extendParent(a, observer);
-    if (runFailed()) break;
-    if (!copyFileChecked(recordPath("sol.", a + 1), recordPath("real_sol.", a + 1))) break;
-    extendDimension(a + 1, observer);
+    prepareParent(search, a, h.rows);
+    extendParent(search, a, observer);
+    if (failure.failed()) break;
+    if (!copyFileChecked(failure, recordPath(search, "sol.", a + 1),
+                         recordPath(search, "real_sol.", a + 1)))
+      break;
+    extendDimension(search, a + 1, observer);
   }
-  closeFileChecked(in, parents);
+  closeFileChecked(failure, in, parents);
 }

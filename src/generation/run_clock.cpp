@@ -2,9 +2,6 @@
 
 #include <ctime>
 
-std::int64_t startTick = 0;
-std::int64_t progressTick = 0;
-
 std::int64_t processorMilliseconds() {
   return static_cast<std::int64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
 }

@@ -4,7 +4,3 @@
 #include <cstdint>
 
 std::int64_t processorMilliseconds();
-
-// Read when a run starts; the progress tick moves on with every progress report.
-extern std::int64_t startTick;
-extern std::int64_t progressTick;

@@ -1,13 +1,12 @@
 #include "generation/run_parameters.h"
 
-RunParameters searchParameters;
-RunState runState;
-std::int32_t doublyEven = 0;
-
-void copyParametersToRunState() {
-  runState.n = searchParameters.n;
-  runState.k = searchParameters.k;
-  runState.d = searchParameters.d;
-  runState.q = searchParameters.q;
-  runState.dualDistance = searchParameters.dualDistance;
+RunState runStateOf(const RunParameters& p) {
+  RunState state;
+  state.n = p.n;
+  state.k = p.k;
+  state.d = p.d;
+  state.q = p.q;
+  state.dualDistance = p.dualDistance;
+  state.currentLength = p.n;
+  return state;
 }

@@ -1,5 +1,5 @@
-// The parameter block that says what to generate, the run copies that the
-// generation reads, and the few flags the menu sets for a run.
+// The parameter block that says what to generate, and the state of the
+// code under test that the search reports with every accepted code.
 #pragma once
 
 #include <cstdint>
@@ -52,18 +52,8 @@ struct RunState {
   std::int32_t n = 0;
   std::int32_t k = 0;
   std::int32_t dualDistance = 0;
-  // What the distance tests compare against: d for the code, the required
-  // dual distance for its dual.
-  std::int32_t distanceThreshold = 0;
 };
 
-// The parameters of the search under way: the engine's copy of a request,
-// after the launch rules.
-extern RunParameters searchParameters;
-extern RunState runState;
-
-// 1 when q = 2 and every allowed weight is divisible by 4.
-extern std::int32_t doublyEven;
-
-// Copies n, k, d, q and dualDistance of searchParameters into the run state.
-void copyParametersToRunState();
+// n, k, d, q and dualDistance of `p`; the current length is n, the current
+// dimension 0.
+RunState runStateOf(const RunParameters& p);

@@ -5,18 +5,20 @@
 #include <cstdio>
 #include <string>
 
-#include "generation/run_parameters.h"
+class Search;
+struct ProgressCounters;
 
 // The seed file and its copy in the data directory.
-std::string seedFilePath();
-std::string seedCopyPath();
+std::string seedFilePath(const Search& search);
+std::string seedCopyPath(const Search& search);
 
 // Writes the records of the weight w = t + 1 with z zero entries: the flag-1
 // record (t entries 1) and, for q > 2, a flag-0 record for every other way of
 // spreading the t nonzero entries over the values 1..q-1. Returns the last
 // record number used.
-int writeSeedRecords(std::FILE* file, int q, int z, int t, int seedCounter);
+int writeSeedRecords(ProgressCounters& progress, std::FILE* file, int q, int z, int t,
+                     int seedCounter);
 
 // Field tables for q, progress counters, generator rows, a fresh code store,
 // the seed file and its copy. False (and the run stopped) when a file failed.
-bool writeSeeds(const RunParameters& p);
+bool writeSeeds(Search& search);

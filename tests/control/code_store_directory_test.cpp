@@ -1,28 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "generation/code_store.h"
+#include "generation/run_failure.h"
 
 namespace {
 
-// Every one of the 555 buckets has a head and a count that can be written
-// and read back on its own (the sanitizer build sees any overrun).
-TEST(CodeStoreDirectory, HoldsOneHeadAndOneCountPerBucket) {
-  allocateStoreDirectory();
-  ASSERT_EQ(hashTableSize, 555);
-  ASSERT_EQ(bucketHead.mem, kOwnsRows);
-  ASSERT_EQ(bucketCount.mem, kOwnsRows);
-  EXPECT_EQ(bucketHead.q, 2);
-  EXPECT_EQ(bucketCount.q, 2);
-  for (int b = 0; b < hashTableSize; ++b) {
-    bucketHead.a[0][b] = 1000u + static_cast<Word>(b);
-    bucketCount.a[0][b] = static_cast<Byte>(b % 251);
+// A new store has all 555 buckets empty, before any file is made (the
+// sanitizer build sees any read past the directory).
+TEST(CodeStoreDirectory, StartsWithEveryBucketEmpty) {
+  RunFailure failure;
+  const CodeStore store("never-opened", failure);
+  for (int b = 0; b < kHashTableSize; ++b) {
+    EXPECT_EQ(store.bucketHead(b), kNoRecord) << "bucket " << b;
+    EXPECT_EQ(store.bucketCount(b), 0) << "bucket " << b;
   }
-  for (int b = 0; b < hashTableSize; ++b) {
-    EXPECT_EQ(bucketHead.a[0][b], 1000u + static_cast<Word>(b));
-    EXPECT_EQ(bucketCount.a[0][b], b % 251);
-  }
-  bucketHead = releasePackedMatrix(bucketHead);
-  bucketCount = releaseByteMatrix(bucketCount);
+  EXPECT_EQ(store.fileEnd(), 0u);
+  EXPECT_FALSE(failure.failed());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "control/settings.h"
 #include "engine/launch_rules.h"
+#include "generation/search.h"
 #include "generation/seed_file.h"
 #include "field/field_tables.h"
 
@@ -198,7 +199,8 @@ TEST(SeedRecordCount, MatchesTheRecordsTheSeedWriterWrites) {
       p.allowedWeight[t + 1] = 1;
       std::FILE* sink = std::tmpfile();
       ASSERT_NE(sink, nullptr);
-      const int written = writeSeedRecords(sink, q, p.n - p.k - t, t, 0);
+      ProgressCounters counters;
+      const int written = writeSeedRecords(counters, sink, q, p.n - p.k - t, t, 0);
       std::fclose(sink);
       EXPECT_EQ(seedRecordCount(p), written) << "q=" << q << " t=" << t;
     }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "generation/generator_rows.h"
 #include "generation/run_failure.h"
 #include "support/temp_dir.h"
 
@@ -48,12 +47,13 @@ RunState stateOf(const RunParameters& p, int length, int dimension) {
 
 class ResultFilesTest : public testing::Test {
  protected:
-  void SetUp() override { clearRunFailure(); }
-  void TearDown() override { clearRunFailure(); }
   std::string prefix() const { return dir_.path().string() + "/"; }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_.path() / name); }
 
   TempDir dir_;
+  RunFailure failure_;
+  // The rows handed to the writers: [A | I] of the code, row 0 unused.
+  std::int32_t generatorRows[kMaxRows][kMaxPositions] = {};
 };
 
 struct NameCase {
@@ -83,7 +83,7 @@ TEST_F(ResultFilesTest, HeaderOfANormalRun) {
   p.maxProportional[2] = 5;
   p.dualDistance = 2;
   p.selfOrthogonal = 1;
-  ResultFiles files(p, prefix());
+  ResultFiles files(p, prefix(), failure_);
   ASSERT_TRUE(files.open());
   ASSERT_TRUE(files.complete(0.5));
   const std::string header =
@@ -96,7 +96,7 @@ TEST_F(ResultFilesTest, HeaderOfANormalRun) {
 
 TEST_F(ResultFilesTest, HeaderOfABruteGenerationShowsTheOperatorsLength) {
   RunParameters p = brute(parameters(10, 4, 3, 2), 2);
-  ResultFiles files(p, prefix());
+  ResultFiles files(p, prefix(), failure_);
   ASSERT_TRUE(files.open());
   ASSERT_TRUE(files.complete(0));
   std::string weights;
@@ -114,7 +114,7 @@ TEST_F(ResultFilesTest, HeaderOfABruteGenerationShowsTheOperatorsLength) {
 
 TEST_F(ResultFilesTest, MainAndHRecordsOfAcceptedCodes) {
   const RunParameters p = parameters(20, 3, 2, 4);
-  ResultFiles files(p, prefix());
+  ResultFiles files(p, prefix(), failure_);
   ASSERT_TRUE(files.open());
   // A code of dimension 3 and length 8 whose first two positions are zero in
   // every row; entries up to 15 show the letters.
@@ -145,7 +145,7 @@ TEST_F(ResultFilesTest, MainAndHRecordsOfAcceptedCodes) {
 // positions, over the length minus k.
 TEST_F(ResultFilesTest, BruteMainRecordDropsTheFirstKPositions) {
   const RunParameters p = brute(parameters(5, 2, 2, 3), 1);
-  ResultFiles files(p, prefix());
+  ResultFiles files(p, prefix(), failure_);
   ASSERT_TRUE(files.open());
   const int rows[3][8] = {{}, {0, 1, 0, 2, 1, 0, 1, 0}, {0, 0, 1, 1, 1, 2, 0, 1}};
   for (int r = 1; r <= 2; ++r)
@@ -171,7 +171,7 @@ TEST_P(SummaryLine, ListsTheTotalAndTheDimensionsFromTheFirstShown) {
   const SummaryCase& c = GetParam();
   RunParameters p = parameters(12, c.k, 2, 2);
   if (c.startDimension > 0) p = brute(p, c.startDimension);
-  ResultFiles files(p, prefix());
+  ResultFiles files(p, prefix(), failure_);
   ASSERT_TRUE(files.open());
   for (int r = 1; r <= c.k; ++r) generatorRows[r][p.n] = 1;
   int total = 0;
@@ -203,7 +203,7 @@ TEST_F(ResultFilesTest, OnlyACompletedRunReplacesTheFinalFiles) {
     std::ofstream(dir_.path() / name) << "earlier";
   const RunParameters p = parameters(7, 4, 3, 2);
   {
-    ResultFiles abandoned(p, prefix());
+    ResultFiles abandoned(p, prefix(), failure_);
     ASSERT_TRUE(abandoned.open());
     abandoned.abandon();
   }
@@ -211,7 +211,7 @@ TEST_F(ResultFilesTest, OnlyACompletedRunReplacesTheFinalFiles) {
   EXPECT_TRUE(exists("7_4_3.2.partial"));
   EXPECT_TRUE(exists("7_4_3.2h.partial"));
 
-  ResultFiles completed(p, prefix());
+  ResultFiles completed(p, prefix(), failure_);
   ASSERT_TRUE(completed.open());
   ASSERT_TRUE(completed.complete(0));
   EXPECT_NE(dir_.read("7_4_3.2").find("Possible weights"), std::string::npos);
@@ -226,12 +226,12 @@ TEST_F(ResultFilesTest, HRecordsOnAFullDeviceStopTheRun) {
   const RunParameters p = parameters(40, 3, 2, 2);
   std::ofstream(dir_.path() / "40_3_2.2h") << "earlier";
   std::filesystem::create_symlink("/dev/full", dir_.path() / "40_3_2.2h.partial");
-  ResultFiles files(p, prefix());
+  ResultFiles files(p, prefix(), failure_);
   ASSERT_TRUE(files.open());  // the header still sits in the buffer
   for (int c = 1; c <= 40; ++c) generatorRows[1][c] = generatorRows[2][c] = 1;
   for (int i = 0; i < 200; ++i) files.writeHRecord(generatorRows, stateOf(p, 40, 2));  // some 18 kB
-  EXPECT_TRUE(runFailed());
-  EXPECT_NE(runFailureReason().find("No space left on device"), std::string::npos);
+  EXPECT_TRUE(failure_.failed());
+  EXPECT_NE(failure_.reason().find("No space left on device"), std::string::npos);
   EXPECT_FALSE(files.complete(0));
   EXPECT_EQ(dir_.read("40_3_2.2h"), "earlier");
   EXPECT_FALSE(exists("40_3_2.2"));

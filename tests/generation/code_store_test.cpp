@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "generation/code_store.h"
 #include "generation/data_directory.h"
 #include "generation/run_failure.h"
-#include "generation/code_store.h"
 #include "support/run_directory.h"
 
 namespace {
@@ -66,7 +68,14 @@ Form randomForm(std::mt19937& rng, int rows, int columns) {
   return f;
 }
 
-int bucketOf(const Form& f) { return hashCanonicalCode(f.code(), kFirstHashFile).bucket; }
+// The hash needs no store file: a store that never opens one will do.
+StoreSlot slotOf(const Form& f, int mode) {
+  RunFailure failure;
+  CodeStore store("never-opened", failure);
+  return store.hash(f.code(), mode);
+}
+
+int bucketOf(const Form& f) { return slotOf(f, kFirstHashFile).bucket; }
 
 std::uint64_t readU64(const std::string& bytes, std::size_t at) {
   std::uint64_t v = 0;
@@ -78,20 +87,30 @@ class CodeStoreTest : public RunDirectoryTest {
  protected:
   void SetUp() override {
     RunDirectoryTest::SetUp();
-    hashFileCount = 1;
-    hashFilePaths[0] = dataDirectory + kStoreFileName;
-    ASSERT_TRUE(resetStore());
+    store_ = std::make_unique<CodeStore>(makeDataDirectory("") + kStoreFileName, failure_);
+    ASSERT_TRUE(store_->reset());
+  }
+  void TearDown() override {
+    store_.reset();
+    RunDirectoryTest::TearDown();
   }
 
+  CodeStore& store() { return *store_; }
+  int lookupOrInsert(const CanonicalCode& code, int mode) {
+    return store_->lookupOrInsert(code, mode);
+  }
   std::string storeBytes() const {
-    std::fflush(hashFiles[0]);
+    store_->flush();
     return dir_.read("RES_DIR/comp_file");
   }
   std::uintmax_t storeSize() const { return storeBytes().size(); }
+
+  RunFailure failure_;
+  std::unique_ptr<CodeStore> store_;
 };
 
 TEST_F(CodeStoreTest, StoreFileLivesInTheDataDirectory) {
-  EXPECT_EQ(hashFilePaths[0], "RES_DIR/comp_file");
+  EXPECT_EQ(store().path(), "RES_DIR/comp_file");
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "RES_DIR" / "comp_file"));
 }
 
@@ -100,15 +119,15 @@ TEST_F(CodeStoreTest, FirstChildOfAParentFindsAnEmptyBucketAndIsNew) {
   Form first = randomForm(rng, 3, 11);
   const int bucket = bucketOf(first);
   EXPECT_EQ(lookupOrInsert(first.code(), kFirstHashFile), 1);
-  EXPECT_EQ(bucketHead.a[0][bucket], 0u);
-  EXPECT_EQ(bucketCount.a[0][bucket], 1);
-  EXPECT_EQ(fileEnd[0], storeSize());
+  EXPECT_EQ(store().bucketHead(bucket), 0u);
+  EXPECT_EQ(store().bucketCount(bucket), 1);
+  EXPECT_EQ(store().fileEnd(), storeSize());
   // The next parent starts from an empty store: the same form is new again.
-  ASSERT_TRUE(resetStore());
+  ASSERT_TRUE(store().reset());
   EXPECT_EQ(storeSize(), 0u);
-  EXPECT_EQ(bucketHead.a[0][bucket], kNoRecord);
+  EXPECT_EQ(store().bucketHead(bucket), kNoRecord);
   EXPECT_EQ(lookupOrInsert(first.code(), kFirstHashFile), 1);
-  EXPECT_EQ(bucketCount.a[0][bucket], 1);
+  EXPECT_EQ(store().bucketCount(bucket), 1);
 }
 
 // The second child with the same canonical form is a duplicate, also when it
@@ -136,7 +155,7 @@ TEST_F(CodeStoreTest, SameCanonicalFormFromAPermutedInputIsADuplicate) {
   EXPECT_EQ(lookupOrInsert(permuted.code(), kFirstHashFile), 0);
   EXPECT_EQ(lookupOrInsert(first.code(), kFirstHashFile), 0);
   EXPECT_EQ(storeSize(), size);
-  EXPECT_EQ(fileEnd[0], size);
+  EXPECT_EQ(store().fileEnd(), size);
 }
 
 TEST_F(CodeStoreTest, ThreeFormsInOneBucketChainInInsertionOrder) {
@@ -154,20 +173,20 @@ TEST_F(CodeStoreTest, ThreeFormsInOneBucketChainInInsertionOrder) {
   ASSERT_GE(bucket, 0) << "no three random forms met in one bucket";
   const std::vector<int>& members = byBucket[bucket];
   for (int i : members) ASSERT_EQ(lookupOrInsert(forms[i].code(), kFirstHashFile), 1);
-  EXPECT_EQ(bucketCount.a[0][bucket], 3);
+  EXPECT_EQ(store().bucketCount(bucket), 3);
 
   // Records of 16 + 2 * 2 bytes, appended one after the other, each linked
   // from the one before.
   const std::string bytes = storeBytes();
   ASSERT_EQ(bytes.size(), 3u * 20u);
-  EXPECT_EQ(bucketHead.a[0][bucket], 0u);
+  EXPECT_EQ(store().bucketHead(bucket), 0u);
   EXPECT_EQ(readU64(bytes, 0), 20u);
   EXPECT_EQ(readU64(bytes, 20), 40u);
   EXPECT_EQ(readU64(bytes, 40), kNoRecord);
 
   for (int i : members) EXPECT_EQ(lookupOrInsert(forms[i].code(), kFirstHashFile), 0);
   EXPECT_EQ(storeSize(), 60u);
-  EXPECT_EQ(bucketCount.a[0][bucket], 3);
+  EXPECT_EQ(store().bucketCount(bucket), 3);
 }
 
 // Column values do not enter the hash, so two forms that differ only there
@@ -181,7 +200,7 @@ TEST_F(CodeStoreTest, FormThatDiffersOnlyInItsColumnValuesIsNew) {
   ASSERT_EQ(bucketOf(first), bucketOf(second));
   EXPECT_EQ(lookupOrInsert(first.code(), kFirstHashFile), 1);
   EXPECT_EQ(lookupOrInsert(second.code(), kFirstHashFile), 1);
-  EXPECT_EQ(bucketCount.a[0][bucketOf(first)], 2);
+  EXPECT_EQ(store().bucketCount(bucketOf(first)), 2);
   EXPECT_EQ(lookupOrInsert(second.code(), kFirstHashFile), 0);
   EXPECT_EQ(lookupOrInsert(first.code(), kFirstHashFile), 0);
 }
@@ -214,7 +233,7 @@ TEST_F(CodeStoreTest, FormThatDiffersOnlyInTheLastRowByteIsNew) {
   }
   EXPECT_EQ(lookupOrInsert(first.code(), kFirstHashFile), 1);
   EXPECT_EQ(lookupOrInsert(second.code(), kFirstHashFile), 1);
-  EXPECT_EQ(bucketCount.a[0][bucketOf(first)], 2);
+  EXPECT_EQ(store().bucketCount(bucketOf(first)), 2);
   const std::string bytes = storeBytes();
   ASSERT_EQ(bytes.size(), 2u * (16 + 2 * 2));
   EXPECT_EQ(bytes.substr(8, 11), bytes.substr(28, 11));  // same but the last byte
@@ -225,7 +244,7 @@ TEST_F(CodeStoreTest, FormThatDiffersOnlyInTheLastRowByteIsNew) {
 // many small forms with frequent repeats, with and without column values.
 TEST_F(CodeStoreTest, AgreesWithASetOfTheFormsSeen) {
   for (bool withValues : {false, true}) {
-    ASSERT_TRUE(resetStore());
+    ASSERT_TRUE(store().reset());
     std::mt19937 rng(withValues ? 21 : 17);
     std::set<std::vector<int>> seen;
     for (int i = 0; i < 3000; ++i) {
@@ -239,14 +258,15 @@ TEST_F(CodeStoreTest, AgreesWithASetOfTheFormsSeen) {
       f.certificate = static_cast<std::uint32_t>(key.size() * 1000 + key[1] * 7 + key.back());
       if (withValues) {
         f.values.assign(6, 0);
-        for (int c = 1; c <= 5; ++c) f.values[c] = static_cast<std::int64_t>(rng() % 2) << 32 | (rng() % 2);
+        for (int c = 1; c <= 5; ++c)
+          f.values[c] = static_cast<std::int64_t>(rng() % 2) << 32 | (rng() % 2);
         for (int c = 1; c <= 5; ++c) key.push_back(static_cast<int>(f.values[c] & 1));
       }
       const int expected = seen.insert(key).second ? 1 : 0;
       ASSERT_EQ(lookupOrInsert(f.code(), kFirstHashFile), expected) << "form " << i;
     }
     int total = 0;
-    for (int b = 0; b < kHashTableSize; ++b) total += bucketCount.a[0][b];
+    for (int b = 0; b < kHashTableSize; ++b) total += store().bucketCount(b);
     EXPECT_EQ(total, static_cast<int>(seen.size()));
   }
 }
@@ -255,11 +275,12 @@ TEST_F(CodeStoreTest, AgreesWithASetOfTheFormsSeen) {
 // column's value in canonical order, then the canonical rows.
 TEST_F(CodeStoreTest, RecordLayoutWithColumnValues) {
   Form f(2, 10);
-  const int rowsIn[3][11] = {{}, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}};
+  const int rowsIn[3][11] = {
+      {}, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}};
   for (int r = 1; r <= 2; ++r) {
     for (int c = 1; c <= 10; ++c) f.matrix.a[r][c] = static_cast<Byte>(rowsIn[r][c]);
   }
-  f.rowOrder = {0, 2, 1};                           // canonical row 1 is input row 2
+  f.rowOrder = {0, 2, 1};                              // canonical row 1 is input row 2
   f.columnOrder = {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // canonical column 1 is input 10
   f.values = {0, 11, 12, 13, 14, 15, 16, 17, 18, 19, (std::int64_t{1} << 32) | 5};
   f.certificate = 99;
@@ -301,11 +322,11 @@ struct MixCase {
 // even into the low half; both branches wrap modulo 2^64.
 TEST(CodeStoreHash, MixingStepByHand) {
   const MixCase cases[] = {
-      {0, 0, 1, 1, 1, (std::uint64_t{1} << 32) + 8},            // t >= h: t + 7 + 1 - 0
-      {0, 0, 1, 2, 1, 1 + 7 + 2},                               // low half
-      {~std::uint64_t{0}, 0, 1, 2, 0, 10},                      // t < h: h + 5 + 6 - 0 wraps
-      {1, ~std::uint64_t{0}, 1, 2, 0, 7},                       // t >= h: t + 7 + 2 - 1 wraps
-      {100, 40, 3, 4, 2, 100 + 15 + 12 - 42},                   // t = 40 ^ 2 = 42 < h
+      {0, 0, 1, 1, 1, (std::uint64_t{1} << 32) + 8},  // t >= h: t + 7 + 1 - 0
+      {0, 0, 1, 2, 1, 1 + 7 + 2},                     // low half
+      {~std::uint64_t{0}, 0, 1, 2, 0, 10},            // t < h: h + 5 + 6 - 0 wraps
+      {1, ~std::uint64_t{0}, 1, 2, 0, 7},             // t >= h: t + 7 + 2 - 1 wraps
+      {100, 40, 3, 4, 2, 100 + 15 + 12 - 42},         // t = 40 ^ 2 = 42 < h
       {50, 0xF0, 2, 1, 0, 0xF0 + 14 + 1 - 50},
   };
   for (const MixCase& c : cases) {
@@ -328,26 +349,22 @@ TEST(CodeStoreHash, HashAndBucketOfTinyCodesByHand) {
     int bucket;
   };
   const Tiny cases[] = {{65, {1, 65}, 3, 0x300000012u, 17}, {3, {1, 3}, 7, 0x70000000Du, 10}};
-  allocateStoreDirectory();
   for (const Tiny& t : cases) {
     Form f(1, t.columns);
     for (int c : t.ones) f.matrix.a[1][c] = 1;
     f.certificate = t.certificate;
     for (int mode : {kHashChoosesFile, kFirstHashFile}) {
-      const StoreSlot slot = hashCanonicalCode(f.code(), mode);
+      const StoreSlot slot = slotOf(f, mode);
       EXPECT_EQ(slot.hash, t.hash);
       EXPECT_EQ(slot.bucket, t.bucket);
       EXPECT_EQ(slot.file, 0);
     }
   }
-  bucketHead = releasePackedMatrix(bucketHead);
-  bucketCount = releaseByteMatrix(bucketCount);
 }
 
 // Entries other than 1 count as 0 in the packed rows, whatever q the
 // incidence matrix record carries.
 TEST(CodeStoreHash, OnlyEntriesOneSetBits) {
-  allocateStoreDirectory();
   Form ones(2, 6);
   Form mixed(2, 6);
   ones.matrix.q = mixed.matrix.q = 3;
@@ -355,10 +372,7 @@ TEST(CodeStoreHash, OnlyEntriesOneSetBits) {
     ones.matrix.a[1][c] = static_cast<Byte>(c % 2);
     mixed.matrix.a[1][c] = static_cast<Byte>(c % 2 == 1 ? 1 : 2);
   }
-  EXPECT_EQ(hashCanonicalCode(ones.code(), kFirstHashFile).hash,
-            hashCanonicalCode(mixed.code(), kFirstHashFile).hash);
-  bucketHead = releasePackedMatrix(bucketHead);
-  bucketCount = releaseByteMatrix(bucketCount);
+  EXPECT_EQ(slotOf(ones, kFirstHashFile).hash, slotOf(mixed, kFirstHashFile).hash);
 }
 
 // A store file that cannot be made or written stops the run with one line
@@ -367,9 +381,9 @@ TEST_F(CodeStoreTest, StoreFileThatCannotBeCreatedStopsTheRun) {
   std::filesystem::remove_all(dir_.path() / "RES_DIR");
   { std::ofstream plain(dir_.path() / "RES_DIR"); }
   QuietObserver observer;
-  clearRunFailure(&observer);
-  EXPECT_FALSE(resetStore());
-  EXPECT_TRUE(runFailed());
+  failure_.tell(&observer);
+  EXPECT_FALSE(store().reset());
+  EXPECT_TRUE(failure_.failed());
   EXPECT_EQ(observer.failures, std::vector<std::string>{"RES_DIR/comp_file: Not a directory"});
   std::mt19937 rng(1);
   Form f = randomForm(rng, 2, 5);
@@ -379,17 +393,15 @@ TEST_F(CodeStoreTest, StoreFileThatCannotBeCreatedStopsTheRun) {
 
 TEST_F(CodeStoreTest, FullDeviceStopsTheRunAtTheFirstInsert) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  std::fclose(hashFiles[0]);
-  hashFiles[0] = nullptr;
-  hashFilePaths[0] = "/dev/full";
-  ASSERT_TRUE(resetStore());
+  QuietObserver observer;
+  RunFailure failure(&observer);
+  CodeStore full("/dev/full", failure);
+  ASSERT_TRUE(full.reset());
   std::mt19937 rng(2);
   Form f = randomForm(rng, 2, 5);
-  QuietObserver observer;
-  clearRunFailure(&observer);
-  EXPECT_EQ(lookupOrInsert(f.code(), kFirstHashFile), 0);
+  EXPECT_EQ(full.lookupOrInsert(f.code(), kFirstHashFile), 0);
   EXPECT_EQ(observer.failures, std::vector<std::string>{"/dev/full: No space left on device"});
-  EXPECT_TRUE(runFailed());
+  EXPECT_TRUE(failure.failed());
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "generation/data_directory.h"
-#include "generation/run_parameters.h"
+#include <memory>
+
 #include "field/field_tables.h"
-#include "generation/code_store.h"
 #include "generation/extension.h"
-#include "generation/generator_rows.h"
+#include "generation/run_parameters.h"
+#include "generation/search.h"
 #include "support/run_directory.h"
 
 namespace {
@@ -47,38 +47,44 @@ class ExtensionSearch : public RunDirectoryTest {
   void SetUp() override {
     RunDirectoryTest::SetUp();
     initStartupTables();
-    hashFilePaths[0] = dataDirectory + kStoreFileName;
+  }
+  void TearDown() override {
+    search_.reset();
+    RunDirectoryTest::TearDown();
   }
 
-  // A binary run of length n and dimension k with no restriction beyond d = 1.
-  void startBinaryRun(int n, int k) {
-    RunParameters& p = searchParameters;
-    p = RunParameters{};
+  // A binary run of length n and dimension k with no restriction beyond d = 1
+  // and `limitAtTwo` equal columns per class when dimension 2 is extended.
+  void startBinaryRun(int n, int k, int limitAtTwo = kNoProportionalLimit) {
+    RunParameters p;
     p.n = n;
     p.k = k;
     p.d = 1;
     p.q = 2;
     for (int w = 1; w <= n; ++w) p.allowedWeight[w] = 1;
-    for (int& limit : p.maxProportional) limit = 800;
-    copyParametersToRunState();
+    for (int& limit : p.maxProportional) limit = kNoProportionalLimit;
+    p.maxProportional[2] = limitAtTwo;
     packedMode = packedInvariants = 1;
     selectField(2);
-    for (auto& row : generatorRows)
-      for (auto& x : row) x = 0;
-    for (int c = 1; c <= k; ++c) generatorRows[c][n - k + c] = 1;
-    ASSERT_TRUE(resetStore());
+    search_ = std::make_unique<Search>(p, 0, "");
+    for (int c = 1; c <= k; ++c) search_->rows()[c][n - k + c] = 1;
+    search_->failure.tell(&observer_);
+    ASSERT_TRUE(search_->store.reset());
   }
 
+  void extendDimension(int a) { ::extendDimension(*search_, a, observer_); }
+  const std::string& dataDirectory() const { return search_->dataDirectory; }
+
   void writeData(const std::string& name, const std::string& text) {
-    std::ofstream(dataDirectory + name) << text;
+    std::ofstream(dataDirectory() + name) << text;
   }
   std::string readData(const std::string& name) {
-    std::ifstream in(dataDirectory + name);
+    std::ifstream in(dataDirectory() + name);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   QuietObserver observer_;
-
+  std::unique_ptr<Search> search_;
 };
 
 // A parent whose single class is split 3 zeros / 2 ones, and a sibling whose
@@ -87,7 +93,7 @@ TEST_F(ExtensionSearch, ChildrenComeInTheOrderOfTheLargestAmountsFirst) {
   startBinaryRun(8, 3);
   writeData("real_sol.2", "\n? 2 1 1 1\n3 2 ");
   writeData("sol.2", "\n? 2 1 1 0\n2 3 ");
-  extendDimension(2, observer_);
+  extendDimension(2);
   const auto children = readRecords(readData("sol.3"));
   ASSERT_EQ(children.size(), 3u);
   const std::vector<std::vector<int>> expected = {{2, 1, 0, 2}, {1, 2, 1, 1}, {0, 3, 2, 0}};
@@ -105,23 +111,22 @@ TEST_F(ExtensionSearch, ClassesOfOneColumnGiveTheForcedChild) {
   startBinaryRun(6, 3);
   writeData("real_sol.2", "\n? 2 3 1 1\n1 0 0 1 1 0 ");
   writeData("sol.2", "\n? 2 3 1 1\n0 1 1 0 0 1 ");
-  extendDimension(2, observer_);
+  extendDimension(2);
   const auto children = readRecords(readData("sol.3"));
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0].entries, (std::vector<int>{0, 1, 1, 0, 0, 1}));
-  EXPECT_EQ(generatorRows[3][1], 1);
-  EXPECT_EQ(generatorRows[3][2], 0);
-  EXPECT_EQ(generatorRows[3][3], 1);
+  EXPECT_EQ(search_->rows()[3][1], 1);
+  EXPECT_EQ(search_->rows()[3][2], 0);
+  EXPECT_EQ(search_->rows()[3][3], 1);
 }
 
 // A limit of one column per new class leaves no child with two equal
 // columns in its redundancy part.
 TEST_F(ExtensionSearch, ProportionalLimitOfOneLeavesNoEqualColumns) {
-  startBinaryRun(7, 3);
-  searchParameters.maxProportional[2] = 1;
+  startBinaryRun(7, 3, 1);
   writeData("real_sol.2", "\n? 2 1 1 1\n2 2 ");
   writeData("sol.2", "\n? 2 1 1 0\n2 2 \n? 2 1 2 0\n1 3 ");
-  extendDimension(2, observer_);
+  extendDimension(2);
   const auto children = readRecords(readData("sol.3"));
   ASSERT_FALSE(children.empty());
   for (const Record& child : children)
@@ -130,8 +135,8 @@ TEST_F(ExtensionSearch, ProportionalLimitOfOneLeavesNoEqualColumns) {
 
 TEST_F(ExtensionSearch, FullDimensionReturnsAtOnce) {
   startBinaryRun(5, 1);
-  extendDimension(1, observer_);
-  EXPECT_FALSE(std::filesystem::exists(dataDirectory + "sol.2"));
+  extendDimension(1);
+  EXPECT_FALSE(std::filesystem::exists(dataDirectory() + "sol.2"));
 }
 
 // A damaged record file stops the run with the file named, whichever of the
@@ -148,26 +153,25 @@ class DamagedRecordFile : public ExtensionSearch,
 
 TEST_P(DamagedRecordFile, StopsTheRunWithTheFileNamed) {
   startBinaryRun(8, 3);
-  clearRunFailure(&observer_);
   writeData("real_sol.2", GetParam().parents);
   writeData("sol.2", GetParam().siblings);
-  extendDimension(2, observer_);
-  EXPECT_TRUE(runFailed());
-  EXPECT_EQ(observer_.failures,
-            std::vector<std::string>{dataDirectory + GetParam().damaged +
-                                     ": holds a malformed record"});
+  extendDimension(2);
+  EXPECT_TRUE(search_->failure.failed());
+  EXPECT_EQ(observer_.failures, std::vector<std::string>{dataDirectory() + GetParam().damaged +
+                                                         ": holds a malformed record"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, DamagedRecordFile,
-    testing::Values(
-        DamagedFiles{"ParentOfOtherField", "\n? 3 1 1 1\n3 2 0 ", "\n? 2 1 1 0\n2 3 ",
-                     "real_sol.2"},
-        DamagedFiles{"ParentCountsCut", "\n? 2 2 1 1\n3 2 ", "\n? 2 1 1 0\n2 3 ", "real_sol.2"},
-        DamagedFiles{"SiblingCountTooLarge", "\n? 2 1 1 1\n3 2 ", "\n? 2 1 1 0\n2 4294967299 ",
-                     "sol.2"},
-        DamagedFiles{"SiblingWithoutHeader", "\n? 2 1 1 1\n3 2 ", "\n? 2 1\n? 2 1 2 0\n2 3 ",
-                     "sol.2"}),
-    [](const testing::TestParamInfo<DamagedFiles>& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Records, DamagedRecordFile,
+                         testing::Values(DamagedFiles{"ParentOfOtherField", "\n? 3 1 1 1\n3 2 0 ",
+                                                      "\n? 2 1 1 0\n2 3 ", "real_sol.2"},
+                                         DamagedFiles{"ParentCountsCut", "\n? 2 2 1 1\n3 2 ",
+                                                      "\n? 2 1 1 0\n2 3 ", "real_sol.2"},
+                                         DamagedFiles{"SiblingCountTooLarge", "\n? 2 1 1 1\n3 2 ",
+                                                      "\n? 2 1 1 0\n2 4294967299 ", "sol.2"},
+                                         DamagedFiles{"SiblingWithoutHeader", "\n? 2 1 1 1\n3 2 ",
+                                                      "\n? 2 1\n? 2 1 2 0\n2 3 ", "sol.2"}),
+                         [](const testing::TestParamInfo<DamagedFiles>& testCase) {
+                           return testCase.param.name;
+                         });
 
 }  // namespace

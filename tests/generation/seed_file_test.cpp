@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "field/field_tables.h"
-#include "generation/code_store.h"
-#include "generation/extension.h"
-#include "generation/generator_rows.h"
+#include "generation/search.h"
 #include "support/run_directory.h"
 
 namespace {
@@ -33,8 +32,8 @@ std::vector<SplitRecord> readSplitRecords(const std::string& text) {
   std::size_t at = text.find('?');
   while (at != std::string::npos) {
     const std::size_t next = text.find('?', at + 1);
-    std::istringstream in(text.substr(at + 1, next == std::string::npos ? std::string::npos
-                                                                         : next - at - 1));
+    std::istringstream in(
+        text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
     SplitRecord r;
     in >> r.cols >> r.rows >> r.number >> r.flag;
     for (int x; in >> x;) r.entries.push_back(x);
@@ -49,13 +48,20 @@ class SeedFileTest : public RunDirectoryTest {
   void SetUp() override {
     RunDirectoryTest::SetUp();
     initStartupTables();
-    hashFilePaths[0] = dataDirectory + kStoreFileName;
     setParameters(24, 12, 8, 2);
   }
   void TearDown() override {
+    search_.reset();
     initFieldTables(2);
     RunDirectoryTest::TearDown();
   }
+
+  // Seeds a run of the current parameters.
+  bool writeSeeds() {
+    search_ = std::make_unique<Search>(parameters_, 0, "");
+    return ::writeSeeds(*search_);
+  }
+  const ProgressCounters& progress() const { return search_->progress; }
 
   // Every weight from d to n allowed, no proportional limit.
   void setParameters(int n, int k, int d, int q) {
@@ -70,10 +76,11 @@ class SeedFileTest : public RunDirectoryTest {
   }
 
   RunParameters parameters_;
+  std::unique_ptr<Search> search_;
 };
 
 TEST_F(SeedFileTest, BinarySeedsHaveOneRecordPerAllowedWeight) {
-  ASSERT_TRUE(writeSeeds(parameters_));
+  ASSERT_TRUE(writeSeeds());
   const std::string seeds = dir_.read("RES_DIR/sol.1");
   EXPECT_EQ(seeds.substr(0, 22), " \n? 2 1  1  1\n 5 7  \n?");
   const std::vector<SplitRecord> records = readSplitRecords(seeds);
@@ -87,8 +94,8 @@ TEST_F(SeedFileTest, BinarySeedsHaveOneRecordPerAllowedWeight) {
     EXPECT_EQ(records[i].entries, (std::vector<int>{12 - (w - 1), w - 1}));
   }
   EXPECT_EQ(dir_.read("RES_DIR/real_sol.1"), seeds);
-  EXPECT_EQ(representatives[1], 6);
-  EXPECT_EQ(written[1], 6);
+  EXPECT_EQ(progress().representatives[1], 6);
+  EXPECT_EQ(progress().written[1], 6);
   EXPECT_EQ(dir_.read("RES_DIR/comp_file"), "");
 }
 
@@ -97,9 +104,10 @@ TEST_F(SeedFileTest, SeedsSkipDisallowedWeights) {
   setParameters(9, 3, 2, 2);
   parameters_.allowedWeight[4] = 0;
   parameters_.allowedWeight[6] = 0;
-  ASSERT_TRUE(writeSeeds(parameters_));
+  ASSERT_TRUE(writeSeeds());
   std::vector<int> weights;
-  for (const SplitRecord& r : readSplitRecords(dir_.read("RES_DIR/sol.1"))) weights.push_back(r.entries[1] + 1);
+  for (const SplitRecord& r : readSplitRecords(dir_.read("RES_DIR/sol.1")))
+    weights.push_back(r.entries[1] + 1);
   EXPECT_EQ(weights, (std::vector<int>{2, 3, 5, 7}));
 }
 
@@ -115,7 +123,7 @@ TEST_P(SeedSpreads, FollowTheFlagOneRecordInOrder) {
   const SpreadCase& c = GetParam();
   setParameters(6, 2, 3, c.q);
   for (int w = 4; w <= 6; ++w) parameters_.allowedWeight[w] = 0;
-  ASSERT_TRUE(writeSeeds(parameters_));
+  ASSERT_TRUE(writeSeeds());
   const std::vector<SplitRecord> records = readSplitRecords(dir_.read("RES_DIR/sol.1"));
   ASSERT_EQ(records.size(), c.spreads.size() + 1);
   std::vector<int> first = {2, 2};
@@ -130,8 +138,8 @@ TEST_P(SeedSpreads, FollowTheFlagOneRecordInOrder) {
     EXPECT_EQ(records[i + 1].number, static_cast<int>(i) + 2);
     EXPECT_EQ(records[i + 1].cols, c.q);
   }
-  EXPECT_EQ(representatives[1], 1);
-  EXPECT_EQ(written[1], static_cast<std::int64_t>(records.size()));
+  EXPECT_EQ(progress().representatives[1], 1);
+  EXPECT_EQ(progress().written[1], static_cast<std::int64_t>(records.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +167,8 @@ TEST_F(SeedFileTest, SeedSpreadsAreEveryCompositionOnceInDecreasingOrder) {
       std::sort(expected.begin(), expected.end(), std::greater<>());
       std::FILE* out = std::tmpfile();
       ASSERT_NE(out, nullptr);
-      const int last = writeSeedRecords(out, q, 1, t, 10);
+      ProgressCounters counters;
+      const int last = writeSeedRecords(counters, out, q, 1, t, 10);
       std::rewind(out);
       std::string text;
       for (int ch; (ch = std::fgetc(out)) != EOF;) text += static_cast<char>(ch);
@@ -177,24 +186,26 @@ TEST_F(SeedFileTest, SeedSpreadsAreEveryCompositionOnceInDecreasingOrder) {
   }
 }
 
+// A search seeded a second time (as the engine never does, but nothing
+// forbids) starts again from clean rows and counters.
 TEST_F(SeedFileTest, SeedingClearsTheRowsAndMarksTheIdentityPart) {
   setParameters(9, 4, 3, 3);
+  Search search(parameters_, 0, "");
   for (int r = 0; r < kMaxRows; ++r) {
-    for (int c = 0; c < kMaxPositions; ++c) generatorRows[r][c] = 7;
+    for (int c = 0; c < kMaxPositions; ++c) search.rows()[r][c] = 7;
   }
-  pending[3] = representatives[2] = written[4] = 5;
-  ASSERT_TRUE(writeSeeds(parameters_));
-  EXPECT_EQ(runState.currentLength, 6);
+  search.progress.pending[3] = search.progress.representatives[2] = search.progress.written[4] = 5;
+  ASSERT_TRUE(::writeSeeds(search));
+  EXPECT_EQ(search.state.currentLength, 6);
   for (int r = 0; r <= 4; ++r) {
     for (int c = 0; c <= 9; ++c) {
       const int expected = (r >= 1 && c == 5 + r) ? 1 : 0;
-      EXPECT_EQ(generatorRows[r][c], expected) << "row " << r << " position " << c;
+      EXPECT_EQ(search.rows()[r][c], expected) << "row " << r << " position " << c;
     }
   }
-  EXPECT_EQ(pending[3], 0);
-  EXPECT_EQ(representatives[2], 0);
-  EXPECT_EQ(written[4], 0);
+  EXPECT_EQ(search.progress.pending[3], 0);
+  EXPECT_EQ(search.progress.representatives[2], 0);
+  EXPECT_EQ(search.progress.written[4], 0);
 }
-
 
 }  // namespace

@@ -1,3 +1,0 @@
-#include "generation/generator_rows.h"
-
-std::int32_t generatorRows[kMaxRows][kMaxPositions];

@@ -1,0 +1,24 @@
+#include "generation/search.h"
+
+#include "generation/data_directory.h"
+#include "generation/extension.h"
+#include "generation/run_clock.h"
+#include "generation/seed_file.h"
+
+Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
+               const std::string& resultPrefix)
+    : parameters(runParameters),
+      doublyEven(doublyEvenFlag),
+      dataDirectory(makeDataDirectory(resultPrefix)),
+      state(runStateOf(runParameters)),
+      store(dataDirectory + kStoreFileName, failure),
+      progressTick(processorMilliseconds()),
+      generator_(std::make_unique<GeneratorRows>()),
+      tables_(std::make_unique<SplitTables>()),
+      candidates_(std::make_unique<CandidateTest>()) {}
+
+void Search::run(RunObserver& observer) {
+  if (!writeSeeds(*this)) return;
+  if (state.k == 1) candidates_->writeDimensionOneCodes(*this, observer);
+  extendDimension(*this, 1, observer);
+}

@@ -1,0 +1,73 @@
+// The extension search of one run and everything it owns: the parameters
+// after the launch rules, the state of the code under test, its generator
+// rows, the split tables and progress counters, the code store, the candidate
+// test, the failure record and the progress clock. The engine makes one for
+// every run; the tables are allocated once, when it is made, so the search
+// itself allocates only while the candidate test's records still grow.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "generation/candidate.h"
+#include "generation/code_store.h"
+#include "generation/run_failure.h"
+#include "generation/run_parameters.h"
+#include "generation/split_tables.h"
+#include "records/limits.h"
+
+class RunObserver;
+
+// Per dimension 1..19: records still to be read as siblings for the current
+// parent, accepted records not yet extended, records written for the current
+// parent.
+struct ProgressCounters {
+  std::int64_t pending[kMaxRows] = {};
+  std::int64_t representatives[kMaxRows] = {};
+  std::int64_t written[kMaxRows] = {};
+  // Records written to the next dimension's file for the current parent.
+  std::int64_t recordCounter = 0;
+};
+
+// The generator matrix [A | I] of the code under test: rows 1..k, positions
+// 1..length; row 0 and position 0 are scratch.
+struct GeneratorRows {
+  std::int32_t a[kMaxRows][kMaxPositions] = {};
+};
+
+class Search {
+ public:
+  // `parameters` after the launch rules; the data directory goes below
+  // `resultPrefix` (a directory with its separator, or empty).
+  Search(const RunParameters& parameters, std::int32_t doublyEven, const std::string& resultPrefix);
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  // From the seeds of dimension 1 to dimension k, telling `observer` what it
+  // accepts. Stops early when the failure record is set.
+  void run(RunObserver& observer);
+
+  const RunParameters parameters;
+  // 1 when q = 2 and every allowed weight is divisible by 4.
+  const std::int32_t doublyEven;
+  // The data directory with its trailing separator, e.g. "RES_DIR/".
+  const std::string dataDirectory;
+  RunState state;
+  RunFailure failure;
+  CodeStore store;
+  ProgressCounters progress;
+  // Processor time of the last progress report.
+  std::int64_t progressTick = 0;
+  // Set by the candidate test when the partial child can lead to no valid code.
+  bool pruned = false;
+
+  std::int32_t (*rows())[kMaxPositions] { return generator_->a; }
+  SplitTables& tables() { return *tables_; }
+  CandidateTest& candidates() { return *candidates_; }
+
+ private:
+  std::unique_ptr<GeneratorRows> generator_;
+  std::unique_ptr<SplitTables> tables_;
+  std::unique_ptr<CandidateTest> candidates_;
+};

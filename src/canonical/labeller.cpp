@@ -22,8 +22,32 @@ std::uint32_t combine(std::uint32_t h, std::uint32_t value) {
 }  // namespace
 
 void CanonicalLabeller::label(const ByteMatrix& matrix, const int* colours) {
-  ++counts_.labellings;
+  refineRoot(matrix, colours);
+  finishLabel();
+}
+
+void CanonicalLabeller::refineRoot(const ByteMatrix& matrix, const int* colours) {
   prepare(matrix, colours);
+  Level& sentinel = levelAt(0);
+  sentinel.compareBest = 0;
+  sentinel.equalsBest = sentinel.equalsFirst = true;
+  Level& root = levelAt(1);
+  if (colours_ != nullptr)
+    root.columns.makeColoured(columns_, colours_, colourFill_);
+  else
+    root.columns.makeUnit(columns_);
+  root.rows.makeUnit(rows_);
+  rootHash_ = refiner_.refineAll(root.columns, root.rows);
+  ++counts_.nodes;
+}
+
+void CanonicalLabeller::abandonLabel() {
+  counts_.splitters += refiner_.splitterCount();
+  refiner_.clearCounts();
+}
+
+void CanonicalLabeller::finishLabel() {
+  ++counts_.labellings;
   search();
   orbits_.numberOrbits(orbitNumber_);
   certificate_ = computeCertificate();
@@ -71,18 +95,6 @@ CanonicalLabeller::Level& CanonicalLabeller::levelAt(int level) {
 // ---- the search -------------------------------------------------------------
 
 void CanonicalLabeller::search() {
-  Level& sentinel = levelAt(0);
-  sentinel.compareBest = 0;
-  sentinel.equalsBest = sentinel.equalsFirst = true;
-  Level& root = levelAt(1);
-  if (colours_ != nullptr)
-    root.columns.makeColoured(columns_, colours_, colourFill_);
-  else
-    root.columns.makeUnit(columns_);
-  root.rows.makeUnit(rows_);
-  rootHash_ = refiner_.refineAll(root.columns, root.rows);
-  ++counts_.nodes;
-
   const int depth = followFirstPath() - 1;
   recordFirstLeaf(depth);
   int level = depth;

@@ -44,6 +44,18 @@ class CanonicalLabeller {
   // column of its colour could go, and columns of smaller colour come first.
   void label(const ByteMatrix& matrix, const int* colours = nullptr);
 
+  // The same in two steps, so that a caller can look at the refined root
+  // partition (which every canonical order keeps: the columns of a root cell
+  // fill exactly its positions) before it pays for the search: refineRoot,
+  // then finishLabel, or abandonLabel when the root already told enough.
+  void refineRoot(const ByteMatrix& matrix, const int* colours = nullptr);
+  void finishLabel();
+  void abandonLabel();
+  // After refineRoot: the input column at root position 1..columns, and the
+  // first position of the root cell that holds `column`.
+  int rootColumnAt(int position) const { return levels_[1].columns.element[position]; }
+  int rootCellOf(int column) const { return levels_[1].columns.cellOf[column]; }
+
   // Results of the last label call.
   // The input column at canonical position 1..columns, the input row at 1..rows.
   int canonicalColumn(int position) const { return best_.columns[position]; }

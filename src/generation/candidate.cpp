@@ -261,9 +261,41 @@ int CandidateTest::chosenColumn() {
   return labeller_.canonicalColumn(columns);
 }
 
+// The root cell the chosen column must come from: every canonical order
+// keeps the cells of the refined root partition in their positions, and the
+// columns of the main value fill one range of positions (their colour), so
+// the chosen column lies in the root cell at the end of that range.
+int CandidateTest::chosenRootCell() const {
+  const int columns = incidenceMatrix_.n;
+  if (!coloursInUse_) return labeller_.rootCellOf(labeller_.rootColumnAt(columns));
+  for (int position = columns; position >= 1; --position) {
+    const int column = labeller_.rootColumnAt(position);
+    if (columnInvariants_.value[column] == columnInvariants_.mainval)
+      return labeller_.rootCellOf(column);
+  }
+  return labeller_.rootCellOf(labeller_.rootColumnAt(columns));
+}
+
+// The columns of the new coordinate: one binary column for q = 2, the last
+// two of its block otherwise.
+bool CandidateTest::newCoordinateIn(int rootCell) const {
+  const int p = columnInvariants_.designated;
+  if (labeller_.rootCellOf(p) == rootCell) return true;
+  return incidenceMatrix_.q != 2 && labeller_.rootCellOf(p - 1) == rootCell;
+}
+
 bool CandidateTest::passesParentTest() {
+  const int* colours = coloursInUse_ ? columnColours_.a[0] : nullptr;
+  labeller_.refineRoot(incidenceMatrix_, colours);
+  // Orbits lie inside root cells: a new coordinate outside the chosen
+  // column's cell cannot share its orbit, and the search is not needed.
+  if (!newCoordinateIn(chosenRootCell())) {
+    labeller_.abandonLabel();
+    ++counts_.rejectedAtRoot;
+    return false;
+  }
   ++counts_.labelled;
-  labeller_.label(incidenceMatrix_, coloursInUse_ ? columnColours_.a[0] : nullptr);
+  labeller_.finishLabel();
   const int p = columnInvariants_.designated;
   const int orbit = labeller_.columnOrbit(chosenColumn());
   if (incidenceMatrix_.q == 2) return orbit == labeller_.columnOrbit(p);

@@ -19,11 +19,13 @@ inline constexpr int kEnumeratedChild = 1;  // built by the split enumeration
 inline constexpr int kForcedChild = 3;      // every class held one column
 
 // What the candidate test did since the run began: complete children tested
-// against the restrictions, children that reached the canonical labelling,
+// against the restrictions, children that reached the canonical labelling
+// (and those whose parent test the refined root partition already failed),
 // and children accepted. For measurements only.
 struct CandidateCounts {
   std::uint64_t tested = 0;
   std::uint64_t labelled = 0;
+  std::uint64_t rejectedAtRoot = 0;  // parent test decided by the refined root
   std::uint64_t accepted = 0;
 };
 
@@ -63,6 +65,8 @@ class CandidateTest {
   void prepareInvariants();
   void buildCodewordSet(Search& search, int m, int q);
   int chosenColumn();
+  int chosenRootCell() const;
+  bool newCoordinateIn(int rootCell) const;
   bool passesParentTest();
   bool isNewCanonicalForm(Search& search);
 

@@ -207,6 +207,40 @@ TEST_P(ColouredInvariance, ColumnsStayInTheirColourAndPermutationsKeepTheResult)
 INSTANTIATE_TEST_SUITE_P(CanonicalForm, ColouredInvariance, ::testing::ValuesIn(colouredCases()),
                          [](const auto& testCase) { return testCase.param.name; });
 
+// ---- the refined root, read before the search ---------------------------------
+
+// What the parent test relies on when it rejects at the root: the canonical
+// order keeps every root cell in its positions, columns of one orbit share a
+// root cell, and labelling in two steps (after an abandoned root of another
+// matrix) gives what one call gives.
+class RootPartition : public ::testing::TestWithParam<InvarianceCase> {};
+
+TEST_P(RootPartition, CanonicalOrderKeepsRootCellsAndOrbitsStayInside) {
+  const Matrix01 m = GetParam().build();
+  const CanonResult whole = canonicalOf(m);
+  CanonicalLabeller& l = labeller();
+  load(identity(3));
+  l.refineRoot(testMatrix());
+  l.abandonLabel();
+  load(m);
+  l.refineRoot(testMatrix());
+  std::vector<int> cellAt(m.cols + 1), cellOf(m.cols + 1);
+  for (int position = 1; position <= m.cols; ++position)
+    cellAt[position] = l.rootCellOf(l.rootColumnAt(position));
+  for (int c = 1; c <= m.cols; ++c) cellOf[c] = l.rootCellOf(c);
+  l.finishLabel();
+  const CanonResult twoSteps = collect(m);
+  EXPECT_EQ(twoSteps, whole);
+  for (int position = 1; position <= m.cols; ++position)
+    EXPECT_EQ(cellOf[twoSteps.colOrder[position - 1]], cellAt[position]) << "position " << position;
+  for (int a = 1; a <= m.cols; ++a)
+    for (int b = 1; b <= m.cols; ++b)
+      if (whole.orbit[a - 1] == whole.orbit[b - 1]) EXPECT_EQ(cellOf[a], cellOf[b]) << a << " " << b;
+}
+
+INSTANTIATE_TEST_SUITE_P(CanonicalForm, RootPartition, ::testing::ValuesIn(invarianceCases()),
+                         [](const auto& testCase) { return testCase.param.name; });
+
 // ---- a labeller reused across sizes --------------------------------------------
 
 class ReusedLabeller : public ::testing::TestWithParam<InvarianceCase> {};

@@ -76,6 +76,36 @@ bool hasProportionalColumns(Search& search, int m) {
   return false;
 }
 
+// ---- scalings of the new row ------------------------------------------------------
+
+// Compares the split of the new row with the split of its multiple by
+// `scale`: class after class of the parent, nonzero value after value.
+// Negative when the multiple is greater.
+int compareWithMultiple(const SplitTables& t, int q, int scale) {
+  for (int c = 0; c < t.parentRows; ++c) {
+    for (int i = 0; i < q; ++i) {
+      if (t.parentTable[c][0][i] == 0) continue;
+      for (int v = 1; v < q; ++v) {
+        // The multiple takes value v where the row takes v / scale.
+        const int own = t.splitTable[c][v][i];
+        const int multiple = t.splitTable[c][fieldMul[fieldInv[scale]][v]][i];
+        if (own != multiple) return own - multiple;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool isGreatestMultiple(const SplitTables& t, int q) {
+  for (int scale = 2; scale < q; ++scale)
+    if (compareWithMultiple(t, q, scale) < 0) return false;
+  return true;
+}
+
+namespace {
+
 // ---- records and progress -------------------------------------------------------
 
 void writeSplitRecord(Search& search, std::FILE* out, int accepted, int m, int type) {
@@ -339,6 +369,13 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
   }
   ++counts_.tested;
   if (!passesRestrictions(search, m, type)) return 0;
+  // A smaller multiple still leaves its split record: the next dimension
+  // reads the records of every child that meets the restrictions.
+  if (type == kEnumeratedChild && !isGreatestMultiple(search.tables(), q)) {
+    ++counts_.smallerMultiples;
+    writeSplitRecord(search, out, 0, m, type);
+    return 0;
+  }
 
   buildCodewordSet(search, m, q);
   int accepted = 0;

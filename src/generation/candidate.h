@@ -13,6 +13,16 @@
 
 class RunObserver;
 class Search;
+struct SplitTables;
+
+// A new row and its multiple by a nonzero scalar give equivalent children
+// (the same code after the new coordinate is rescaled), and the split
+// enumeration meets every multiple of a row, under the same parent, as the
+// split of the correspondingly scaled sibling. True when the split in `t` is
+// the greatest of its multiples (class after class of the parent, nonzero
+// value after value); only that one goes on to the canonical form. The field
+// tables of q must be selected.
+bool isGreatestMultiple(const SplitTables& t, int q);
 
 // Kinds of child.
 inline constexpr int kEnumeratedChild = 1;  // built by the split enumeration
@@ -25,7 +35,8 @@ inline constexpr int kForcedChild = 3;      // every class held one column
 struct CandidateCounts {
   std::uint64_t tested = 0;
   std::uint64_t labelled = 0;
-  std::uint64_t rejectedAtRoot = 0;  // parent test decided by the refined root
+  std::uint64_t rejectedAtRoot = 0;    // parent test decided by the refined root
+  std::uint64_t smallerMultiples = 0;  // passed over for a greater multiple of the new row
   std::uint64_t accepted = 0;
 };
 

@@ -235,7 +235,9 @@ TEST_P(RootPartition, CanonicalOrderKeepsRootCellsAndOrbitsStayInside) {
     EXPECT_EQ(cellOf[twoSteps.colOrder[position - 1]], cellAt[position]) << "position " << position;
   for (int a = 1; a <= m.cols; ++a)
     for (int b = 1; b <= m.cols; ++b)
-      if (whole.orbit[a - 1] == whole.orbit[b - 1]) EXPECT_EQ(cellOf[a], cellOf[b]) << a << " " << b;
+      if (whole.orbit[a - 1] == whole.orbit[b - 1]) {
+        EXPECT_EQ(cellOf[a], cellOf[b]) << a << " " << b;
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(CanonicalForm, RootPartition, ::testing::ValuesIn(invarianceCases()),

@@ -133,15 +133,18 @@ RunParameters parametersOf(const ClassificationRequest& request) {
 
 std::string requestRefusal(const ClassificationRequest& r) {
   auto number = [](int x) { return std::to_string(x); };
-  if (r.n < 1 || r.n > kMaxLength) return "n = " + number(r.n) + " is not in 1.." + number(kMaxLength);
-  if (r.k < 1 || r.k > kMaxDimension) return "k = " + number(r.k) + " is not in 1.." + number(kMaxDimension);
+  if (r.n < 1 || r.n > kMaxLength)
+    return "n = " + number(r.n) + " is not in 1.." + number(kMaxLength);
+  if (r.k < 1 || r.k > kMaxDimension)
+    return "k = " + number(r.k) + " is not in 1.." + number(kMaxDimension);
   if (r.d < 1 || r.d > r.n) return "d = " + number(r.d) + " is not in 1..n = " + number(r.n);
   if (r.dw < 1 || r.dw > r.n) return "dw = " + number(r.dw) + " is not in 1..n = " + number(r.n);
   if (r.dualDistance < 1 || r.dualDistance > kMaxLength)
     return "the dual distance " + number(r.dualDistance) + " is not in 1.." + number(kMaxLength);
   for (int w : r.allowedWeights)
     if (w < r.d || w > r.n)
-      return "the allowed weight " + number(w) + " is not in d..n = " + number(r.d) + ".." + number(r.n);
+      return "the allowed weight " + number(w) + " is not in d..n = " + number(r.d) + ".." +
+             number(r.n);
   // The search tests the weights themselves only for dw >= 2; with dw = 1 it
   // tests the minimum distance alone, and a list would be silently ignored.
   if (!r.allowedWeights.empty() && r.dw < 2)
@@ -151,13 +154,16 @@ std::string requestRefusal(const ClassificationRequest& r) {
     return "more proportional limits than dimensions 2..k";
   for (int limit : r.maxProportional)
     if (limit < 1 || limit > kNoProportionalLimit)
-      return "the proportional limit " + number(limit) + " is not in 1.." + number(kNoProportionalLimit);
+      return "the proportional limit " + number(limit) + " is not in 1.." +
+             number(kNoProportionalLimit);
   if (r.bruteStart < 0 || r.bruteStart > r.k)
-    return "the brute starting dimension " + number(r.bruteStart) + " is not in 1..k = " + number(r.k);
+    return "the brute starting dimension " + number(r.bruteStart) +
+           " is not in 1..k = " + number(r.k);
   return "";
 }
 
-ClassificationResult classify(const ClassificationRequest& request, ClassificationReporter& reporter) {
+ClassificationResult classify(const ClassificationRequest& request,
+                              ClassificationReporter& reporter) {
   const std::string refusal = requestRefusal(request);
   if (!refusal.empty()) {
     ClassificationResult result;

@@ -26,7 +26,8 @@ int leadingZeroPositions(const std::int32_t rows[][kMaxPositions], int m, int le
 }
 
 void writeParameterLine(std::FILE* file, const RunParameters& p, int n, const char* separator) {
-  std::fprintf(file, " n=%d  k=%d  d=%d q=%d ; divisible by %d  ; self orthogonal %d%sdual distance %d\n",
+  std::fprintf(file,
+               " n=%d  k=%d  d=%d q=%d ; divisible by %d  ; self orthogonal %d%sdual distance %d\n",
                n, p.k, p.d, p.q, p.dw, p.selfOrthogonal, separator, p.dualDistance);
 }
 
@@ -122,7 +123,8 @@ void ResultFiles::writeMainRecord(const std::int32_t rows[][kMaxPositions], cons
                static_cast<long long>(fullDimensionCodes_));
   for (int r = 1; r <= state.k; ++r) {
     int used = 0;
-    for (int c = first; c <= state.currentLength; ++c) lineBuffer_[used++] = entryCharacter(rows[r][c]);
+    for (int c = first; c <= state.currentLength; ++c)
+      lineBuffer_[used++] = entryCharacter(rows[r][c]);
     lineBuffer_[used++] = '\n';
     std::fwrite(lineBuffer_, 1, used, mainFile_);
   }
@@ -141,7 +143,8 @@ void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const R
   ++lengthCounts_[static_cast<std::size_t>(length) * (kTableDimensions + 1) + m];
   for (int r = 1; r <= m; ++r) {
     int used = 0;
-    for (int c = s + 1; c <= state.currentLength; ++c) lineBuffer_[used++] = entryCharacter(rows[r][c]);
+    for (int c = s + 1; c <= state.currentLength; ++c)
+      lineBuffer_[used++] = entryCharacter(rows[r][c]);
     lineBuffer_[used++] = '\n';
     std::fwrite(lineBuffer_, 1, used, hFile_);
   }
@@ -177,7 +180,8 @@ bool ResultFiles::complete(double seconds) {
   if (!hClosed || !mainClosed || failure_.failed()) return false;
   if (!writeLengthTable(writing.lengthTable)) return false;
   // The length table last: it is the file that claims the run's counts.
-  return renameChecked(failure_, writing.main, names_.main) && renameChecked(failure_, writing.h, names_.h) &&
+  return renameChecked(failure_, writing.main, names_.main) &&
+         renameChecked(failure_, writing.h, names_.h) &&
          renameChecked(failure_, writing.lengthTable, names_.lengthTable);
 }
 
@@ -191,7 +195,8 @@ std::vector<LengthCount> ResultFiles::lengthTable() const {
   std::vector<LengthCount> table;
   for (int length = 1; length <= kTableLengths; ++length) {
     for (int m = 1; m <= kTableDimensions; ++m) {
-      const std::int64_t count = lengthCounts_[static_cast<std::size_t>(length) * (kTableDimensions + 1) + m];
+      const std::int64_t count =
+          lengthCounts_[static_cast<std::size_t>(length) * (kTableDimensions + 1) + m];
       if (count != 0) table.push_back({length, m, count});
     }
   }

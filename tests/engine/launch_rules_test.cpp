@@ -6,9 +6,9 @@
 
 #include "control/settings.h"
 #include "engine/launch_rules.h"
+#include "field/field_tables.h"
 #include "generation/search.h"
 #include "generation/seed_file.h"
-#include "field/field_tables.h"
 
 namespace {
 
@@ -180,9 +180,9 @@ TEST_P(SeedRecordCount, FollowsTheCompositionsOfEveryAllowedWeight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SeedRecordCount,
-    testing::Values(SeedCase{2, 24, 12, 8, 24, 6},     // weights 8..13 fit n - k + 1 = 13
+    testing::Values(SeedCase{2, 24, 12, 8, 24, 6},           // weights 8..13 fit n - k + 1 = 13
                     SeedCase{3, 6, 2, 2, 6, 2 + 3 + 4 + 5},  // w - 1 + 1 records each
-                    SeedCase{7, 9, 2, 8, 8, 792},      // C(7 + 5, 5)
+                    SeedCase{7, 9, 2, 8, 8, 792},            // C(7 + 5, 5)
                     SeedCase{5, 9, 3, 3, 7, 10 + 20 + 35 + 56 + 84},
                     SeedCase{7, 666, 2, 600, 665, kMaxSeedRecords + 1},
                     SeedCase{7, 666, 1, 666, 666, 0}));  // k = 1 needs no seeds

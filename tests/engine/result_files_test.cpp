@@ -64,8 +64,10 @@ struct NameCase {
 
 TEST(ResultFileNames, FollowTheParameters) {
   const NameCase cases[] = {
-      {24, 12, 8, 2, false, "24_12_8.2"}, {24, 12, 8, 2, true, "24_12_8.2b"},
-      {10, 4, 3, 2, true, "10_4_3.2b"},   {7, 3, 4, 5, false, "7_3_4.5"},
+      {24, 12, 8, 2, false, "24_12_8.2"},
+      {24, 12, 8, 2, true, "24_12_8.2b"},
+      {10, 4, 3, 2, true, "10_4_3.2b"},
+      {7, 3, 4, 5, false, "7_3_4.5"},
   };
   for (const NameCase& c : cases) {
     RunParameters p = parameters(c.n, c.k, c.d, c.q);
@@ -105,7 +107,9 @@ TEST_F(ResultFilesTest, HeaderOfABruteGenerationShowsTheOperatorsLength) {
   const std::string header =
       "\n\n\n Brute gen:\n"
       " n=10  k=4  d=3 q=2 ; divisible by 1  ; self orthogonal 0 ; dual distance 1\n"
-      "   Possible weights: \n" + weights + "\n\n"
+      "   Possible weights: \n" +
+      weights +
+      "\n\n"
       "   Proportional columns: \n2 -> 800 ;3 -> 800 ;4 -> 800 ;\n\n";
   EXPECT_EQ(dir_.read("10_4_3.2b").substr(0, header.size()), header);
   EXPECT_TRUE(exists("10_4_3.2binf"));
@@ -192,7 +196,8 @@ TEST_P(SummaryLine, ListsTheTotalAndTheDimensionsFromTheFirstShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartDimensions, SummaryLine,
-                         testing::Values(SummaryCase{5, 0, {2, 3, 4, 5}}, SummaryCase{5, 3, {3, 4, 5}},
+                         testing::Values(SummaryCase{5, 0, {2, 3, 4, 5}},
+                                         SummaryCase{5, 3, {3, 4, 5}},
                                          SummaryCase{4, 1, {1, 2, 3, 4}}, SummaryCase{1, 0, {}},
                                          SummaryCase{3, 3, {3}}));
 
@@ -207,7 +212,8 @@ TEST_F(ResultFilesTest, OnlyACompletedRunReplacesTheFinalFiles) {
     ASSERT_TRUE(abandoned.open());
     abandoned.abandon();
   }
-  for (const char* name : {"7_4_3.2", "7_4_3.2h", "7_4_3.2inf"}) EXPECT_EQ(dir_.read(name), "earlier");
+  for (const char* name : {"7_4_3.2", "7_4_3.2h", "7_4_3.2inf"})
+    EXPECT_EQ(dir_.read(name), "earlier");
   EXPECT_TRUE(exists("7_4_3.2.partial"));
   EXPECT_TRUE(exists("7_4_3.2h.partial"));
 

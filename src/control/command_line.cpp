@@ -9,6 +9,7 @@
 #include "control/interrupts.h"
 #include "control/referee_commands.h"
 #include "control/restriction_options.h"
+#include "control/split_run_commands.h"
 #include "control/work_counts.h"
 #include "engine/classification.h"
 #include "generation/run_clock.h"
@@ -24,15 +25,22 @@ constexpr std::int64_t kNoProgressMs = INT64_MAX;
 // terminal, a progress line at most once a second.
 class CommandLineReporter : public ClassificationReporter {
  public:
-  explicit CommandLineReporter(bool quiet) : showProgress_(!quiet && isatty(STDERR_FILENO) == 1) {}
+  CommandLineReporter(bool quiet, const std::string& label)
+      : showProgress_(!quiet && isatty(STDERR_FILENO) == 1), label_(label) {}
 
-  void failure(const std::string& text) override { std::fputs(trimmed(text).c_str(), stderr); }
+  void failure(const std::string& text) override {
+    endProgress();
+    std::fputs(trimmed(text).c_str(), stderr);
+  }
   void summary(const std::string& text) override {
-    std::fputs(trimmed(text).c_str(), stdout);
+    endProgress();
+    std::fputs((label_ + trimmed(text)).c_str(), stdout);
     std::fflush(stdout);
   }
   void progress(const Progress& report) override {
-    std::string line = "\r codes found by dimension:";
+    std::string line = "\r " + label_ +
+                       (report.choosingSplit ? "choosing the split dimension: " : "") +
+                       "codes found by dimension:";
     for (std::size_t m = 1; m < report.acceptedPerDimension.size(); ++m)
       line += " " + std::to_string(report.acceptedPerDimension[m]);
     char elapsed[48];
@@ -50,6 +58,7 @@ class CommandLineReporter : public ClassificationReporter {
   // Ends the progress line so that what follows starts on a line of its own.
   void endProgress() {
     if (progressShown_) std::fputs("\n", stderr);
+    progressShown_ = false;
   }
 
  private:
@@ -62,6 +71,7 @@ class CommandLineReporter : public ClassificationReporter {
   }
 
   bool showProgress_;
+  std::string label_;  // which part of a split run, or empty
   bool progressShown_ = false;
 };
 
@@ -71,6 +81,7 @@ struct RunOptions {
   int bruteFrom = 0;
   std::string directory;
   bool quiet = false;
+  PartOptions parts;
 };
 
 void addRunCommand(CLI::App& app, RunOptions& options) {
@@ -85,6 +96,7 @@ void addRunCommand(CLI::App& app, RunOptions& options) {
   run->add_option("--dir", options.directory, "directory for the result files (default: here)")
       ->type_name("DIR");
   run->add_flag("--quiet", options.quiet, "no progress line");
+  addPartOptions(*run, options.parts);
 }
 
 int executeRun(const RunOptions& options) {
@@ -92,12 +104,16 @@ int executeRun(const RunOptions& options) {
       requestWith(options.n, options.k, options.d, options.q, options.restrictions);
   request.bruteStart = options.bruteFrom;
   request.directory = options.directory;
-  if (!request.directory.empty() && access(request.directory.c_str(), W_OK) != 0) {
+  applyPartOptions(options.parts, request);
+  // The parts of a split run make their directory when it is not there yet.
+  const bool made = request.parts > 0 && access(request.directory.c_str(), F_OK) != 0;
+  if (!request.directory.empty() && !made && access(request.directory.c_str(), W_OK) != 0) {
     std::fprintf(stderr, "tessera: the directory %s cannot be written to\n", request.directory.c_str());
     return kExitFailure;
   }
   setNoOperator();
-  CommandLineReporter reporter(options.quiet);
+  const std::string label = partLabel(options.parts);
+  CommandLineReporter reporter(options.quiet, label);
   ClassificationResult result;
   {
     InterruptWatch watch;
@@ -107,6 +123,9 @@ int executeRun(const RunOptions& options) {
   reportWorkCounts(result);
   switch (result.outcome) {
     case RunOutcome::completed:
+      if (result.alreadyComplete)
+        std::printf("%salready complete, not run again: %s\n", label.c_str(),
+                    result.summaryLine.c_str());
       return kExitSuccess;
     case RunOutcome::interrupted:
       std::fprintf(stderr, "tessera: %s\n", result.reason.c_str());
@@ -126,7 +145,9 @@ std::string usageOf(const CLI::App& app) {
     return "usage: tessera " + command->get_name() + " " +
            (command->get_name() == "run"      ? "N K D Q [options]"
             : command->get_name() == "verify" ? "FILE N K D Q [options]"
-                                              : "FILE [options]") +
+            : command->get_name() == "merge" || command->get_name() == "status"
+                ? "DIR"
+                : "FILE [options]") +
            " (tessera " + command->get_name() + " --help lists them)";
   return "usage: tessera run N K D Q [options]; tessera --help lists the commands";
 }
@@ -143,6 +164,8 @@ int runCommandLine(int argc, char** argv) {
   addRunCommand(app, runOptions);
   int refereeExit = kExitUsage;
   addRefereeCommands(app, refereeExit);
+  std::string splitRunDirectory;
+  addSplitRunCommands(app, splitRunDirectory);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -154,5 +177,7 @@ int runCommandLine(int argc, char** argv) {
     return kExitUsage;
   }
   if (app.got_subcommand("run")) return executeRun(runOptions);
+  int status = kExitUsage;
+  if (runSplitRunCommand(app, splitRunDirectory, status)) return status;
   return refereeExit;
 }

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "engine/launch_rules.h"
+#include "engine/parts.h"
+#include "engine/search_run.h"
 #include "field/field_tables.h"
 #include "generation/run_clock.h"
 #include "generation/run_observer.h"
@@ -32,8 +34,14 @@ void relaxBruteRestrictions(RunParameters& p) {
 // Passes what the search reports to the result files and the reporter.
 class RunForwarder : public RunObserver {
  public:
-  RunForwarder(ResultFiles& files, ClassificationReporter& reporter, int k, std::int64_t startMs)
-      : files_(files), reporter_(reporter), k_(k), startMs_(startMs), accepted_(k + 1, 0) {}
+  RunForwarder(ResultFiles& files, ClassificationReporter& reporter, ParentFilter* filter, int k,
+               std::int64_t startMs)
+      : files_(files),
+        reporter_(reporter),
+        filter_(filter),
+        k_(k),
+        startMs_(startMs),
+        accepted_(k + 1, 0) {}
 
   void fullDimensionCode(const std::int32_t rows[][kMaxPositions], const RunState& state) override {
     files_.writeMainRecord(rows, state);
@@ -61,39 +69,66 @@ class RunForwarder : public RunObserver {
   }
   std::int64_t progressIntervalMs() const override { return reporter_.progressIntervalMs(); }
   bool stopRequested() const override { return reporter_.stopRequested(); }
+  bool takesParent(int dimension) override {
+    return filter_ == nullptr || filter_->takes(dimension);
+  }
 
  private:
   ResultFiles& files_;
   ClassificationReporter& reporter_;
+  ParentFilter* filter_;
   int k_;
   std::int64_t startMs_;
   std::vector<std::int64_t> accepted_;
 };
 
+// A search that writes no result file and counts the codes of each
+// dimension as it reads them as parents. It extends no code of the deepest
+// dimension it may answer, nor of the shallowest one that has reached the
+// wanted number so far (the answer cannot lie below that).
+class SplitDimensionFinder : public RunObserver {
+ public:
+  SplitDimensionFinder(ClassificationReporter& reporter, int lastCandidate, std::int64_t wanted,
+                       std::int64_t startMs)
+      : reporter_(reporter),
+        limit_(lastCandidate),
+        wanted_(wanted),
+        startMs_(startMs),
+        counts_(lastCandidate + 1, 0) {}
+
+  void fullDimensionCode(const std::int32_t[][kMaxPositions], const RunState&) override {}
+  void acceptedCode(const std::int32_t[][kMaxPositions], const RunState&) override {}
+  void fileFailure(const std::string& path, const std::string& reason) override {
+    reporter_.failure("\n File error: " + path + ": " + reason + "\n");
+  }
+  void progress(const ProgressSnapshot& snapshot) override {
+    const std::string text = "\n choosing the split dimension";
+    reporter_.progress({text, snapshot.dimension, counts_, secondsSince(startMs_), true});
+  }
+  std::int64_t progressIntervalMs() const override { return reporter_.progressIntervalMs(); }
+  bool stopRequested() const override { return reporter_.stopRequested(); }
+  bool takesParent(int dimension) override {
+    if (dimension > limit_) return false;
+    if (++counts_[dimension] >= wanted_) limit_ = dimension;
+    return dimension < limit_;
+  }
+
+  // The deepest dimension it searched; every one above it has fewer codes
+  // than wanted.
+  int splitDimension() const { return limit_; }
+  bool enoughCodes() const { return counts_[limit_] >= wanted_; }
+
+ private:
+  ClassificationReporter& reporter_;
+  int limit_;
+  std::int64_t wanted_;
+  std::int64_t startMs_;
+  std::vector<std::int64_t> counts_;
+};
+
 std::string directoryPrefix(const std::string& directory) {
   if (directory.empty() || directory.back() == '/') return directory;
   return directory + "/";
-}
-
-void collectCounts(const ResultFiles& files, int k, ClassificationResult& result) {
-  result.fullDimensionCodes = files.fullDimensionCodes();
-  result.codesPerDimension.assign(k + 1, 0);
-  result.codesPerDimension[0] = files.totalAccepted();
-  for (int m = 1; m <= k; ++m) result.codesPerDimension[m] = files.acceptedCodes(m);
-  result.lengthTable = files.lengthTable();
-  std::string line = files.summaryItems();
-  // The summary without its leading line break and trailing blanks.
-  line.erase(0, line.find_first_not_of('\n'));
-  line.erase(0, line.find_first_not_of(' '));
-  line.erase(line.find_last_not_of(' ') + 1);
-  result.summaryLine = line;
-}
-
-char summaryBuffer[64];
-
-std::string elapsedText(double seconds) {
-  std::snprintf(summaryBuffer, sizeof summaryBuffer, "==  Elapsed time: %.2fs\n", seconds);
-  return summaryBuffer;
 }
 
 // The process-wide tables a run reads: the bit and field tables, made once.
@@ -105,7 +140,36 @@ void prepareTables() {
   }
 }
 
+// What a stopped search leaves in the result.
+void setStopped(const RunFailure& failure, ClassificationResult& result,
+                ClassificationReporter& reporter) {
+  if (failure.reason() == kInterruptedReason) {
+    result.outcome = RunOutcome::interrupted;
+    result.reason = "the run was interrupted; its output is under the .partial names";
+    reporter.failure(kInterruptedLine);
+  } else {
+    result.outcome = RunOutcome::failed;
+    result.reason = "file error: " + failure.reason();
+    reporter.failure(kStoppedLine);
+  }
+}
+
 }  // namespace
+
+void collectCounts(const ResultFiles& files, int k, ClassificationResult& result) {
+  result.fullDimensionCodes = files.fullDimensionCodes();
+  result.codesPerDimension.assign(k + 1, 0);
+  result.codesPerDimension[0] = files.totalAccepted();
+  for (int m = 1; m <= k; ++m) result.codesPerDimension[m] = files.acceptedCodes(m);
+  result.lengthTable = files.lengthTable();
+  result.summaryLine = summaryLineOf(files.summaryItems());
+}
+
+std::string elapsedText(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "==  Elapsed time: %.2fs\n", seconds);
+  return text;
+}
 
 RunParameters parametersOf(const ClassificationRequest& request) {
   RunParameters p;
@@ -159,7 +223,7 @@ std::string requestRefusal(const ClassificationRequest& r) {
   if (r.bruteStart < 0 || r.bruteStart > r.k)
     return "the brute starting dimension " + number(r.bruteStart) +
            " is not in 1..k = " + number(r.k);
-  return "";
+  return partRefusal(r);
 }
 
 ClassificationResult classify(const ClassificationRequest& request,
@@ -170,6 +234,7 @@ ClassificationResult classify(const ClassificationRequest& request,
     result.reason = refusal;
     return result;
   }
+  if (request.parts >= 1) return classifyPart(request, reporter);
   return classifyParameters(parametersOf(request), request.bruteStart,
                             directoryPrefix(request.directory), reporter);
 }
@@ -178,15 +243,17 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
                                         const std::string& resultPrefix,
                                         ClassificationReporter& reporter) {
   ClassificationResult result;
-  const bool brute = bruteStart > 0;
-  result.reason = launchRefusal(parameters, brute);
+  result.reason = launchRefusal(parameters, bruteStart > 0);
   if (!result.reason.empty()) return result;
+  return runSearch(searchPlanFor(parameters, bruteStart), resultPrefix, reporter, nullptr);
+}
 
-  prepareTables();
-  RunParameters p = parameters;
-  std::int32_t doublyEven = 0;
-  applyLaunchRules(p, doublyEven);
-  setPackedSwitches(p.q);
+SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart) {
+  SearchPlan plan;
+  RunParameters& p = plan.parameters;
+  p = parameters;
+  applyLaunchRules(p, plan.doublyEven);
+  const bool brute = bruteStart > 0;
   p.bruteMode = brute ? 1 : 0;
   p.startDimension = brute ? bruteStart : 0;
   if (brute) {
@@ -194,18 +261,25 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
     // The brute codes of dimension k are built over length n + k.
     p.n += p.k;
   }
+  return plan;
+}
 
+ClassificationResult runSearch(const SearchPlan& plan, const std::string& resultPrefix,
+                               ClassificationReporter& reporter, ParentFilter* filter) {
+  ClassificationResult result;
+  const RunParameters& p = plan.parameters;
+  prepareTables();
+  setPackedSwitches(p.q);
   const std::int64_t startMs = processorMilliseconds();
-  Search search(p, doublyEven, resultPrefix);
+  Search search(p, plan.doublyEven, resultPrefix);
   const RunFailure& failure = search.failure;
   ResultFiles files(p, resultPrefix, search.failure);
-  RunForwarder forwarder(files, reporter, p.k, startMs);
+  RunForwarder forwarder(files, reporter, filter, p.k, startMs);
   search.failure.tell(&forwarder);
 
   if (files.open()) search.run(forwarder);
   result.candidates = search.candidates().counts();
   result.labelling = search.candidates().labellerCounts();
-  const bool interrupted = failure.failed() && failure.reason() == kInterruptedReason;
   result.seconds = secondsSince(startMs);
   const bool completed = !failure.failed() && files.complete(result.seconds);
   files.abandon();
@@ -213,16 +287,34 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
   result.files = files.names();
   if (completed) {
     result.outcome = RunOutcome::completed;
-    result.reason.clear();
     reporter.summary(files.summaryItems() + elapsedText(result.seconds));
-  } else if (interrupted) {
-    result.outcome = RunOutcome::interrupted;
-    result.reason = "the run was interrupted; its output is under the .partial names";
-    reporter.failure(kInterruptedLine);
   } else {
-    result.outcome = RunOutcome::failed;
-    result.reason = "file error: " + failure.reason();
-    reporter.failure(kStoppedLine);
+    setStopped(failure, result, reporter);
   }
   return result;
+}
+
+bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,
+                        std::int64_t wanted, ClassificationReporter& reporter, int& dimension,
+                        ClassificationResult& stopped) {
+  prepareTables();
+  setPackedSwitches(plan.parameters.q);
+  const int lastCandidate = std::max(plan.parameters.k - 1, 1);
+  // One dimension deeper each time: a pass costs about what the search down
+  // to its dimension costs, so the passes together cost at most about twice
+  // the last one, however deep the tree goes.
+  for (int deepest = 1;; ++deepest) {
+    SplitDimensionFinder finder(reporter, deepest, wanted, processorMilliseconds());
+    Search search(plan.parameters, plan.doublyEven, resultPrefix);
+    search.failure.tell(&finder);
+    search.run(finder);
+    if (search.failure.failed()) {
+      setStopped(search.failure, stopped, reporter);
+      return false;
+    }
+    if (finder.enoughCodes() || deepest >= lastCandidate) {
+      dimension = finder.splitDimension();
+      return true;
+    }
+  }
 }

@@ -31,6 +31,15 @@ struct ClassificationRequest {
   // Where the result files go, and where the working directory RES_DIR is
   // made; empty: the working directory.
   std::string directory;
+  // A run split over several processes: parts >= 1 runs part `part`
+  // (0 <= part < parts) into directory/part-<part>-of-<parts>/, which
+  // `mergeParts` joins into the single run's result files. 0: the whole run.
+  int parts = 0;
+  int part = 0;
+  // The dimension whose codes are dealt out to the parts, round robin in the
+  // search's order; 0: the first dimension with codesWantedAtSplit codes
+  // (engine/parts.h), else k - 1, found by a first pass.
+  int splitDimension = 0;
 };
 
 // The system's own console lines and the progress of a run go to a reporter;
@@ -48,6 +57,9 @@ class ClassificationReporter {
     int dimension;
     const std::vector<std::int64_t>& acceptedPerDimension;  // [m], m = 1..k
     double seconds;
+    // A split run's first pass, which finds the split dimension: its counts
+    // cover the dimensions above it only.
+    bool choosingSplit = false;
   };
   virtual void progress(const Progress& report) = 0;
   virtual std::int64_t progressIntervalMs() const { return kDefaultProgressIntervalMs; }
@@ -82,6 +94,10 @@ struct ClassificationResult {
   // accepted, and what the canonical labelling cost.
   CandidateCounts candidates;
   LabellerCounts labelling;
+  // A part of a split run: the dimension its codes were dealt out at, and
+  // whether an earlier run had completed it already (then nothing ran).
+  int splitDimension = 0;
+  bool alreadyComplete = false;
 };
 
 // The parameter block a request stands for, before the launch rules.

@@ -96,6 +96,24 @@ int firstSummaryDimension(const RunParameters& p) {
   return p.startDimension != 0 ? p.startDimension : 2;
 }
 
+std::string summaryItemsOf(const RunParameters& p, const std::int64_t* perDimension) {
+  std::string text = "\n RES " + std::to_string(perDimension[0]) + "  ";
+  for (int j = firstSummaryDimension(p); j <= p.k; ++j) {
+    // Dimension 1 is never written as accepted codes: its place shows the total.
+    const std::int64_t shown = j == 1 ? perDimension[0] : perDimension[j];
+    text += "  " + std::to_string(shown) + " ";
+  }
+  return text;
+}
+
+std::string summaryLineOf(const std::string& summaryItems) {
+  std::string line = summaryItems;
+  line.erase(0, line.find_first_not_of('\n'));
+  line.erase(0, line.find_first_not_of(' '));
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
 ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& prefix,
                          RunFailure& failure)
     : parameters_(parameters),
@@ -151,15 +169,7 @@ void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const R
   checkStream(failure_, hFile_, partial(names_.h));
 }
 
-std::string ResultFiles::summaryItems() const {
-  std::string text = "\n RES " + std::to_string(perDimension_[0]) + "  ";
-  for (int j = firstSummaryDimension(parameters_); j <= parameters_.k; ++j) {
-    // Dimension 1 is never written as accepted codes: its place shows the total.
-    const std::int64_t shown = j == 1 ? perDimension_[0] : perDimension_[j];
-    text += "  " + std::to_string(shown) + " ";
-  }
-  return text;
-}
+std::string ResultFiles::summaryItems() const { return summaryItemsOf(parameters_, perDimension_); }
 
 bool ResultFiles::closeWithSummary(std::FILE*& file, const std::string& path, double seconds) {
   if (file != nullptr && !failure_.failed()) {

@@ -43,6 +43,12 @@ char entryCharacter(std::int32_t value);
 // The totals after the overall count: dimensions startDimension..k, or 2..k.
 int firstSummaryDimension(const RunParameters& p);
 
+// The summary "\n RES <total>  <counts>" of a run with these counts:
+// perDimension[0] all codes, perDimension[m] those of dimension m = 1..k.
+std::string summaryItemsOf(const RunParameters& p, const std::int64_t* perDimension);
+// The same without its leading line break and the blanks around it.
+std::string summaryLineOf(const std::string& summaryItems);
+
 // One entry of the length table.
 struct LengthCount {
   int length;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "generation/checked_files.h"
+#include "generation/run_observer.h"
 #include "generation/search.h"
 #include "generation/split_record.h"
 #include "records/checks.h"
@@ -223,7 +224,7 @@ void extendDimension(Search& search, int a, RunObserver& observer) {
       failure.reportFileFailure(parents, "holds a malformed record");
       break;
     }
-    if (h.flag != kParentFlag) continue;
+    if (h.flag != kParentFlag || !observer.takesParent(a)) continue;
     prepareParent(search, a, h.rows);
     extendParent(search, a, observer);
     if (failure.failed()) break;

@@ -31,4 +31,8 @@ class RunObserver {
   virtual std::int64_t progressIntervalMs() const = 0;
   // Polled at record boundaries: true ends the search early (an interrupt).
   virtual bool stopRequested() const { return false; }
+  // Asked for every accepted code of `dimension` before the search extends
+  // it, in the search's order: false leaves its subtree unsearched (it
+  // belongs to another part of a run split over several processes).
+  virtual bool takesParent(int /*dimension*/) { return true; }
 };

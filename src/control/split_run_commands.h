@@ -1,0 +1,25 @@
+// The command line of a run split into parts: the part options of `run`,
+// and the verbs `merge` and `status` for the directory of a split run.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "engine/classification.h"
+
+struct PartOptions {
+  int parts = 0;
+  int part = 0;
+  int splitDimension = 0;
+};
+
+// --parts P, --part I, --split-dim M.
+void addPartOptions(CLI::App& run, PartOptions& options);
+void applyPartOptions(const PartOptions& options, ClassificationRequest& request);
+// "part I of P: " for a part, else empty.
+std::string partLabel(const PartOptions& options);
+
+// `merge DIR` and `status DIR`; both read `directory`.
+void addSplitRunCommands(CLI::App& app, std::string& directory);
+// Runs the verb parsed, if it was one of these; false otherwise.
+bool runSplitRunCommand(const CLI::App& app, const std::string& directory, int& exitStatus);

@@ -1,0 +1,64 @@
+// A run split into parts on disk: part I of P works in DIR/part-I-of-P/,
+// with its own result files, its own working directory and, once its result
+// files are complete, a completion record saying what it ran and found.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/result_files.h"
+#include "generation/run_parameters.h"
+
+inline constexpr const char* kCompletionRecordName = "part-complete";
+
+// "part-3-of-64".
+std::string partDirectoryName(int part, int parts);
+
+struct PartRecord {
+  RunParameters parameters;  // the block the search ran with
+  int parts = 0;
+  int part = 0;
+  int requestedSplit = 0;                       // as asked for; 0: chosen by the first pass
+  int splitDimension = 0;                       // as used
+  std::vector<std::int64_t> codesPerDimension;  // [0] all, [m] dimension m = 1..k
+  std::int64_t fullDimensionCodes = 0;
+  std::vector<LengthCount> lengthTable;
+  double seconds = 0;  // processor time of the part
+};
+
+std::string formatPartRecord(const PartRecord& record);
+// Empty when `text` is one whole record (then stored in `record`), else why not.
+std::string parsePartRecord(const std::string& text, PartRecord& record);
+
+// Writes the record through a temporary file renamed onto its name, so that
+// it is either whole or absent. Empty, or why it could not be written.
+std::string writePartRecord(const std::filesystem::path& partDirectory, const PartRecord& record);
+
+enum class RecordRead { absent, unreadable, read };
+RecordRead readPartRecord(const std::filesystem::path& partDirectory, PartRecord& record,
+                          std::string& reason);
+
+// The first thing that makes the runs of two records different runs, from
+// the side of `mine` ("k 13, not 12", "split into 8 parts, not 64"), or
+// empty. The part and the split dimension are left to the caller.
+std::string runDifference(const PartRecord& mine, const PartRecord& theirs);
+
+// The split dimension chosen for a run, kept beside its parts so that parts
+// started later need not search for it again; only a run with the same
+// parameters and number of parts (the fields of runDifference) uses it.
+inline constexpr const char* kSplitChoiceName = "split-dimension";
+// Empty, or why it could not be written.
+std::string writeSplitChoice(const std::filesystem::path& directory, const PartRecord& run,
+                             int split);
+// The dimension, or 0 when there is none for this run.
+int readSplitChoice(const std::filesystem::path& directory, const PartRecord& run);
+
+struct FoundPart {
+  int part = 0;
+  int parts = 0;
+  std::filesystem::path path;
+};
+// The part directories of `directory`, ordered by number of parts, then part.
+std::vector<FoundPart> findPartDirectories(const std::filesystem::path& directory);

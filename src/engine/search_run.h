@@ -1,0 +1,50 @@
+// What the engine's entry points share: one search from the seeds to
+// dimension k with a given parameter block, and the counting pass that
+// decides where a split run deals its subtrees out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/classification.h"
+#include "generation/run_parameters.h"
+
+// The parameter block a search runs with (launch rules applied, a brute
+// generation's own changes made: length raised by k, restrictions relaxed)
+// and the doubly-even flag the launch rules derived.
+struct SearchPlan {
+  RunParameters parameters;
+  std::int32_t doublyEven = 0;
+};
+
+// Chooses which accepted codes the search extends; asked in the search's
+// order, which is the same in every process that runs the same plan.
+class ParentFilter {
+ public:
+  virtual ~ParentFilter() = default;
+  virtual bool takes(int dimension) = 0;
+};
+
+// The launch must already have been checked (launchRefusal).
+SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart);
+
+// One search with its result files below `resultPrefix` (a directory with
+// its separator, or empty); `filter` may be nullptr (every code extended).
+ClassificationResult runSearch(const SearchPlan& plan, const std::string& resultPrefix,
+                               ClassificationReporter& reporter, ParentFilter* filter);
+
+// Searches, writing no result file, for the first dimension below k with at
+// least `wanted` codes, or k - 1 (at least 1) when none has that many: one
+// pass per dimension, each extending the codes of the dimensions above it.
+// Its working files go below `resultPrefix`. False when it was stopped;
+// `stopped` then holds the outcome and reason.
+bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,
+                        std::int64_t wanted, ClassificationReporter& reporter, int& dimension,
+                        ClassificationResult& stopped);
+
+// The counts, length table and summary line of `files` into `result`.
+void collectCounts(const ResultFiles& files, int k, ClassificationResult& result);
+
+// "==  Elapsed time: <seconds>s\n", the end of the summary.
+std::string elapsedText(double seconds);

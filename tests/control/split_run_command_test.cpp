@@ -15,6 +15,10 @@
 
 namespace {
 
+// The sanitizer build runs these classifications many times slower; the
+// timeout only guards against a program that loops.
+constexpr int kRunTimeoutSeconds = 900;
+
 namespace fs = std::filesystem;
 using tessera_test::ProgramRun;
 using tessera_test::ProgramSandbox;
@@ -57,40 +61,40 @@ int stopPartOneMidway(const ProgramSandbox& box) {
 
 TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
   ProgramSandbox box;
-  const ProgramRun single = box.runArguments(std::string(kRun) + " --quiet");
+  const ProgramRun single = box.runArguments(std::string(kRun) + " --quiet", kRunTimeoutSeconds);
   ASSERT_EQ(single.status, 0) << single.err;
 
   EXPECT_EQ(stopPartOneMidway(box), 143);
   EXPECT_FALSE(fs::exists(box.work() / "out" / "part-1-of-2" / "part-complete"));
   EXPECT_TRUE(fs::exists(box.work() / "out" / "part-1-of-2" / (std::string(kName) + "h.partial")));
 
-  const ProgramRun before = box.runArguments("status out");
+  const ProgramRun before = box.runArguments("status out", kRunTimeoutSeconds);
   EXPECT_EQ(before.status, 1);
   EXPECT_NE(before.out.find("part 0 of 2: missing"), std::string::npos) << before.out;
   EXPECT_NE(before.out.find("part 1 of 2: started, not complete"), std::string::npos) << before.out;
-  const ProgramRun early = box.runArguments("merge out");
+  const ProgramRun early = box.runArguments("merge out", kRunTimeoutSeconds);
   EXPECT_EQ(early.status, 1);
   EXPECT_NE(early.err.find("part 0 of 2: missing"), std::string::npos) << early.err;
   EXPECT_FALSE(fs::exists(box.work() / "out" / kName));
 
-  const ProgramRun first = box.runArguments(part(0) + " --quiet");
+  const ProgramRun first = box.runArguments(part(0) + " --quiet", kRunTimeoutSeconds);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out.rfind("part 0 of 2: RES ", 0), 0u) << first.out;
-  const ProgramRun rest = box.runArguments(part(1) + " --quiet");
+  const ProgramRun rest = box.runArguments(part(1) + " --quiet", kRunTimeoutSeconds);
   EXPECT_EQ(rest.status, 0) << rest.err;
   EXPECT_EQ(rest.out.rfind("part 1 of 2: RES ", 0), 0u) << rest.out;
-  const ProgramRun again = box.runArguments(part(0) + " --quiet");
+  const ProgramRun again = box.runArguments(part(0) + " --quiet", kRunTimeoutSeconds);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.rfind("part 0 of 2: already complete, not run again: RES ", 0), 0u)
       << again.out;
 
-  const ProgramRun after = box.runArguments("status out");
+  const ProgramRun after = box.runArguments("status out", kRunTimeoutSeconds);
   EXPECT_EQ(after.status, 0) << after.out;
   EXPECT_NE(after.out.find("[10,5,5;5] split into 2 parts at dimension 4"), std::string::npos)
       << after.out;
   EXPECT_NE(after.out.find("ready to merge"), std::string::npos) << after.out;
 
-  const ProgramRun merged = box.runArguments("merge out");
+  const ProgramRun merged = box.runArguments("merge out", kRunTimeoutSeconds);
   EXPECT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(withoutElapsedTime(merged.out), withoutElapsedTime(single.out));
   EXPECT_EQ(readFile(box.work() / "out" / (std::string(kName) + "inf")),
@@ -125,7 +129,7 @@ class RejectedSplitCommand : public testing::TestWithParam<RejectedSplitCase> {}
 TEST_P(RejectedSplitCommand, ExitsWithItsStatusAndReason) {
   const RejectedSplitCase& c = GetParam();
   ProgramSandbox box;
-  const ProgramRun run = box.runArguments(c.arguments);
+  const ProgramRun run = box.runArguments(c.arguments, kRunTimeoutSeconds);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_empty(box.work())) << c.arguments;

@@ -24,11 +24,12 @@ using tessera_test::ProgramRun;
 using tessera_test::ProgramSandbox;
 using tessera_test::readFile;
 
-// [10,5,5;5] takes a few seconds, each of its two parts about half of that.
-constexpr const char* kRun = "run 10 5 5 5";
-constexpr const char* kName = "10_5_5.5";
-constexpr int kStartPolls = 6000;
-constexpr int kPollMicroseconds = 5000;
+// [8,3,5;7]: each of its two parts searches for a while after it has
+// opened its result files.
+constexpr const char* kRun = "run 8 3 5 7";
+constexpr const char* kName = "8_3_5.7";
+constexpr int kStartPolls = 60000;
+constexpr int kPollMicroseconds = 500;
 
 std::string withoutElapsedTime(const std::string& summary) {
   return summary.substr(0, summary.find("=="));
@@ -48,7 +49,7 @@ int stopPartOneMidway(const ProgramSandbox& box) {
     if (chdir(box.work().c_str()) != 0) _exit(127);
     std::freopen("/dev/null", "w", stdout);
     std::freopen("/dev/null", "w", stderr);
-    execl(TESSERA_BINARY, TESSERA_BINARY, "run", "10", "5", "5", "5", "--parts", "2", "--part", "1",
+    execl(TESSERA_BINARY, TESSERA_BINARY, "run", "8", "3", "5", "7", "--parts", "2", "--part", "1",
           "--dir", "out", "--quiet", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -90,7 +91,7 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
 
   const ProgramRun after = box.runArguments("status out", kRunTimeoutSeconds);
   EXPECT_EQ(after.status, 0) << after.out;
-  EXPECT_NE(after.out.find("[10,5,5;5] split into 2 parts at dimension 4"), std::string::npos)
+  EXPECT_NE(after.out.find("[8,3,5;7] split into 2 parts at dimension 2"), std::string::npos)
       << after.out;
   EXPECT_NE(after.out.find("ready to merge"), std::string::npos) << after.out;
 

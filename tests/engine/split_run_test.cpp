@@ -217,15 +217,13 @@ INSTANTIATE_TEST_SUITE_P(Table, MergedParts,
 // ---- the automatic split dimension ---------------------------------------------
 
 struct AutomaticSplitCase {
+  const char* name;
+  SplitCase run;
   int parts;
   int dimension;  // the first with enough codes, or k - 1
 };
 
 class AutomaticSplit : public testing::TestWithParam<AutomaticSplitCase> {};
-
-// The binary self-dual codes of length 22 number 16, 51, 98, 228, 276, 409,
-// 271, 225, 60, 25 in dimensions 2..11.
-const SplitCase kSelfDual22 = withRestrictions(code("self_dual_22", 22, 11, 2, 2), 2, true, 1);
 
 // The part first to start searches for the split dimension, and so does a
 // part that finds no choice left beside the parts: both find the same.
@@ -233,16 +231,16 @@ TEST_P(AutomaticSplit, IsTheFirstDimensionWithEnoughCodes) {
   const AutomaticSplitCase& c = GetParam();
   TempDir dir;
   SilentReporter quiet;
-  const ClassificationResult single = classify(requestOf(kSelfDual22, dir.path()), quiet);
+  const ClassificationResult single = classify(requestOf(c.run, dir.path()), quiet);
   ASSERT_EQ(single.outcome, RunOutcome::completed);
   // The table's dimensions agree with the rule and the counts.
   const std::int64_t wanted = codesWantedAtSplit(c.parts);
   for (int m = 2; m < c.dimension; ++m) EXPECT_LT(single.codesPerDimension[m], wanted) << m;
-  if (c.dimension < kSelfDual22.k - 1) {
+  if (c.dimension < c.run.k - 1) {
     EXPECT_GE(single.codesPerDimension[c.dimension], wanted);
   }
 
-  const ClassificationRequest base = requestOf(kSelfDual22, dir.path() / "parts");
+  const ClassificationRequest base = requestOf(c.run, dir.path() / "parts");
   for (int part : {0, c.parts - 1}) {
     std::filesystem::remove(dir.path() / "parts" / kSplitChoiceName);
     const ClassificationResult result =
@@ -252,10 +250,21 @@ TEST_P(AutomaticSplit, IsTheFirstDimensionWithEnoughCodes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AutomaticSplit,
-                         testing::Values(AutomaticSplitCase{1, 5}, AutomaticSplitCase{2, 5},
-                                         AutomaticSplitCase{12, 6}, AutomaticSplitCase{14, 7},
-                                         AutomaticSplitCase{25, 10}));
+// The binary self-dual codes of length 22 number 16, 51, 98, 228, 276, 409,
+// 271, 225, 60, 25 in dimensions 2..11; the binary [10,5,3] codes 8, 15, 29,
+// 46 in dimensions 2..5.
+const SplitCase kSelfDual22 = withRestrictions(code("self_dual_22", 22, 11, 2, 2), 2, true, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutomaticSplit,
+    testing::Values(AutomaticSplitCase{"two_parts_want_200_codes", kSelfDual22, 2, 5},
+                    AutomaticSplitCase{"twelve_parts_want_240", kSelfDual22, 12, 6},
+                    AutomaticSplitCase{"fourteen_parts_want_280", kSelfDual22, 14, 7},
+                    AutomaticSplitCase{"too_few_codes_anywhere", code("binary_10_5_3", 10, 5, 3, 2),
+                                       3, 4}),
+    [](const testing::TestParamInfo<AutomaticSplitCase>& param) {
+      return std::string(param.param.name);
+    });
 
 // ---- resuming ----------------------------------------------------------------------
 

@@ -139,14 +139,15 @@ void ResultFiles::writeMainRecord(const std::int32_t rows[][kMaxPositions], cons
   ++fullDimensionCodes_;
   std::fprintf(mainFile_, "?%d %d %d %lld\n", state.k, state.currentLength - first + 1, state.q,
                static_cast<long long>(fullDimensionCodes_));
-  for (int r = 1; r <= state.k; ++r) {
-    int used = 0;
-    for (int c = first; c <= state.currentLength; ++c)
-      lineBuffer_[used++] = entryCharacter(rows[r][c]);
-    lineBuffer_[used++] = '\n';
-    std::fwrite(lineBuffer_, 1, used, mainFile_);
-  }
+  for (int r = 1; r <= state.k; ++r) writeEntryLine(mainFile_, rows[r], first, state.currentLength);
   checkStream(failure_, mainFile_, partial(names_.main));
+}
+
+void ResultFiles::writeEntryLine(std::FILE* file, const std::int32_t* row, int first, int last) {
+  int used = 0;
+  for (int c = first; c <= last; ++c) lineBuffer_[used++] = entryCharacter(row[c]);
+  lineBuffer_[used++] = '\n';
+  std::fwrite(lineBuffer_, 1, used, file);
 }
 
 void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
@@ -159,13 +160,7 @@ void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const R
   std::fprintf(hFile_, "?%d %d %d %lld %lld\n", m, length, state.q,
                static_cast<long long>(perDimension_[m]), static_cast<long long>(perDimension_[0]));
   ++lengthCounts_[static_cast<std::size_t>(length) * (kTableDimensions + 1) + m];
-  for (int r = 1; r <= m; ++r) {
-    int used = 0;
-    for (int c = s + 1; c <= state.currentLength; ++c)
-      lineBuffer_[used++] = entryCharacter(rows[r][c]);
-    lineBuffer_[used++] = '\n';
-    std::fwrite(lineBuffer_, 1, used, hFile_);
-  }
+  for (int r = 1; r <= m; ++r) writeEntryLine(hFile_, rows[r], s + 1, state.currentLength);
   checkStream(failure_, hFile_, partial(names_.h));
 }
 

@@ -94,6 +94,8 @@ class ResultFiles {
   std::vector<LengthCount> lengthTable() const;
 
  private:
+  // Entries first..last of one generator row as characters, with the newline.
+  void writeEntryLine(std::FILE* file, const std::int32_t* row, int first, int last);
   bool writeLengthTable(const std::string& path);
   bool closeWithSummary(std::FILE*& file, const std::string& path, double seconds);
 
@@ -104,6 +106,6 @@ class ResultFiles {
   std::FILE* hFile_ = nullptr;
   std::int64_t fullDimensionCodes_ = 0;
   std::int64_t perDimension_[kMaxRows + 1] = {};
-  std::vector<std::int64_t> lengthCounts_;  // [length * (kTableDimensions + 1) + m]
-  char lineBuffer_[kMaxPositions + 2] = {};
+  std::vector<std::int64_t> lengthCounts_;   // [length * (kTableDimensions + 1) + m]
+  char lineBuffer_[kMaxPositions + 2] = {};  // one row of entries and its newline
 };

@@ -108,7 +108,8 @@ int executeRun(const RunOptions& options) {
   // The parts of a split run make their directory when it is not there yet.
   const bool made = request.parts > 0 && access(request.directory.c_str(), F_OK) != 0;
   if (!request.directory.empty() && !made && access(request.directory.c_str(), W_OK) != 0) {
-    std::fprintf(stderr, "tessera: the directory %s cannot be written to\n", request.directory.c_str());
+    std::fprintf(stderr, "tessera: the directory %s cannot be written to\n",
+                 request.directory.c_str());
     return kExitFailure;
   }
   setNoOperator();
@@ -155,9 +156,10 @@ std::string usageOf(const CLI::App& app) {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-  CLI::App app{"tessera: classification of linear codes over GF(2), GF(3), GF(4), GF(5), GF(7).\n"
-               "Without arguments the menu starts.",
-               "tessera"};
+  CLI::App app{
+      "tessera: classification of linear codes over GF(2), GF(3), GF(4), GF(5), GF(7).\n"
+      "Without arguments the menu starts.",
+      "tessera"};
   app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
   RunOptions runOptions;

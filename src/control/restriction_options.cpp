@@ -4,19 +4,22 @@ void addRestrictionOptions(CLI::App& command, RestrictionOptions& options) {
   command.add_option("--dw", options.dw, "every weight is divisible by W")->type_name("W");
   command.add_flag("--self-orthogonal", options.selfOrthogonal,
                    "only self-orthogonal codes (Euclidean for q = 2, 3; Hermitian for q = 4)");
-  command.add_option("--dual-distance", options.dualDistance,
-                     "the dual code has minimum distance at least B")
+  command
+      .add_option("--dual-distance", options.dualDistance,
+                  "the dual code has minimum distance at least B")
       ->type_name("B");
   command.add_option("--weights", options.weights, "the allowed nonzero weights")
       ->delimiter(',')
       ->type_name("W1,W2,...");
-  command.add_option("--max-proportional", options.maxProportional,
-                     "most equal columns per class in dimensions 2, 3, ...")
+  command
+      .add_option("--max-proportional", options.maxProportional,
+                  "most equal columns per class in dimensions 2, 3, ...")
       ->delimiter(',')
       ->type_name("M2,M3,...");
   command
-      .add_option("--equivalence", options.equivalence,
-                  "GF(4) classes: semilinear (with x -> x^2, the default) or linear (monomial maps)")
+      .add_option(
+          "--equivalence", options.equivalence,
+          "GF(4) classes: semilinear (with x -> x^2, the default) or linear (monomial maps)")
       ->check(CLI::IsMember({"linear", "semilinear"}))
       ->type_name("linear|semilinear");
 }

@@ -12,8 +12,8 @@ struct RestrictionOptions {
   int dw = 1;
   bool selfOrthogonal = false;
   int dualDistance = 1;
-  std::vector<int> weights;          // allowed nonzero weights; empty: multiples of dw from d
-  std::vector<int> maxProportional;  // per dimension 2, 3, ...
+  std::vector<int> weights;                // allowed nonzero weights; empty: multiples of dw from d
+  std::vector<int> maxProportional;        // per dimension 2, 3, ...
   std::string equivalence = "semilinear";  // GF(4): "linear" or "semilinear"
 };
 

@@ -193,6 +193,4 @@ void loadSettings(const std::string& path) {
   }
 }
 
-void saveSettings(const std::string& path) {
-  writeSettingsFile(path, runParameters);
-}
+void saveSettings(const std::string& path) { writeSettingsFile(path, runParameters); }

@@ -26,4 +26,3 @@ void loadSettings(const std::string& path);
 // only once it is complete; on any failure the old file stays and one line on
 // standard error says why.
 void saveSettings(const std::string& path);
-

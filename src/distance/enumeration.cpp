@@ -181,9 +181,15 @@ void enumerateMatrix(DistanceEngine& engine, int j) {
   const int totalRows = M.rows;
   if (usesPackedWords(M.q)) {
     switch (M.q) {
-      case 2: enumeratePacked<2>(engine, j, totalRows); break;
-      case 3: enumeratePacked<3>(engine, j, totalRows); break;
-      default: enumeratePacked<4>(engine, j, totalRows); break;
+      case 2:
+        enumeratePacked<2>(engine, j, totalRows);
+        break;
+      case 3:
+        enumeratePacked<3>(engine, j, totalRows);
+        break;
+      default:
+        enumeratePacked<4>(engine, j, totalRows);
+        break;
     }
     return;
   }

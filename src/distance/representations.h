@@ -25,9 +25,12 @@ struct PackedRep {
   DistanceEngine* engine;
 
   static Word nonzero(Word a, Word b) {
-    if constexpr (Q == 3) return a ^ b;
-    else if constexpr (Q == 4) return a | b;
-    else return a;
+    if constexpr (Q == 3)
+      return a ^ b;
+    else if constexpr (Q == 4)
+      return a | b;
+    else
+      return a;
   }
 
   void setZero(int dst) const {
@@ -47,9 +50,12 @@ struct PackedRep {
                     : addTernaryRow(dst, src, rb[row], ra[row]);
     } else {
       switch (e) {
-        case 1: return addQuaternaryRow<1>(dst, src, row);
-        case 2: return addQuaternaryRow<2>(dst, src, row);
-        default: return addQuaternaryRow<3>(dst, src, row);
+        case 1:
+          return addQuaternaryRow<1>(dst, src, row);
+        case 2:
+          return addQuaternaryRow<2>(dst, src, row);
+        default:
+          return addQuaternaryRow<3>(dst, src, row);
       }
     }
   }

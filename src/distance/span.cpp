@@ -27,8 +27,7 @@ void startPackedBasis(DistanceEngine& engine, int n, int q) {
 }
 
 // Copies stored word i into `a`, `b`, keeping only the pivot columns.
-void restrictPacked(const DistanceEngine& engine, std::uint64_t i, Word* a, Word* b, int q,
-                    int W) {
+void restrictPacked(const DistanceEngine& engine, std::uint64_t i, Word* a, Word* b, int q, int W) {
   const Word* mask = engine.packedSpanBasis.a[0];
   const Word* wa = engine.packedWordStore.a[i];
   const Word* wb = engine.packedWordStore.b[i];

@@ -126,7 +126,9 @@ void weightDistribution(DistanceEngine& engine, const ByteMatrix& code) {
   collectAll(engine, code, false);
 }
 
-void allCodewords(DistanceEngine& engine, const ByteMatrix& code) { collectAll(engine, code, true); }
+void allCodewords(DistanceEngine& engine, const ByteMatrix& code) {
+  collectAll(engine, code, true);
+}
 
 void sortByWeight(DistanceEngine& engine, const ByteMatrix& code) {
   allCodewords(engine, code);

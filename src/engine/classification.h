@@ -88,7 +88,7 @@ struct ClassificationResult {
   std::int64_t fullDimensionCodes = 0;  // codes in the main file
   std::vector<LengthCount> lengthTable;
   double seconds = 0;
-  ResultFileNames files;  // final names; complete only when outcome is completed
+  ResultFileNames files;    // final names; complete only when outcome is completed
   std::string summaryLine;  // "RES total  count(first) ... count(k)"
   // The work the search did, for measurements: children tested, labelled and
   // accepted, and what the canonical labelling cost.
@@ -107,7 +107,8 @@ RunParameters parametersOf(const ClassificationRequest& request);
 std::string requestRefusal(const ClassificationRequest& request);
 
 // Runs the classification the request describes.
-ClassificationResult classify(const ClassificationRequest& request, ClassificationReporter& reporter);
+ClassificationResult classify(const ClassificationRequest& request,
+                              ClassificationReporter& reporter);
 
 // The same for a parameter block as the menu keeps it (launch rules already
 // applied or not: they are applied again, which changes nothing the second

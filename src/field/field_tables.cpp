@@ -31,11 +31,16 @@ constexpr int kMul4[4][4] = {{0, 0, 0, 0}, {0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1,
 
 const int* powersOf(int q) {
   switch (q) {
-    case 3: return kPowers3;
-    case 4: return kPowers4;
-    case 5: return kPowers5;
-    case 7: return kPowers7;
-    default: return nullptr;
+    case 3:
+      return kPowers3;
+    case 4:
+      return kPowers4;
+    case 5:
+      return kPowers5;
+    case 7:
+      return kPowers7;
+    default:
+      return nullptr;
   }
 }
 

@@ -73,9 +73,14 @@ void packRowComplement(PackedMatrix& P, const ByteMatrix& M, int i) {
         setBit(c, P.a[i]);
         setBit(c, P.b[i]);
         break;
-      case 1: setBit(c, P.a[i]); break;
-      case 2: setBit(c, P.b[i]); break;
-      default: break;
+      case 1:
+        setBit(c, P.a[i]);
+        break;
+      case 2:
+        setBit(c, P.b[i]);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -86,7 +91,9 @@ void packMatrixComplement(PackedMatrix& P, const ByteMatrix& M) {
 
 void packMatrix(PackedMatrix& P, const ByteMatrix& M) {
   switch (M.q) {
-    case 2: packMatrixBinary(P, M); break;
+    case 2:
+      packMatrixBinary(P, M);
+      break;
     case 4:
       ensureBitPosition(M.n);
       for (int i = 1; i <= M.rows; ++i) packRowStandard(P, M, i);
@@ -95,6 +102,7 @@ void packMatrix(PackedMatrix& P, const ByteMatrix& M) {
       ensureBitPosition(M.n);
       packMatrixComplement(P, M);
       break;
-    default: break;
+    default:
+      break;
   }
 }

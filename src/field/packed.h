@@ -23,9 +23,7 @@ inline int packedWords(int n) { return wordOfColumn(n); }
 void buildBitPosition();
 void ensureBitPosition(int n);
 
-inline void setBit(int c, Word* r) {
-  r[bitPosition.a[0][c]] |= bitMask[bitPosition.a[1][c]];
-}
+inline void setBit(int c, Word* r) { r[bitPosition.a[0][c]] |= bitMask[bitPosition.a[1][c]]; }
 
 inline bool testBit(int c, const Word* r) {
   return (r[bitPosition.a[0][c]] & bitMask[bitPosition.a[1][c]]) != 0;
@@ -56,8 +54,8 @@ inline void addQuaternary(Word* sa, Word* sb, const Word* xa, const Word* xb, co
 }
 
 // q = 4: s = x + w*y, w the element 2.
-inline void addOmegaQuaternary(Word* sa, Word* sb, const Word* xa, const Word* xb,
-                               const Word* ya, const Word* yb, int W) {
+inline void addOmegaQuaternary(Word* sa, Word* sb, const Word* xa, const Word* xb, const Word* ya,
+                               const Word* yb, int W) {
   for (int i = 1; i <= W; ++i) {
     const Word na = xa[i] ^ yb[i];
     const Word nb = xb[i] ^ ya[i] ^ yb[i];

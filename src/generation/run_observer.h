@@ -12,7 +12,7 @@
 // The search's own counters at the moment of a progress report, per
 // dimension 1..dimension.
 struct ProgressSnapshot {
-  int dimension = 0;  // dimension of the children being tested
+  int dimension = 0;                              // dimension of the children being tested
   const std::int64_t* representatives = nullptr;  // accepted, not yet extended
   const std::int64_t* pending = nullptr;          // sibling records still to read
 };
@@ -21,7 +21,8 @@ class RunObserver {
  public:
   virtual ~RunObserver() = default;
   // A code of the run's full dimension k, for the main result file.
-  virtual void fullDimensionCode(const std::int32_t rows[][kMaxPositions], const RunState& state) = 0;
+  virtual void fullDimensionCode(const std::int32_t rows[][kMaxPositions],
+                                 const RunState& state) = 0;
   // Every accepted code of dimension state.currentDimension, for the h file.
   virtual void acceptedCode(const std::int32_t rows[][kMaxPositions], const RunState& state) = 0;
   // The first file failure of a run: the file and the reason.

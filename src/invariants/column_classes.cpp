@@ -70,7 +70,8 @@ void expandValues(int q, int classCount, ColumnInvariants& invariants) {
 }  // namespace
 
 void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
-                   ClassRepresentatives& classes, ColumnInvariants& invariants, IntMatrix& colours) {
+                   ClassRepresentatives& classes, ColumnInvariants& invariants,
+                   IntMatrix& colours) {
   classes.count = 0;
   invariants.designated = 0;
   const int redundancy = n - k;

@@ -18,9 +18,9 @@
 inline constexpr int kInvariantCapacity = 8000;
 
 struct ColumnInvariants {
-  int N = 0;            // binary columns described
+  int N = 0;  // binary columns described
   int cellCount = 0;
-  int designated = 0;   // column of the class of the unit column of the last row
+  int designated = 0;  // column of the class of the unit column of the last row
   int q = 0;
   std::int64_t mainval = 0;  // value of the first cell with a nonzero value
   int combineInput = 0;      // combine the values with the input colours

@@ -14,9 +14,8 @@ void sortOrderByValue(ColumnInvariants& inv) {
   // Ties broken by column number: the order of a stable sort, without the
   // buffer a stable sort would allocate.
   const std::int64_t* value = inv.value;
-  std::sort(inv.order + 1, inv.order + N + 1, [value](int x, int y) {
-    return value[x] != value[y] ? value[x] < value[y] : x < y;
-  });
+  std::sort(inv.order + 1, inv.order + N + 1,
+            [value](int x, int y) { return value[x] != value[y] ? value[x] < value[y] : x < y; });
 }
 
 void formCells(ColumnInvariants& inv) {

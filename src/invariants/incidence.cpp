@@ -119,8 +119,9 @@ void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMa
   for (int i = 1; i <= words; ++i) {
     if (!isSelected(store, i)) continue;
     const int value = wordValue(store, i) * (q - 1);
-    writeWordRows(t, q, classes, (q - 1) * written + 1,
-                  [&](int c) { return packedEntry(store, q, i, c); }, accumulate, value);
+    writeWordRows(
+        t, q, classes, (q - 1) * written + 1, [&](int c) { return packedEntry(store, q, i, c); },
+        accumulate, value);
     ++written;
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * selected + 1);
@@ -133,8 +134,9 @@ void buildBytes(IncidenceTarget& t, int q, int classes, const ByteMatrix& store,
   t.matrix = ensureByteMatrix(t.matrix, rows, 2 * (q - 1) * classes, q);
   for (int i = 1; i <= words; ++i) {
     const Byte* word = store.a[i];
-    writeWordRows(t, q, classes, (q - 1) * (i - 1) + 1, [&](int c) { return static_cast<int>(word[c]); },
-                  false, 0);
+    writeWordRows(
+        t, q, classes, (q - 1) * (i - 1) + 1, [&](int c) { return static_cast<int>(word[c]); },
+        false, 0);
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * words + 1);
 }

@@ -45,7 +45,8 @@ void releaseByteRow(Byte*& row) {
 }
 
 Word* allocateWordRow(int capacity) {
-  auto* r = static_cast<Word*>(allocateZeroed(static_cast<std::size_t>(capacity) + 2, sizeof(Word)));
+  auto* r =
+      static_cast<Word*>(allocateZeroed(static_cast<std::size_t>(capacity) + 2, sizeof(Word)));
   if (r == nullptr) failCheck(kModule, 310, "NULL==r");
   return r + 1;
 }
@@ -269,8 +270,8 @@ InfoSetState createInfoSetState(InfoSetState c, int dim, int n, int mode) {
   c.dimCap = dim;
   c.rowsCap = c.matricesWanted;
   // The slot array is asked for once only.
-  c.pivots = static_cast<int**>(
-      allocateZeroed(static_cast<std::size_t>(c.rowsCap) + 1, sizeof(int*), 1));
+  c.pivots =
+      static_cast<int**>(allocateZeroed(static_cast<std::size_t>(c.rowsCap) + 1, sizeof(int*), 1));
   if (c.pivots == nullptr) failCheck(kModule, 649, "c.a==NULL");
   for (int s = 0; s <= c.rowsCap; ++s) c.pivots[s] = allocateIntRow(c.dimCap);
   c.weightSpectrum = allocateCountArray(c.nCap);
@@ -326,7 +327,9 @@ struct ByteArrayKind {
   static constexpr int kCreateLine = 1081;
   static constexpr const char* kCreateText = "NULL==mata";
   static constexpr int kReleaseLine = 1147;
-  static ByteMatrix create(int rows, int n, int q) { return createByteMatrix(ByteMatrix{}, rows, n, q); }
+  static ByteMatrix create(int rows, int n, int q) {
+    return createByteMatrix(ByteMatrix{}, rows, n, q);
+  }
   static ByteMatrix release(const ByteMatrix& c) { return releaseByteMatrix(c); }
 };
 
@@ -342,8 +345,8 @@ struct PackedArrayKind {
 
 template <typename Kind, typename Record>
 void createArray(RecordArray<Record>& array, int rows, int n, int q, int count) {
-  auto* records = static_cast<Record*>(
-      allocateZeroed(static_cast<std::size_t>(count) + 1, sizeof(Record)));
+  auto* records =
+      static_cast<Record*>(allocateZeroed(static_cast<std::size_t>(count) + 1, sizeof(Record)));
   if (records == nullptr) failCheck(kModule, Kind::kCreateLine, Kind::kCreateText);
   for (int s = 0; s <= count; ++s) records[s] = Kind::create(rows, n, q);
   array.slots = records + 1;

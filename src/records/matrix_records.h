@@ -107,11 +107,11 @@ struct InfoSetState {
   int nCap = 0;
   int dimCap = 0;
   int rowsCap = 0;
-  int** pivots = nullptr;                  // per slot, its pivot columns 1..dimCap
-  int* rank = nullptr;                     // per slot, its rank
-  int* depth = nullptr;                    // per slot, how many rows are combined at most
-  int* pivotMark = nullptr;                // per column, nonzero once a pivot of some slot
-  std::uint64_t* weightSpectrum = nullptr; // per weight 0..n, words of that weight
+  int** pivots = nullptr;                     // per slot, its pivot columns 1..dimCap
+  int* rank = nullptr;                        // per slot, its rank
+  int* depth = nullptr;                       // per slot, how many rows are combined at most
+  int* pivotMark = nullptr;                   // per column, nonzero once a pivot of some slot
+  std::uint64_t* weightSpectrum = nullptr;    // per weight 0..n, words of that weight
   std::uint64_t* spectrumPosition = nullptr;  // per weight 0..n, sort positions by weight
 };
 

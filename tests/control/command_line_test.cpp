@@ -24,8 +24,9 @@ TEST(CommandLine, GolayRunPrintsItsResLineAndExitsZero) {
   ProgramSandbox box;
   ProgramRun run = box.runArguments("run 24 12 8 2 --dw 4");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("RES 17    2   2   3   2   2   1   1   1   1   1   1 ==  Elapsed time: ", 0),
-            0u)
+  EXPECT_EQ(
+      run.out.rfind("RES 17    2   2   3   2   2   1   1   1   1   1   1 ==  Elapsed time: ", 0),
+      0u)
       << run.out;
   EXPECT_EQ(lines(run.out), 1);
   EXPECT_EQ(run.err, "");
@@ -42,7 +43,8 @@ TEST(CommandLine, WritesWhatTheMenuWrites) {
   ProgramSandbox menu;
   ASSERT_EQ(menu.run("2\n9\n3\n4\n3\n1\n0\n5\n3\n1\n8\n").status, 0);
   ProgramSandbox line;
-  ASSERT_EQ(line.runArguments("run 9 3 4 3 --dual-distance 3 --max-proportional 800,800").status, 0);
+  ASSERT_EQ(line.runArguments("run 9 3 4 3 --dual-distance 3 --max-proportional 800,800").status,
+            0);
   for (const char* name : {"9_3_4.3", "9_3_4.3h", "9_3_4.3inf"}) {
     std::string a = readFile(menu.work() / name);
     std::string b = readFile(line.work() / name);
@@ -86,22 +88,22 @@ TEST_P(RejectedCommand, ExitsWithItsStatusAndOneReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RejectedCommand,
-    testing::Values(
-        RejectedCase{"run 10 3 4 6", 1, "no field of order q = 6"},
-        RejectedCase{"run 10", 2, "usage: tessera run N K D Q"},
-        RejectedCase{"run 10 3 4 2 --frobnicate", 2, "usage: tessera run"},
-        RejectedCase{"run ten 3 4 2", 2, "usage: tessera run"},
-        RejectedCase{"run 10 3 4 2 --dw x", 2, "usage: tessera run"},
-        RejectedCase{"frobnicate", 2, "usage:"},
-        RejectedCase{"run 10 12 4 2", 1, "exceeds the length"},
-        RejectedCase{"run 0 1 1 2", 1, "n = 0 is not in"},
-        RejectedCase{"run 10 3 11 2", 1, "d = 11 is not in"},
-        RejectedCase{"run 10 3 4 2 --dw 2 --weights 4,12", 1, "allowed weight 12"},
-        RejectedCase{"run 10 3 4 2 --weights 4,6", 1, "needs a divisor dw"},
-        RejectedCase{"run 10 3 4 2 --max-proportional 1,2,3", 1, "more proportional limits"},
-        RejectedCase{"run 10 3 4 2 --brute-from 4", 1, "brute starting dimension"},
-        RejectedCase{"run 10 3 4 2 --dir missing", 1, "cannot be written"},
-        RejectedCase{"run 666 2 600 7", 1, "seed records"}));
+    testing::Values(RejectedCase{"run 10 3 4 6", 1, "no field of order q = 6"},
+                    RejectedCase{"run 10", 2, "usage: tessera run N K D Q"},
+                    RejectedCase{"run 10 3 4 2 --frobnicate", 2, "usage: tessera run"},
+                    RejectedCase{"run ten 3 4 2", 2, "usage: tessera run"},
+                    RejectedCase{"run 10 3 4 2 --dw x", 2, "usage: tessera run"},
+                    RejectedCase{"frobnicate", 2, "usage:"},
+                    RejectedCase{"run 10 12 4 2", 1, "exceeds the length"},
+                    RejectedCase{"run 0 1 1 2", 1, "n = 0 is not in"},
+                    RejectedCase{"run 10 3 11 2", 1, "d = 11 is not in"},
+                    RejectedCase{"run 10 3 4 2 --dw 2 --weights 4,12", 1, "allowed weight 12"},
+                    RejectedCase{"run 10 3 4 2 --weights 4,6", 1, "needs a divisor dw"},
+                    RejectedCase{"run 10 3 4 2 --max-proportional 1,2,3", 1,
+                                 "more proportional limits"},
+                    RejectedCase{"run 10 3 4 2 --brute-from 4", 1, "brute starting dimension"},
+                    RejectedCase{"run 10 3 4 2 --dir missing", 1, "cannot be written"},
+                    RejectedCase{"run 666 2 600 7", 1, "seed records"}));
 
 TEST(CommandLine, HelpAndVersionExitZero) {
   ProgramSandbox box;
@@ -121,7 +123,8 @@ TEST(CommandLine, HelpAndVersionExitZero) {
 TEST(CommandLine, TerminatedRunKeepsEarlierResultsAndMarksItsOwnAsPartial) {
   ProgramSandbox box;
   const std::string earlier = "earlier complete results\n";
-  for (const char* name : {"8_3_5.7", "8_3_5.7h", "8_3_5.7inf"}) writeFile(box.work() / name, earlier);
+  for (const char* name : {"8_3_5.7", "8_3_5.7h", "8_3_5.7inf"})
+    writeFile(box.work() / name, earlier);
   // [8,3,5;7] takes several seconds: the signal comes in the middle.
   ProgramRun run = box.runTerminatedAfter("run 8 3 5 7 --quiet", 0.5);
   EXPECT_EQ(run.status, 143) << run.err;

@@ -124,9 +124,9 @@ TEST(MenuProgram, LaunchSavesTheEditedParameters) {
   const std::size_t closing = afterLaunch.find(" Constructed codes: ");
   ASSERT_NE(closing, std::string::npos);
   EXPECT_NE(afterLaunch.find("\n==========================", closing), std::string::npos);
-  std::vector<std::string> expected = {"0", "0", "0", "0", "10", "3", "3", "2", "1", "0", "1",
-                                       "0", "0", "1", "1", "1", "1", "1", "1", "1", "1",
-                                       "800", "800"};
+  std::vector<std::string> expected = {"0", "0", "0", "0", "10", "3",   "3",  "2",
+                                       "1", "0", "1", "0", "0",  "1",   "1",  "1",
+                                       "1", "1", "1", "1", "1",  "800", "800"};
   EXPECT_EQ(fileLines(box.settings()), expected);
   EXPECT_EQ(lineCount(readFile(box.settings())), 11 + 10 + 2);
 }
@@ -152,16 +152,17 @@ TEST(MenuProgram, BruteGenerationSavesDualDistanceOneAndTheOperatorsLength) {
   ProgramRun run = box.run("2\n10\n4\n3\n2\n1\n0\n5\n3\n6\n2\n8\n");
   EXPECT_EQ(run.status, 0);
   std::string afterBrute = afterPrompt(run.out, 3);
-  EXPECT_EQ(afterBrute.rfind("Enter  starting dimension < 4 :", 0), 0u) << afterBrute.substr(0, 200);
+  EXPECT_EQ(afterBrute.rfind("Enter  starting dimension < 4 :", 0), 0u)
+      << afterBrute.substr(0, 200);
   const std::size_t closing = afterBrute.find(" Constructed codes: ");
   ASSERT_NE(closing, std::string::npos);
   EXPECT_NE(afterBrute.find("\n==========================", closing), std::string::npos);
   EXPECT_NE(afterBrute.find("Generate [10,4,3;2]"), std::string::npos);
   EXPECT_NE(afterBrute.find("\t5. Dual distance 3\n"), std::string::npos);
 
-  std::vector<std::string> expected = {"1", "2", "0", "0", "10", "4", "3", "2", "1", "0", "1",
-                                       "0", "0", "1", "1", "1", "1", "1", "1", "1", "1",
-                                       "800", "800", "800"};
+  std::vector<std::string> expected = {"1", "2", "0", "0", "10", "4",   "3",   "2",
+                                       "1", "0", "1", "0", "0",  "1",   "1",   "1",
+                                       "1", "1", "1", "1", "1",  "800", "800", "800"};
   EXPECT_EQ(fileLines(box.settings()), expected);
 }
 
@@ -203,11 +204,11 @@ TEST_P(EndOfInputMidAnswer, EndsWithAMessageAndAFailureStatus) {
   EXPECT_EQ(fileLines(box.settings()), defaultSettingsLines());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryPrompt, EndOfInputMidAnswer,
-    testing::Values("2\n", "2\n24\n", "2\n24\n12\n8\n2\n4\n", "2\n24\n12\n8\nx\n", "3\n",
-                    "3\ny\nmaybe\n", "4\n", "4\n5\n", "5\n", "5\n0\n", "6\n", "7\n",
-                    "2\n24\n12\n8\n2\n4\n1"));
+INSTANTIATE_TEST_SUITE_P(EveryPrompt, EndOfInputMidAnswer,
+                         testing::Values("2\n", "2\n24\n", "2\n24\n12\n8\n2\n4\n",
+                                         "2\n24\n12\n8\nx\n", "3\n", "3\ny\nmaybe\n", "4\n",
+                                         "4\n5\n", "5\n", "5\n0\n", "6\n", "7\n",
+                                         "2\n24\n12\n8\n2\n4\n1"));
 
 // A settings file the program cannot use: a warning, the defaults on the
 // screen, the file untouched until a launch saves over it.
@@ -240,20 +241,16 @@ TEST_P(BrokenSettingsFile, WarnsUsesDefaultsAndKeepsTheFileUntilALaunch) {
 
 INSTANTIATE_TEST_SUITE_P(
     OutOfRangeOrNotNumbers, BrokenSettingsFile,
-    testing::Values(BrokenSettings{"LengthZero", 5, "0"}, BrokenSettings{"LengthTooLong", 5, "800"},
-                    BrokenSettings{"DimensionZero", 6, "0"},
-                    BrokenSettings{"DimensionTooLarge", 6, "20"},
-                    BrokenSettings{"DistanceAboveLength", 7, "25"},
-                    BrokenSettings{"FieldZero", 8, "0"}, BrokenSettings{"FieldNine", 8, "9"},
-                    BrokenSettings{"DivisorZero", 9, "0"},
-                    BrokenSettings{"SelfOrthogonalTwo", 10, "2"},
-                    BrokenSettings{"DualDistanceZero", 11, "0"},
-                    BrokenSettings{"WeightFlagTwo", 20, "2"},
-                    BrokenSettings{"ProportionalZero", 40, "0"},
-                    BrokenSettings{"ProportionalTooLarge", 46, "801"},
-                    BrokenSettings{"WordInHeader", 6, "twelve"},
-                    BrokenSettings{"FractionInWeights", 30, "1.5"},
-                    BrokenSettings{"HugeLength", 5, "4294967320"}),
+    testing::Values(
+        BrokenSettings{"LengthZero", 5, "0"}, BrokenSettings{"LengthTooLong", 5, "800"},
+        BrokenSettings{"DimensionZero", 6, "0"}, BrokenSettings{"DimensionTooLarge", 6, "20"},
+        BrokenSettings{"DistanceAboveLength", 7, "25"}, BrokenSettings{"FieldZero", 8, "0"},
+        BrokenSettings{"FieldNine", 8, "9"}, BrokenSettings{"DivisorZero", 9, "0"},
+        BrokenSettings{"SelfOrthogonalTwo", 10, "2"}, BrokenSettings{"DualDistanceZero", 11, "0"},
+        BrokenSettings{"WeightFlagTwo", 20, "2"}, BrokenSettings{"ProportionalZero", 40, "0"},
+        BrokenSettings{"ProportionalTooLarge", 46, "801"},
+        BrokenSettings{"WordInHeader", 6, "twelve"}, BrokenSettings{"FractionInWeights", 30, "1.5"},
+        BrokenSettings{"HugeLength", 5, "4294967320"}),
     [](const testing::TestParamInfo<BrokenSettings>& testInfo) { return testInfo.param.name; });
 
 // Parameters the generation cannot carry out are refused at the launch, with

@@ -78,9 +78,9 @@ class ProgramSandbox {
                      const std::string& timeout) const {
     writeFile(root_ / "input", input);
     std::string command = "cd '" + work().string() + "' && " + timeout + " '" TESSERA_BINARY "' " +
-                          arguments + " < '" +
-                          (root_ / "input").string() + "' > '" + (root_ / "stdout").string() +
-                          "' 2> '" + (root_ / "stderr").string() + "'";
+                          arguments + " < '" + (root_ / "input").string() + "' > '" +
+                          (root_ / "stdout").string() + "' 2> '" + (root_ / "stderr").string() +
+                          "'";
     int raw = std::system(command.c_str());
     ProgramRun result;
     if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);

@@ -20,7 +20,8 @@ TEST(RunProgram, StartWritesResultFilesSeedsAndTheSummary) {
   ProgramSandbox box;
   ProgramRun run = box.run("1\n8\n");
   EXPECT_EQ(run.status, 0);
-  const std::string header = "\n n=24  k=12  d=8 q=2 ; divisible by 1  ; self orthogonal 0,dual distance 1\n";
+  const std::string header =
+      "\n n=24  k=12  d=8 q=2 ; divisible by 1  ; self orthogonal 0,dual distance 1\n";
   EXPECT_EQ(readFile(box.work() / "24_12_8.2").rfind(header, 0), 0u);
   EXPECT_EQ(readFile(box.work() / "24_12_8.2h").rfind(header, 0), 0u);
   EXPECT_TRUE(std::filesystem::exists(box.work() / "24_12_8.2inf"));

@@ -53,12 +53,29 @@ struct Operation {
 ByteMatrix dualTarget;
 
 const Operation kOperations[] = {
-    {"checkDistanceLarge", [](ByteMatrix& c) { c.d = 5; checkDistanceLarge(engine, c); }},
-    {"checkDistanceSmall", [](ByteMatrix& c) { c.d = 5; checkDistanceSmall(engine, c); }},
+    {"checkDistanceLarge",
+     [](ByteMatrix& c) {
+       c.d = 5;
+       checkDistanceLarge(engine, c);
+     }},
+    {"checkDistanceSmall",
+     [](ByteMatrix& c) {
+       c.d = 5;
+       checkDistanceSmall(engine, c);
+     }},
     {"computeMinimumDistance", [](ByteMatrix& c) { computeMinimumDistance(engine, c); }},
     {"weightDistribution", [](ByteMatrix& c) { weightDistribution(engine, c); }},
-    {"sortByWeight and addToSpan", [](ByteMatrix& c) { sortByWeight(engine, c); addToSpan(engine, 1); }},
-    {"dualCode and its check", [](ByteMatrix& c) { dualCode(engine, dualTarget, c); dualTarget.d = 3; checkDistanceLarge(engine, dualTarget); }},
+    {"sortByWeight and addToSpan",
+     [](ByteMatrix& c) {
+       sortByWeight(engine, c);
+       addToSpan(engine, 1);
+     }},
+    {"dualCode and its check",
+     [](ByteMatrix& c) {
+       dualCode(engine, dualTarget, c);
+       dualTarget.d = 3;
+       checkDistanceLarge(engine, dualTarget);
+     }},
 };
 
 TEST(DistanceAllocation, SecondCallOfTheSameSizeAllocatesNothing) {

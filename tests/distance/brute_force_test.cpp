@@ -128,7 +128,8 @@ TEST_P(DistanceAgainstBruteForce, SortedStoreHoldsEveryClassOnceInWeightOrder) {
     }
     sortByWeight(engine, record.code);
     const int words = static_cast<int>(engine.infoSets.wordCount);
-    ASSERT_EQ(static_cast<std::size_t>(words), t.ref.words.size() / static_cast<std::size_t>(q() - 1));
+    ASSERT_EQ(static_cast<std::size_t>(words),
+              t.ref.words.size() / static_cast<std::size_t>(q() - 1));
     std::set<Row> classes;
     std::map<int, std::vector<Row>> sortedOrder;
     int previousWeight = 0;
@@ -228,7 +229,8 @@ TEST_P(DistanceAgainstBruteForce, EveryDepthChoiceMeetsTheWordsItPromises) {
       bool met = false;
       for (int j = 1; j <= m && !met; ++j) {
         int onPivots = 0;
-        for (int s = 1; s <= engine.infoSets.rank[j]; ++s) onPivots += w[engine.infoSets.pivots[j][s] - 1] != 0;
+        for (int s = 1; s <= engine.infoSets.rank[j]; ++s)
+          onPivots += w[engine.infoSets.pivots[j][s] - 1] != 0;
         met = engine.infoSets.depth[j] >= 1 && onPivots <= engine.infoSets.depth[j];
       }
       if (met) ++expected[weightOf(w)];
@@ -255,7 +257,8 @@ TEST_P(DistanceAgainstBruteForce, SpanRankFollowsTheWordsAdded) {
       for (std::uint64_t i = 1; i <= words; ++i) engine.packedWordStore.b[i][0] = 1 + i % 4;
     const std::uint64_t half = (words + 1) / 2;
     Rows firstHalf;
-    for (std::uint64_t i = 1; i <= half; ++i) firstHalf.push_back(storedWord(static_cast<int>(i), n, q()));
+    for (std::uint64_t i = 1; i <= half; ++i)
+      firstHalf.push_back(storedWord(static_cast<int>(i), n, q()));
     engine.infoSets.wordCount = half;
     EXPECT_EQ(addToSpan(engine, 1), rankOf(firstHalf, q()));
     engine.infoSets.wordCount = words;

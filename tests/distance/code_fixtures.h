@@ -82,7 +82,7 @@ inline std::set<Row> allWordsByBruteForce(const Rows& rows, int q) {
 struct Reference {
   int n = 0;
   int rank = 0;
-  int minimumDistance = 0;                // 0 for the zero code
+  int minimumDistance = 0;                     // 0 for the zero code
   std::vector<std::uint64_t> classesOfWeight;  // per weight, words / (q - 1)
   std::set<Row> words;
 };
@@ -176,7 +176,8 @@ inline bool divides(const Row& g, Row a) {
   for (int i = static_cast<int>(a.size()) - 1; i >= dg; --i) {
     const int lead = a[i];
     if (lead == 0) continue;
-    for (int j = 0; j <= dg; ++j) a[i - dg + j] = fieldAdd[a[i - dg + j]][fieldNeg[fieldMul[lead][g[j]]]];
+    for (int j = 0; j <= dg; ++j)
+      a[i - dg + j] = fieldAdd[a[i - dg + j]][fieldNeg[fieldMul[lead][g[j]]]];
   }
   for (int i = 0; i < dg; ++i)
     if (a[i] != 0) return false;
@@ -244,13 +245,12 @@ inline Rows binaryQuadraticResidue(int p) {
 }
 
 inline Rows hamming743() {
-  return {{1, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 0, 1, 1}, {0, 0, 0, 1, 1, 1, 1}};
+  return {
+      {1, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 0, 1, 1}, {0, 0, 0, 1, 1, 1, 1}};
 }
 
 // The hexacode over GF(4) (2 = w, 3 = w^2).
-inline Rows hexacode() {
-  return {{1, 0, 0, 1, 2, 2}, {0, 1, 0, 2, 1, 2}, {0, 0, 1, 2, 2, 1}};
-}
+inline Rows hexacode() { return {{1, 0, 0, 1, 2, 2}, {0, 1, 0, 2, 1, 2}, {0, 0, 1, 2, 2, 1}}; }
 
 inline Rows randomRows(int k, int n, int q, std::uint32_t seed) {
   std::mt19937 rng(seed);

@@ -165,7 +165,8 @@ TEST(DistanceEdges, ZeroColumnGivesDualDistanceOne) {
     ByteMatrix dual{};
     dualCode(engine, dual, record.code);
     dual.d = 2;
-    EXPECT_EQ(dual.dim < 10 ? checkDistanceSmall(engine, dual) : checkDistanceLarge(engine, dual), 0);
+    EXPECT_EQ(dual.dim < 10 ? checkDistanceSmall(engine, dual) : checkDistanceLarge(engine, dual),
+              0);
     releaseByteMatrix(dual);
   }
 }
@@ -199,8 +200,8 @@ class PlanAssertions : public ::testing::Test {
  protected:
   void SetUp() override {
     useField(2, true);
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("tessera_dist_" + std::to_string(::getpid()));
+    directory_ =
+        std::filesystem::temp_directory_path() / ("tessera_dist_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory_);
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }

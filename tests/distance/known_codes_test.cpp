@@ -65,15 +65,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KnownCode{"Hamming743", 2, true, hamming743, 7, 4, 3, {{3, 7}, {4, 7}, {7, 1}}},
         KnownCode{"Hamming743Bytes", 2, false, hamming743, 7, 4, 3, {{3, 7}, {4, 7}, {7, 1}}},
-        KnownCode{"Golay24", 2, true, golay24, 24, 12, 8, {{8, 759}, {12, 2576}, {16, 759}, {24, 1}}},
-        KnownCode{"Golay24Bytes", 2, false, golay24, 24, 12, 8,
+        KnownCode{
+            "Golay24", 2, true, golay24, 24, 12, 8, {{8, 759}, {12, 2576}, {16, 759}, {24, 1}}},
+        KnownCode{"Golay24Bytes",
+                  2,
+                  false,
+                  golay24,
+                  24,
+                  12,
+                  8,
                   {{8, 759}, {12, 2576}, {16, 759}, {24, 1}}},
-        KnownCode{"TernaryGolay12", 3, true, ternaryGolay12, 12, 6, 6, {{6, 264}, {9, 440}, {12, 24}}},
-        KnownCode{"TernaryGolay12Bytes", 3, false, ternaryGolay12, 12, 6, 6,
+        KnownCode{
+            "TernaryGolay12", 3, true, ternaryGolay12, 12, 6, 6, {{6, 264}, {9, 440}, {12, 24}}},
+        KnownCode{"TernaryGolay12Bytes",
+                  3,
+                  false,
+                  ternaryGolay12,
+                  12,
+                  6,
+                  6,
                   {{6, 264}, {9, 440}, {12, 24}}},
         KnownCode{"Hexacode", 4, true, hexacode, 6, 3, 4, {{4, 45}, {6, 18}}},
         KnownCode{"HexacodeBytes", 4, false, hexacode, 6, 3, 4, {{4, 45}, {6, 18}}}),
-    [](const ::testing::TestParamInfo<KnownCode>& testInfo) { return std::string(testInfo.param.name); });
+    [](const ::testing::TestParamInfo<KnownCode>& testInfo) {
+      return std::string(testInfo.param.name);
+    });
 
 // The dual of the Golay code is the Golay code: the dual-distance check at 8
 // passes and at 9 fails.

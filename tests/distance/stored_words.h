@@ -28,8 +28,7 @@ inline Row storedWord(int i, int n, int q) {
   Row w(n, 0);
   if (usesPackedWords(q)) {
     for (int c = 1; c <= n; ++c)
-      w[c - 1] =
-          packedCoordinate(engine.packedWordStore.a[i], engine.packedWordStore.b[i], c, q);
+      w[c - 1] = packedCoordinate(engine.packedWordStore.a[i], engine.packedWordStore.b[i], c, q);
   } else {
     for (int c = 1; c <= n; ++c) w[c - 1] = engine.byteWordStore.a[i][c];
   }
@@ -73,7 +72,8 @@ inline int rankOf(Rows rows, int q) {
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
       if (i == rank || rows[i][c] == 0) continue;
       const int factor = fieldNeg[rows[i][c]];
-      for (int t = 0; t < n; ++t) rows[i][t] = fieldAdd[rows[i][t]][fieldMul[factor][rows[rank][t]]];
+      for (int t = 0; t < n; ++t)
+        rows[i][t] = fieldAdd[rows[i][t]][fieldMul[factor][rows[rank][t]]];
     }
     ++rank;
   }

@@ -97,12 +97,13 @@ TEST(Classify, FailedRunLeavesEarlierResultsAlone) {
   EXPECT_NE(result.reason.find("RES_DIR/comp_file: Not a directory"), std::string::npos)
       << result.reason;
   ASSERT_EQ(reporter.failures.size(), 2u);
-  EXPECT_EQ(reporter.failures[0], "\n File error: " + dir.path().string() +
-                                      "/RES_DIR/comp_file: Not a directory\n");
+  EXPECT_EQ(reporter.failures[0],
+            "\n File error: " + dir.path().string() + "/RES_DIR/comp_file: Not a directory\n");
   EXPECT_EQ(reporter.failures[1],
             "\n Run stopped: a file could not be used, the results are incomplete.\n");
   EXPECT_TRUE(reporter.summaries.empty());
-  for (const char* name : {"7_4_3.2", "7_4_3.2h", "7_4_3.2inf"}) EXPECT_EQ(dir.read(name), "earlier");
+  for (const char* name : {"7_4_3.2", "7_4_3.2h", "7_4_3.2inf"})
+    EXPECT_EQ(dir.read(name), "earlier");
 }
 
 TEST(Classify, ResultFileThatCannotBeOpenedFailsTheRun) {
@@ -126,7 +127,8 @@ TEST(Classify, StoppedRunIsInterruptedAndKeepsEarlierResults) {
   EXPECT_EQ(result.outcome, RunOutcome::interrupted);
   EXPECT_NE(result.reason.find("interrupted"), std::string::npos);
   EXPECT_TRUE(reporter.summaries.empty());
-  for (const char* name : {"9_4_3.3", "9_4_3.3h", "9_4_3.3inf"}) EXPECT_EQ(dir.read(name), "earlier");
+  for (const char* name : {"9_4_3.3", "9_4_3.3h", "9_4_3.3inf"})
+    EXPECT_EQ(dir.read(name), "earlier");
   const std::string partial = dir.read("9_4_3.3h.partial");
   EXPECT_NE(partial.find('?'), std::string::npos);
   EXPECT_EQ(partial.find("RES"), std::string::npos);
@@ -200,11 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
                            r.allowedWeights = {2};
                          }),
                     "allowed weight 2 is not in d..n"},
-        RefusalCase{with(make(10, 3, 4, 2), [](ClassificationRequest& r) { r.allowedWeights = {4}; }),
-                    "needs a divisor dw"},
-        RefusalCase{with(make(10, 3, 4, 2),
-                         [](ClassificationRequest& r) { r.maxProportional = {0}; }),
-                    "proportional limit 0"},
+        RefusalCase{
+            with(make(10, 3, 4, 2), [](ClassificationRequest& r) { r.allowedWeights = {4}; }),
+            "needs a divisor dw"},
+        RefusalCase{
+            with(make(10, 3, 4, 2), [](ClassificationRequest& r) { r.maxProportional = {0}; }),
+            "proportional limit 0"},
         RefusalCase{with(make(10, 3, 4, 2), [](ClassificationRequest& r) { r.bruteStart = 4; }),
                     "brute starting dimension 4"},
         RefusalCase{make(700, 3, 4, 7), "too long for q = 7"},

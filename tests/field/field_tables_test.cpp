@@ -123,8 +123,10 @@ TEST(FieldTables, WorkedValues) {
   initFieldTables(5);
   EXPECT_EQ(row(fieldInv, 5), (std::vector<int>{0, 1, 3, 2, 4}));
   EXPECT_EQ(row(fieldNeg, 5), (std::vector<int>{0, 4, 3, 2, 1}));
-  const int expected5[4][8] = {{1, 0, 1, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 1, 1, 0, 0},
-                               {0, 0, 0, 0, 1, 0, 1, 1}, {1, 1, 0, 0, 0, 0, 1, 0}};
+  const int expected5[4][8] = {{1, 0, 1, 1, 0, 0, 0, 0},
+                               {0, 0, 1, 0, 1, 1, 0, 0},
+                               {0, 0, 0, 0, 1, 0, 1, 1},
+                               {1, 1, 0, 0, 0, 0, 1, 0}};
   for (int t = 1; t <= 4; ++t) EXPECT_EQ(row(imageBits[t], 8), row(expected5[t - 1], 8));
 
   initFieldTables(3);

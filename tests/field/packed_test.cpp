@@ -16,17 +16,26 @@ struct PackedRows {
 
 void packRow(int q, PackedMatrix& P, const ByteMatrix& M, int i) {
   switch (q) {
-    case 2: packRowBinary(P, M, i); break;
-    case 3: packRowComplement(P, M, i); break;
-    default: packRowStandard(P, M, i); break;
+    case 2:
+      packRowBinary(P, M, i);
+      break;
+    case 3:
+      packRowComplement(P, M, i);
+      break;
+    default:
+      packRowStandard(P, M, i);
+      break;
   }
 }
 
 int packedWeight(int q, const PackedMatrix& P, int i) {
   switch (q) {
-    case 2: return weightBinary(P.a[i], P.n);
-    case 3: return weightTernary(P.a[i], P.b[i], P.n);
-    default: return weightQuaternary(P.a[i], P.b[i], P.n);
+    case 2:
+      return weightBinary(P.a[i], P.n);
+    case 3:
+      return weightTernary(P.a[i], P.b[i], P.n);
+    default:
+      return weightQuaternary(P.a[i], P.b[i], P.n);
   }
 }
 
@@ -116,8 +125,7 @@ std::vector<LengthCase> lengthCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortAndWordBoundaryLengths, PackedArithmetic,
-                         testing::ValuesIn(lengthCases()),
-                         [](const auto& testInfo) {
+                         testing::ValuesIn(lengthCases()), [](const auto& testInfo) {
                            return "q" + std::to_string(testInfo.param.q) + "_n" +
                                   std::to_string(testInfo.param.n);
                          });

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // Orbits of groups up to this order are walked to prove codes inequivalent.
 constexpr unsigned long long kLargestWalkedGroup = 200000;
 
@@ -199,22 +198,22 @@ const Classification kTinyClassifications[] = {
     {7, 4, 3, 2},
     {8, 4, 2, 2},
     {8, 4, 3, 2},
-    {8, 4, 2, 2, 2},          // even weights
-    {8, 4, 2, 2, 1, 1},       // self-orthogonal
-    {8, 4, 4, 2, 4},          // doubly even
-    {7, 3, 2, 2, 1, 0, 3},    // dual distance 3
-    {8, 4, 3, 2, 1, 0, 2},    // dual distance 2
-    {8, 4, 2, 2, 1, 0, 4},    // dual distance 4: through the dual code
+    {8, 4, 2, 2, 2},        // even weights
+    {8, 4, 2, 2, 1, 1},     // self-orthogonal
+    {8, 4, 4, 2, 4},        // doubly even
+    {7, 3, 2, 2, 1, 0, 3},  // dual distance 3
+    {8, 4, 3, 2, 1, 0, 2},  // dual distance 2
+    {8, 4, 2, 2, 1, 0, 4},  // dual distance 4: through the dual code
     {6, 3, 3, 3},
     {7, 3, 3, 3},
-    {6, 3, 3, 3, 3},          // weights divisible by 3
-    {6, 3, 3, 3, 1, 1},       // self-orthogonal
+    {6, 3, 3, 3, 3},     // weights divisible by 3
+    {6, 3, 3, 3, 1, 1},  // self-orthogonal
     {6, 3, 2, 3, 1, 0, 3},
-    {6, 3, 4, 5, 1, 0, 4},    // MDS codes with MDS duals
+    {6, 3, 4, 5, 1, 0, 4},  // MDS codes with MDS duals
     {6, 3, 4, 4},
     {6, 3, 3, 4},
-    {6, 3, 2, 4, 2},          // even weights
-    {6, 3, 2, 4, 1, 1},       // Hermitian self-orthogonal
+    {6, 3, 2, 4, 2},     // even weights
+    {6, 3, 2, 4, 1, 1},  // Hermitian self-orthogonal
     {5, 3, 2, 4, 1, 0, 3},
     {6, 3, 3, 4, 1, 0, 4},
     {6, 3, 3, 5},
@@ -223,7 +222,7 @@ const Classification kTinyClassifications[] = {
     {5, 3, 3, 7},
     {5, 2, 2, 7, 1, 0, 2},
     {7, 2, 6, 7},
-    {12, 2, 9, 5},            // more than ten columns: long multisets
+    {12, 2, 9, 5},  // more than ten columns: long multisets
     // GF(4) under semilinear (the default) and under linear equivalence:
     // codes equivalent to their conjugate only through x -> x^2 split.
     {10, 2, 1, 4},
@@ -316,7 +315,8 @@ TEST_P(BruteGeneration, FindsAsManyCodesAsStart) {
 }
 
 std::vector<BruteCase> bruteCases() {
-  const Classification cases[] = {{7, 3, 3, 2}, {8, 4, 3, 2}, {6, 3, 3, 3}, {6, 3, 3, 4}, {5, 2, 3, 5}};
+  const Classification cases[] = {
+      {7, 3, 3, 2}, {8, 4, 3, 2}, {6, 3, 3, 3}, {6, 3, 3, 4}, {5, 2, 3, 5}};
   std::vector<BruteCase> all;
   for (const Classification& c : cases)
     for (int start = 1; start <= c.k; ++start) all.push_back({c, start});

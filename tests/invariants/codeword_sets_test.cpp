@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "canonical/labeller.h"
-#include "invariants/codeword_sets.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
-#include "invariants/word_classes.h"
 #include "field/field_tables.h"
+#include "invariants/codeword_sets.h"
+#include "invariants/word_classes.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ void useField(int q) {
 }
 
 ByteMatrix toRecord(const Matrix& g, int q) {
-  ByteMatrix m = createByteMatrix(ByteMatrix{}, static_cast<int>(g.size()),
-                                  static_cast<int>(g[0].size()), q);
+  ByteMatrix m =
+      createByteMatrix(ByteMatrix{}, static_cast<int>(g.size()), static_cast<int>(g[0].size()), q);
   m.dim = static_cast<int>(g.size());
   m.d = 1;
   for (std::size_t r = 0; r < g.size(); ++r)
@@ -165,7 +165,8 @@ IncidenceProfile profileOfIncidence() {
     p.canonicalRows.push_back(row);
   }
   if (useColumnColours)
-    for (int c = 1; c <= p.columns; ++c) p.canonicalValues.push_back(invariants.value[labeller.canonicalColumn(c)]);
+    for (int c = 1; c <= p.columns; ++c)
+      p.canonicalValues.push_back(invariants.value[labeller.canonicalColumn(c)]);
   return p;
 }
 
@@ -229,10 +230,10 @@ TEST_P(CodewordSetInvariance, EquivalentCodesGiveMatchingIncidenceMatrices) {
 }
 
 std::vector<SelectionCase> selectionCases() {
-  return {{2, 4, 9, Path::AllWords},  {2, 5, 12, Path::LowWeight}, {2, 8, 20, Path::LowWeight},
-          {3, 3, 8, Path::AllWords},  {3, 4, 10, Path::LowWeight}, {4, 3, 8, Path::AllWords},
-          {4, 4, 12, Path::LowWeight}, {5, 2, 5, Path::AllWords},  {5, 3, 9, Path::LowWeight},
-          {7, 2, 6, Path::AllWords},  {7, 3, 10, Path::LowWeight}};
+  return {{2, 4, 9, Path::AllWords},   {2, 5, 12, Path::LowWeight}, {2, 8, 20, Path::LowWeight},
+          {3, 3, 8, Path::AllWords},   {3, 4, 10, Path::LowWeight}, {4, 3, 8, Path::AllWords},
+          {4, 4, 12, Path::LowWeight}, {5, 2, 5, Path::AllWords},   {5, 3, 9, Path::LowWeight},
+          {7, 2, 6, Path::AllWords},   {7, 3, 10, Path::LowWeight}};
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFieldBothPaths, CodewordSetInvariance,
@@ -247,7 +248,8 @@ std::vector<int> selectedWeights(int q) {
   std::vector<int> weights;
   for (std::uint64_t i = 1; i <= engine.infoSets.wordCount; ++i) {
     if (q <= 4) {
-      if (engine.packedWordStore.b[i][-1] != 0) weights.push_back(storedWeightPacked(engine.packedWordStore, static_cast<int>(i)));
+      if (engine.packedWordStore.b[i][-1] != 0)
+        weights.push_back(storedWeightPacked(engine.packedWordStore, static_cast<int>(i)));
     } else {
       weights.push_back(storedWeightBytes(engine.byteWordStore, static_cast<int>(i)));
     }
@@ -258,8 +260,8 @@ std::vector<int> selectedWeights(int q) {
 
 TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
   // The binary Hamming code: its seven words of weight 3 span it.
-  const Matrix hamming = {{1, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1, 0},
-                          {0, 0, 0, 1, 1, 1, 1}};
+  const Matrix hamming = {
+      {1, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1, 0}, {0, 0, 0, 1, 1, 1, 1}};
   for (bool packed : {true, false}) {
     for (Path path : {Path::AllWords, Path::LowWeight}) {
       initStartupTables();
@@ -272,7 +274,8 @@ TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
         weights = selectedWeights(2);
         EXPECT_EQ(canonInput.rows, 7);
       } else {
-        for (int i = 1; i <= engine.byteWordStore.rows; ++i) weights.push_back(storedWeightBytes(engine.byteWordStore, i));
+        for (int i = 1; i <= engine.byteWordStore.rows; ++i)
+          weights.push_back(storedWeightBytes(engine.byteWordStore, i));
       }
       EXPECT_EQ(weights, std::vector<int>(7, 3)) << "packed " << packed;
       code = releaseByteMatrix(code);

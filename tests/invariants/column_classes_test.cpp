@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "field/field_tables.h"
 #include "invariants/column_invariants.h"
 #include "invariants/incidence.h"
-#include "field/field_tables.h"
 
 namespace {
 

@@ -15,7 +15,8 @@ TEST(CheckHaltDeathTest, WritesTheReportLineAndEndsOnEndOfInput) {
         failCheck("cons_str", 953, "c.a==NULL");
       },
       testing::ExitedWithCode(kHaltExitStatus), "");
-  EXPECT_EQ(dir.read("ERRORm.txt"), "mivo file cons_str: line 953: assertion failed: (c.a==NULL)\n");
+  EXPECT_EQ(dir.read("ERRORm.txt"),
+            "mivo file cons_str: line 953: assertion failed: (c.a==NULL)\n");
 }
 
 TEST(CheckHaltDeathTest, MessageVariantPrintsItsLineBeforeTheReport) {

@@ -1,13 +1,13 @@
 #include "support/brute_classifier.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <numeric>
 #include <unordered_map>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -100,8 +100,8 @@ struct Geometry {
 struct Checker {
   const BruteRestrictions& r;
   const Geometry& g;
-  int length;         // n - k + m
-  int dualRequired;   // m - k + dualDistance
+  int length;        // n - k + m
+  int dualRequired;  // m - k + dualDistance
 
   // weights[u]: the weight of the codeword of functional u (one per scalar
   // class); zero for a nonzero u means the columns do not span.

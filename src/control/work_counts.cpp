@@ -9,10 +9,12 @@ void reportWorkCounts(const ClassificationResult& result) {
   const LabellerCounts& l = result.labelling;
   std::fprintf(
       stderr,
-      "stats: candidates %llu labelled %llu rootrejected %llu multiples %llu accepted %llu nodes "
+      "stats: candidates %llu valid %llu keyrejected %llu labelled %llu rootrejected %llu "
+      "multiples %llu accepted %llu nodes "
       "%llu leaves %llu "
       "automorphisms %llu splitters %llu\n",
-      static_cast<unsigned long long>(c.tested), static_cast<unsigned long long>(c.labelled),
+      static_cast<unsigned long long>(c.tested), static_cast<unsigned long long>(c.valid),
+      static_cast<unsigned long long>(c.rejectedByKey), static_cast<unsigned long long>(c.labelled),
       static_cast<unsigned long long>(c.rejectedAtRoot),
       static_cast<unsigned long long>(c.smallerMultiples),
       static_cast<unsigned long long>(c.accepted), static_cast<unsigned long long>(l.nodes),

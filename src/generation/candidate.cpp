@@ -1,5 +1,6 @@
 #include "generation/candidate.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "distance/dual_code.h"
@@ -18,6 +19,9 @@ constexpr int kUnwritten = -3;
 // Below q^m < kFewWordsFactor * q every codeword is enumerated for the
 // codeword set; above it only the light ones.
 constexpr std::uint64_t kFewWordsFactor = 1000;
+// The processor clock is a system call: between progress reports it is read
+// once per this many candidates (a few milliseconds of work).
+constexpr int kClockStride = 256;
 // Dimensions from this one on use the multi-matrix distance check.
 constexpr int kLargeCheckDimension = 10;
 
@@ -141,8 +145,11 @@ void writeSplitRecord(Search& search, std::FILE* out, int accepted, int m, int t
 }
 
 void progressReport(Search& search, int m, RunObserver& observer) {
+  const std::int64_t interval = observer.progressIntervalMs();
+  if (interval >= 0 && ++search.candidatesSinceClock < kClockStride) return;
+  search.candidatesSinceClock = 0;
   const std::int64_t now = processorMilliseconds();
-  if (now - search.progressTick <= observer.progressIntervalMs()) return;
+  if (now - search.progressTick <= interval) return;
   search.progressTick = now;
   ProgressSnapshot snapshot;
   snapshot.dimension = m;
@@ -257,14 +264,57 @@ void CandidateTest::prepareInvariants() {
       columnInvariants_.inputColour[i] = static_cast<int>(columnInvariants_.value[i]);
     return;
   }
-  // columnClasses has already written its cells into the colour matrix.
+  // rankColumnClasses has already written its cells into the colour matrix.
   coloursInUse_ = 1;
 }
 
-void CandidateTest::buildCodewordSet(Search& search, int m, int q) {
+// The first key of a column class is its multiplicity, then its light-word
+// profile. Classes are ranked by key, and every binary column of a class gets
+// a value that orders like the rank: the colour cells for q = 5, 7, the
+// input colours that the word sums refine for q <= 4.
+void CandidateTest::rankColumnClasses(Search& search, int m, int q) {
   coloursInUse_ = 0;
   columnClasses(search.rows(), m, search.state.currentLength, q, childClasses_, columnInvariants_,
                 columnColours_);
+  const int classes = childClasses_.count;
+  const bool profiled =
+      countLightWords(childClasses_.matrix, m, classes, q, search.state.d, profile_);
+  const int* multiplicity = columnInvariants_.multiplicity;
+  const auto& counts = profile_.count;
+  auto less = [&](int x, int y) {
+    if (multiplicity[x] != multiplicity[y]) return multiplicity[x] < multiplicity[y];
+    if (!profiled) return false;
+    for (int i = 0; i < kProfileWeights; ++i)
+      if (counts[x][i] != counts[y][i]) return counts[x][i] < counts[y][i];
+    return false;
+  };
+  for (int c = 1; c <= classes; ++c) classOrder_[c] = c;
+  std::sort(classOrder_ + 1, classOrder_ + classes + 1, less);
+  int rank = 0;
+  for (int i = 1; i <= classes; ++i) {
+    if (i == 1 || less(classOrder_[i - 1], classOrder_[i])) ++rank;
+    classRank_[classOrder_[i]] = rank;
+  }
+  // The value keeps the multiplicity itself, not only its rank: the
+  // incidence matrix shows the reduced code, and the values are what tells
+  // its forms with different multiplicities apart in the code store.
+  const std::int64_t ranks = rank + 1;
+  const int width = q == 2 ? 1 : 2 * (q - 1);
+  for (int c = 1; c <= classes; ++c) {
+    const std::int64_t value = (multiplicity[c] - 1) * ranks + classRank_[c];
+    for (int b = (c - 1) * width + 1; b <= c * width; ++b) columnInvariants_.value[b] = value;
+  }
+  sortIntoCells(columnInvariants_, columnColours_);
+}
+
+// The parent test needs the new coordinate in the first colour cell, which
+// lies inside the classes of rank 1.
+bool CandidateTest::newCoordinateHasLeastKey() const {
+  const int width = columnInvariants_.q == 2 ? 1 : 2 * (columnInvariants_.q - 1);
+  return classRank_[columnInvariants_.designated / width] == 1;
+}
+
+void CandidateTest::buildCodewordSet(Search& search, int m, int q) {
   code_ = ensureByteMatrix(code_, m, childClasses_.count, q);
   code_.dim = m;
   code_.d = search.state.d;
@@ -377,18 +427,30 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
     return 0;
   }
 
-  buildCodewordSet(search, m, q);
-  int accepted = 0;
-  const ColumnInvariants& inv = columnInvariants_;
-  if (inv.value[inv.designated] == inv.mainval && passesParentTest() &&
-      isNewCanonicalForm(search)) {
-    accepted = 1;
+  ++counts_.valid;
+  const int accepted = isCanonicalChild(search, m, q) ? 1 : 0;
+  if (accepted == 1) {
     ++counts_.accepted;
     if (m == search.state.k) observer.fullDimensionCode(rows, search.state);
     observer.acceptedCode(rows, search.state);
   }
   writeSplitRecord(search, out, accepted, m, type);
   return accepted;
+}
+
+// The new coordinate must be in the first colour cell and in the orbit of
+// the column the canonical form chooses, and the form must be new. The
+// cheapest tests go first.
+bool CandidateTest::isCanonicalChild(Search& search, int m, int q) {
+  rankColumnClasses(search, m, q);
+  if (!newCoordinateHasLeastKey()) {
+    ++counts_.rejectedByKey;
+    return false;
+  }
+  buildCodewordSet(search, m, q);
+  const ColumnInvariants& inv = columnInvariants_;
+  return inv.value[inv.designated] == inv.mainval && passesParentTest() &&
+         isNewCanonicalForm(search);
 }
 
 void CandidateTest::writeDimensionOneCodes(Search& search, RunObserver& observer) {

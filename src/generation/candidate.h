@@ -8,6 +8,7 @@
 #include "distance/distance_engine.h"
 #include "invariants/column_invariants.h"
 #include "invariants/incidence.h"
+#include "invariants/light_words.h"
 #include "records/limits.h"
 #include "records/matrix_records.h"
 
@@ -34,7 +35,9 @@ inline constexpr int kForcedChild = 3;      // every class held one column
 // and children accepted. For measurements only.
 struct CandidateCounts {
   std::uint64_t tested = 0;
+  std::uint64_t valid = 0;  // met the restrictions: its codeword set was built
   std::uint64_t labelled = 0;
+  std::uint64_t rejectedByKey = 0;     // new coordinate without the least first key
   std::uint64_t rejectedAtRoot = 0;    // parent test decided by the refined root
   std::uint64_t smallerMultiples = 0;  // passed over for a greater multiple of the new row
   std::uint64_t accepted = 0;
@@ -73,6 +76,9 @@ class CandidateTest {
   int passesDualDistance(Search& search, int m);
   int passesDistanceAndWeights(Search& search);
   bool passesRestrictions(Search& search, int m, int type);
+  bool isCanonicalChild(Search& search, int m, int q);
+  void rankColumnClasses(Search& search, int m, int q);
+  bool newCoordinateHasLeastKey() const;
   void prepareInvariants();
   void buildCodewordSet(Search& search, int m, int q);
   int chosenColumn();
@@ -96,4 +102,9 @@ class CandidateTest {
                                  coloursInUse_};
   CanonicalLabeller labeller_;
   CandidateCounts counts_;
+  // The first key of the column colouring, per column class: its rank among
+  // the keys (1 = least), and the order that sorts the classes by key.
+  LightWordProfile profile_;
+  int classRank_[kMaxPositions] = {};
+  int classOrder_[kMaxPositions] = {};
 };

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "generation/run_failure.h"
 
 namespace {
@@ -21,6 +23,13 @@ std::FILE* openFileChecked(RunFailure& failure, const std::string& path, const c
   std::FILE* file = std::fopen(path.c_str(), mode);
   if (file == nullptr) failure.reportFileFailure(path, streamFailureReason(nullptr));
   return file;
+}
+
+std::FILE* createFileChecked(RunFailure& failure, const std::string& path) {
+  // Only a regular file or link goes; a directory in the way stays and
+  // fails the open below with its own reason.
+  unlink(path.c_str());
+  return openFileChecked(failure, path, "wb");
 }
 
 bool checkStream(RunFailure& failure, std::FILE* file, const std::string& path) {
@@ -47,7 +56,7 @@ bool closeFileChecked(RunFailure& failure, std::FILE*& file, const std::string& 
 bool copyFileChecked(RunFailure& failure, const std::string& from, const std::string& to) {
   std::FILE* in = openFileChecked(failure, from, "rb");
   if (in == nullptr) return false;
-  std::FILE* out = openFileChecked(failure, to, "wb");
+  std::FILE* out = createFileChecked(failure, to);
   bool ok = out != nullptr;
   while (ok) {
     errno = 0;

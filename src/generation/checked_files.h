@@ -13,6 +13,11 @@ const char* streamFailureReason(std::FILE* file);
 
 // fopen that reports a failure; nullptr then.
 std::FILE* openFileChecked(RunFailure& failure, const std::string& path, const char* mode);
+// Opens a new, empty file at `path` for writing, in place of the file there.
+// The old file is unlinked rather than truncated: closing a file that was
+// truncated makes the file system write it back at once, and the record
+// files are rewritten for every parent.
+std::FILE* createFileChecked(RunFailure& failure, const std::string& path);
 // Reports a stream that has seen a write error.
 bool checkStream(RunFailure& failure, std::FILE* file, const std::string& path);
 // Closes `file` (when open), reports a failed close or an earlier stream

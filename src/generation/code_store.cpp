@@ -4,12 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#include <unistd.h>
+
 #include "field/packed.h"
 #include "generation/checked_files.h"
 #include "generation/run_failure.h"
-
-// Offsets go through fseek, so its long must hold a 64-bit file offset.
-static_assert(sizeof(long) >= sizeof(std::int64_t), "the store needs 64-bit file offsets");
 
 namespace {
 // The store has a single file; the hash still chooses among this many.
@@ -22,7 +21,7 @@ constexpr int kHeaderBytes = kNextBytes + 2 * kCountBytes;
 constexpr int kInvariantBytes = 4;
 constexpr int kBucketSpread = 13;
 
-Byte* recordBytes(ByteMatrix& record) { return record.a[0] + 1; }
+Byte* recordBytes(const ByteMatrix& record) { return record.a[0] + 1; }
 
 int rowByteCount(int columns) { return (columns + 7) / 8; }
 
@@ -54,7 +53,6 @@ CodeStore::~CodeStore() {
   canonicalRow_ = releaseByteMatrix(canonicalRow_);
   packedRow_ = releasePackedMatrix(packedRow_);
   formRecord_ = releaseByteMatrix(formRecord_);
-  storedRecord_ = releaseByteMatrix(storedRecord_);
 }
 
 // Copies canonical row r into the scratch row, columns in canonical order.
@@ -71,7 +69,6 @@ void CodeStore::prepareScratch(const CanonicalCode& code) {
   canonicalRow_ = ensureByteMatrix(canonicalRow_, 0, columns, code.matrix->q);
   packedRow_ = ensurePackedMatrix(packedRow_, 0, packedWords(columns), kBinary);
   formRecord_ = ensureByteMatrix(formRecord_, 0, formBytes_, kBinary);
-  storedRecord_ = ensureByteMatrix(storedRecord_, 0, formBytes_, kBinary);
 }
 
 bool CodeStore::failStore() {
@@ -79,50 +76,40 @@ bool CodeStore::failStore() {
   return false;
 }
 
-bool CodeStore::seekStore(std::uint64_t offset) {
+// Pushes out what is buffered and cuts the file to `size` bytes when it is
+// longer.
+bool CodeStore::settleFile(std::uint64_t size) {
   errno = 0;
-  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return failStore();
-  return true;
-}
-
-bool CodeStore::readStore(std::uint64_t offset, Byte* into, int size) {
-  if (!seekStore(offset)) return false;
-  errno = 0;
-  if (std::fread(into, 1, size, file_) != static_cast<std::size_t>(size)) return failStore();
-  return true;
-}
-
-bool CodeStore::writeStore(std::uint64_t offset, const Byte* from, int size) {
-  if (!seekStore(offset)) return false;
-  errno = 0;
-  if (std::fwrite(from, 1, size, file_) != static_cast<std::size_t>(size) ||
-      std::fflush(file_) != 0) {
+  if (std::fflush(file_) != 0) return failStore();
+  if (flushedBytes_ > size && ftruncate(fileno(file_), static_cast<off_t>(size)) != 0)
     return failStore();
-  }
+  flushedBytes_ = size;
   return true;
 }
 
-// Appends the form as the last record of the file.
-bool CodeStore::appendForm(std::uint64_t& offset) {
+// Appends the form as the last record.
+void CodeStore::appendForm(std::uint64_t& offset) {
   offset = fileEnd_;
   putNext(recordBytes(formRecord_), kNoRecord);
-  if (!writeStore(offset, recordBytes(formRecord_), formBytes_)) return false;
+  image_.resize(offset + formBytes_);
+  std::memcpy(image_.data() + offset, recordBytes(formRecord_), formBytes_);
   fileEnd_ = offset + formBytes_;
-  return true;
 }
 
-// Reads the record at `offset`: its next field, and whether it holds the form.
-bool CodeStore::readAndCompare(std::uint64_t offset, std::uint64_t& next, bool& same) {
-  Byte* stored = recordBytes(storedRecord_);
+std::uint64_t CodeStore::nextOf(std::uint64_t offset) const {
+  std::uint64_t next = 0;
+  std::memcpy(&next, image_.data() + offset, kNextBytes);
+  return next;
+}
+
+// The record at `offset` holds the form: the header after its next field
+// first, the invariants and rows only when that agrees.
+bool CodeStore::holdsForm(std::uint64_t offset) const {
+  const Byte* stored = image_.data() + offset;
   const Byte* form = recordBytes(formRecord_);
-  if (!readStore(offset, stored, kHeaderBytes)) return false;
-  std::memcpy(&next, stored, kNextBytes);
-  same = std::memcmp(stored + kNextBytes, form + kNextBytes, kHeaderBytes - kNextBytes) == 0;
-  if (!same) return true;
-  const int rest = formBytes_ - kHeaderBytes;
-  if (!readStore(offset + kHeaderBytes, stored + kHeaderBytes, rest)) return false;
-  same = std::memcmp(stored + kHeaderBytes, form + kHeaderBytes, rest) == 0;
-  return true;
+  if (std::memcmp(stored + kNextBytes, form + kNextBytes, kHeaderBytes - kNextBytes) != 0)
+    return false;
+  return std::memcmp(stored + kHeaderBytes, form + kHeaderBytes, formBytes_ - kHeaderBytes) == 0;
 }
 
 void CodeStore::clearDirectory() {
@@ -137,7 +124,7 @@ bool CodeStore::recreateFile() {
     std::fclose(file_);
     file_ = nullptr;
   }
-  fileEnd_ = 0;
+  flushedBytes_ = 0;
   std::FILE* created = openFileChecked(failure_, path_, "w");
   if (created == nullptr || !closeFileChecked(failure_, created, path_)) return false;
   file_ = openFileChecked(failure_, path_, "r+b");
@@ -146,11 +133,19 @@ bool CodeStore::recreateFile() {
 
 bool CodeStore::reset() {
   clearDirectory();
-  return recreateFile();
+  fileEnd_ = 0;
+  image_.clear();
+  if (file_ == nullptr) return recreateFile();
+  return settleFile(0);
 }
 
-void CodeStore::flush() {
-  if (file_ != nullptr) std::fflush(file_);
+bool CodeStore::flush() {
+  if (file_ == nullptr) return true;
+  errno = 0;
+  if (std::fseek(file_, 0, SEEK_SET) != 0) return failStore();
+  if (fileEnd_ > 0 && std::fwrite(image_.data(), 1, fileEnd_, file_) != fileEnd_)
+    return failStore();
+  return settleFile(fileEnd_);
 }
 
 std::uint64_t mixHashWord(std::uint64_t h, std::uint64_t word, int r, int l,
@@ -203,24 +198,20 @@ int CodeStore::lookupOrInsert(const CanonicalCode& code, int mode) {
   std::uint64_t& head = bucketHead_[slot.bucket];
   std::uint64_t offset = head;
   if (offset == kNoRecord) {
-    if (!appendForm(offset)) return 0;
+    appendForm(offset);
     head = offset;
     ++bucketCount_[slot.bucket];
     return 1;
   }
   for (;;) {
-    std::uint64_t next = kNoRecord;
-    bool same = false;
-    if (!readAndCompare(offset, next, same)) return 0;
-    if (same) return 0;
+    if (holdsForm(offset)) return 0;
+    const std::uint64_t next = nextOf(offset);
     if (next == kNoRecord) break;
     offset = next;
   }
   std::uint64_t added = 0;
-  if (!appendForm(added)) return 0;
-  Byte link[kNextBytes];
-  std::memcpy(link, &added, kNextBytes);
-  if (!writeStore(offset, link, kNextBytes)) return 0;
+  appendForm(added);
+  putNext(image_.data() + offset, added);
   ++bucketCount_[slot.bucket];
   return 1;
 }

@@ -1,7 +1,11 @@
 // The code store: the canonical forms of the codes accepted for the current
 // parent, so that a second child with the same form is seen as a duplicate.
 // It is a chained hash table; the directory of bucket heads and counts lives
-// in memory, the records in the file comp_file of the data directory.
+// in memory, the records in an image of the file comp_file of the data
+// directory. The image is written to the file when the store is flushed (at
+// the end of a run, or for a reader of the file), not for every record: a
+// parent's records are forgotten at the next parent, and a write, seek and
+// truncation per record and per parent made the runs wait on the disk.
 //
 // A record at a file offset, native byte order:
 //   next        8 bytes  offset of the next record of the bucket, 1 = none
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "records/matrix_records.h"
 
@@ -57,8 +62,9 @@ class CodeStore {
   CodeStore(const CodeStore&) = delete;
   CodeStore& operator=(const CodeStore&) = delete;
 
-  // Empties the store file (created anew, reopened for update) and the
-  // directory. False when the file could not be made; the run is then stopped.
+  // Empties the store and its directory; the first reset creates the store
+  // file, a later one empties it when it holds flushed records. False when the
+  // file could not be made or emptied; the run is then stopped.
   bool reset();
 
   // 1 when the form was not in the store (it is inserted now), 0 when it was
@@ -74,8 +80,9 @@ class CodeStore {
   int bucketCount(int bucket) const { return bucketCount_[bucket]; }
   // The offset at which the next record is appended.
   std::uint64_t fileEnd() const { return fileEnd_; }
-  // Pushes buffered records into the file (for readers of the file).
-  void flush();
+  // Writes the records into the file, which then holds exactly them. False
+  // (the run stopped) when the file cannot be written.
+  bool flush();
 
  private:
   void clearDirectory();
@@ -83,16 +90,20 @@ class CodeStore {
   void prepareScratch(const CanonicalCode& code);
   void copyCanonicalRow(const CanonicalCode& code, int r);
   bool failStore();
-  bool seekStore(std::uint64_t offset);
-  bool readStore(std::uint64_t offset, Byte* into, int size);
-  bool writeStore(std::uint64_t offset, const Byte* from, int size);
-  bool appendForm(std::uint64_t& offset);
-  bool readAndCompare(std::uint64_t offset, std::uint64_t& next, bool& same);
+  bool settleFile(std::uint64_t size);
+  void appendForm(std::uint64_t& offset);
+  bool holdsForm(std::uint64_t offset) const;
+  std::uint64_t nextOf(std::uint64_t offset) const;
 
   std::string path_;
   RunFailure& failure_;
   std::FILE* file_ = nullptr;
   std::uint64_t fileEnd_ = 0;
+  // The bytes the file holds since the last flush.
+  std::uint64_t flushedBytes_ = 0;
+  // The records, bytes 0..fileEnd_ - 1 of the file's image; its capacity is
+  // kept from parent to parent.
+  std::vector<Byte> image_;
   std::uint64_t bucketHead_[kHashTableSize];
   int bucketCount_[kHashTableSize];
   // Scratch records, grown as needed and reused for every form: one canonical
@@ -100,7 +111,6 @@ class CodeStore {
   ByteMatrix canonicalRow_;
   PackedMatrix packedRow_;
   ByteMatrix formRecord_;
-  ByteMatrix storedRecord_;
   int formBytes_ = 0;
 };
 

@@ -168,7 +168,7 @@ void extendParent(Search& search, int a, RunObserver& observer) {
   const std::string children = recordPath(search, "sol.", a + 1);
   std::FILE* in = openFileChecked(failure, siblings, "r");
   if (in == nullptr) return;
-  std::FILE* out = openFileChecked(failure, children, "w");
+  std::FILE* out = createFileChecked(failure, children);
   if (out == nullptr) {
     closeFileChecked(failure, in, siblings);
     return;

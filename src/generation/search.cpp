@@ -21,4 +21,6 @@ void Search::run(RunObserver& observer) {
   if (!writeSeeds(*this)) return;
   if (state.k == 1) candidates_->writeDimensionOneCodes(*this, observer);
   extendDimension(*this, 1, observer);
+  // The store file is left holding the last parent's records.
+  if (!failure.failed()) store.flush();
 }

@@ -59,6 +59,8 @@ class Search {
   ProgressCounters progress;
   // Processor time of the last progress report.
   std::int64_t progressTick = 0;
+  // Candidates since the clock was last read.
+  int candidatesSinceClock = 0;
   // Set by the candidate test when the partial child can lead to no valid code.
   bool pruned = false;
 

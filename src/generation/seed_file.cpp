@@ -80,7 +80,7 @@ bool writeSeeds(Search& search) {
   clearRunRows(search);
   if (!search.store.reset()) return false;
   const std::string path = seedFilePath(search);
-  std::FILE* file = openFileChecked(search.failure, path, "w");
+  std::FILE* file = createFileChecked(search.failure, path);
   if (file == nullptr) return false;
   int counter = 0;
   // Codes of dimension 1 are never extended: a run with k = 1 needs no seeds.

@@ -20,10 +20,13 @@ int packedEntry(const PackedMatrix& store, int q, int word, int c) {
 
 bool isSelected(const PackedMatrix& store, int word) { return store.b[word][-1] != 0; }
 
+// Never 0: every column lies in some selected word (they span the code), so
+// every column's sum is positive and the sums of one first key stay apart
+// from those of the next when the first key is added on (partitionColumns).
 int wordValue(const PackedMatrix& store, int word) {
   const Word invariant = store.a[word][-1];
   const Word weight = store.a[word][0];
-  return static_cast<int>((invariant + kWeightFactor * weight) % kWordValueModulus);
+  return static_cast<int>((invariant + kWeightFactor * weight) % kWordValueModulus) + 1;
 }
 
 // Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its

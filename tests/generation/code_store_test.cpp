@@ -377,21 +377,26 @@ TEST(CodeStoreHash, OnlyEntriesOneSetBits) {
 
 // A store file that cannot be made or written stops the run with one line
 // naming the file and the reason, and no form is taken as new.
+// A run's store is made new and reset before the seeds are written: that
+// first reset creates the file.
 TEST_F(CodeStoreTest, StoreFileThatCannotBeCreatedStopsTheRun) {
   std::filesystem::remove_all(dir_.path() / "RES_DIR");
   { std::ofstream plain(dir_.path() / "RES_DIR"); }
   QuietObserver observer;
-  failure_.tell(&observer);
-  EXPECT_FALSE(store().reset());
-  EXPECT_TRUE(failure_.failed());
+  RunFailure failure(&observer);
+  CodeStore fresh(makeDataDirectory("") + kStoreFileName, failure);
+  EXPECT_FALSE(fresh.reset());
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(observer.failures, std::vector<std::string>{"RES_DIR/comp_file: Not a directory"});
   std::mt19937 rng(1);
   Form f = randomForm(rng, 2, 5);
-  EXPECT_EQ(lookupOrInsert(f.code(), kFirstHashFile), 0);
+  EXPECT_EQ(fresh.lookupOrInsert(f.code(), kFirstHashFile), 0);
   EXPECT_EQ(observer.failures.size(), 1u);  // reported once only
 }
 
-TEST_F(CodeStoreTest, FullDeviceStopsTheRunAtTheFirstInsert) {
+// The records reach the file when the store is flushed (at the end of the
+// run); a write that fails there stops the run.
+TEST_F(CodeStoreTest, FullDeviceStopsTheRunWhenTheRecordsAreWritten) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   QuietObserver observer;
   RunFailure failure(&observer);
@@ -399,9 +404,22 @@ TEST_F(CodeStoreTest, FullDeviceStopsTheRunAtTheFirstInsert) {
   ASSERT_TRUE(full.reset());
   std::mt19937 rng(2);
   Form f = randomForm(rng, 2, 5);
-  EXPECT_EQ(full.lookupOrInsert(f.code(), kFirstHashFile), 0);
+  EXPECT_EQ(full.lookupOrInsert(f.code(), kFirstHashFile), 1);
+  EXPECT_EQ(full.lookupOrInsert(f.code(), kFirstHashFile), 0);  // found in memory
+  EXPECT_FALSE(full.flush());
   EXPECT_EQ(observer.failures, std::vector<std::string>{"/dev/full: No space left on device"});
   EXPECT_TRUE(failure.failed());
+}
+
+// A parent's reset empties a file that a flush has filled.
+TEST_F(CodeStoreTest, ResetEmptiesAFlushedFile) {
+  std::mt19937 rng(3);
+  Form f = randomForm(rng, 3, 9);
+  ASSERT_EQ(lookupOrInsert(f.code(), kFirstHashFile), 1);
+  ASSERT_GT(storeSize(), 0u);
+  ASSERT_TRUE(store().reset());
+  EXPECT_EQ(dir_.read("RES_DIR/comp_file"), "");
+  EXPECT_EQ(lookupOrInsert(f.code(), kFirstHashFile), 1);
 }
 
 }  // namespace

@@ -124,18 +124,19 @@ void writeSplitRecord(Search& search, std::FILE* out, int accepted, int m, int t
   } else {
     rows = t.siblingRows;
   }
-  bool ok = std::fprintf(out, "\n? %d %d %lld %d\n", q, rows,
-                         static_cast<long long>(progress.recordCounter), accepted) > 0;
+  SplitRecordWriter& record = search.recordWriter;
+  record.startRecord(q, rows, progress.recordCounter, accepted);
   if (type == kEnumeratedChild) {
     for (int c = 0; c < t.parentRows; ++c)
       for (int i = 0; i < q; ++i) {
         if (t.parentTable[c][0][i] == 0) continue;
-        for (int v = 0; v < q; ++v) ok = ok && std::fprintf(out, "%d ", t.splitTable[c][v][i]) > 0;
+        for (int v = 0; v < q; ++v) record.addCount(t.splitTable[c][v][i]);
       }
   } else {
     for (int c = 0; c < t.siblingRows; ++c)
-      for (int v = 0; v < q; ++v) ok = ok && std::fprintf(out, "%d ", t.siblingTable[c][v]) > 0;
+      for (int v = 0; v < q; ++v) record.addCount(t.siblingTable[c][v]);
   }
+  const bool ok = record.writeTo(out);
   if (!ok)
     search.failure.reportFileFailure(search.dataDirectory + "sol." + std::to_string(m),
                                      "cannot be written");
@@ -238,10 +239,34 @@ int CandidateTest::passesDualDistance(Search& search, int m) {
   return checkDistanceOf(dual_);
 }
 
+namespace {
+// Only the minimum distance is tested when every weight is allowed or the
+// codes are self-orthogonal; otherwise the list of allowed weights.
+bool testsOnlyDistance(const RunParameters& p) { return p.dw < 2 || p.selfOrthogonal == 1; }
+}  // namespace
+
+const unsigned char* CandidateTest::acceptableWeights(const Search& search) {
+  if (acceptableFor_ == code_.d) return acceptableWeight_;
+  const RunParameters& p = search.parameters;
+  for (int w = 0; w < kMaxPositions; ++w)
+    acceptableWeight_[w] = testsOnlyDistance(p) ? w >= code_.d : p.allowedWeight[w] == 1;
+  acceptableWeight_[0] = 0;  // a combination of independent rows is never 0
+  acceptableFor_ = code_.d;
+  return acceptableWeight_;
+}
+
 // The code record must hold the current code.
 int CandidateTest::passesDistanceAndWeights(Search& search) {
   const RunParameters& p = search.parameters;
-  if (p.dw < 2 || p.selfOrthogonal == 1) return checkDistanceOf(code_);
+  if (code_.q == 2) {
+    const BinaryWalk walk =
+        walkBinaryCode(code_, acceptableWeights(search), search.state.d, codeProfile_);
+    if (walk != BinaryWalk::notWalked) {
+      walkedProfile_ = walk == BinaryWalk::walked;
+      return walkedProfile_ ? 1 : 0;
+    }
+  }
+  if (testsOnlyDistance(p)) return checkDistanceOf(code_);
   weightDistribution(distanceEngine_, code_);
   for (int w = 1; w <= search.state.currentLength; ++w)
     if (distanceEngine_.infoSets.weightSpectrum[w] > 0 && p.allowedWeight[w] != 1) return 0;
@@ -249,6 +274,7 @@ int CandidateTest::passesDistanceAndWeights(Search& search) {
 }
 
 bool CandidateTest::passesRestrictions(Search& search, int m, int type) {
+  walkedProfile_ = false;
   if (search.parameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(search, m)) return false;
   loadCode(search, m, type);  // once, for both tests below
   if (!passesDualDistance(search, m)) return false;
@@ -264,54 +290,61 @@ void CandidateTest::prepareInvariants() {
       columnInvariants_.inputColour[i] = static_cast<int>(columnInvariants_.value[i]);
     return;
   }
-  // rankColumnClasses has already written its cells into the colour matrix.
+  // colourByKeys has already written its cells into the colour matrix.
   coloursInUse_ = 1;
 }
 
 // The first key of a column class is its multiplicity, then its light-word
-// profile. Classes are ranked by key, and every binary column of a class gets
-// a value that orders like the rank: the colour cells for q = 5, 7, the
-// input colours that the word sums refine for q <= 4.
-void CandidateTest::rankColumnClasses(Search& search, int m, int q) {
+// profile, packed into one number that orders like the pair.
+void CandidateTest::computeClassKeys(Search& search, int m, int q) {
   coloursInUse_ = 0;
   columnClasses(search.rows(), m, search.state.currentLength, q, childClasses_, columnInvariants_,
                 columnColours_);
   const int classes = childClasses_.count;
-  const bool profiled =
-      countLightWords(childClasses_.matrix, m, classes, q, search.state.d, profile_);
-  const int* multiplicity = columnInvariants_.multiplicity;
-  const auto& counts = profile_.count;
-  auto less = [&](int x, int y) {
-    if (multiplicity[x] != multiplicity[y]) return multiplicity[x] < multiplicity[y];
-    if (!profiled) return false;
-    for (int i = 0; i < kProfileWeights; ++i)
-      if (counts[x][i] != counts[y][i]) return counts[x][i] < counts[y][i];
-    return false;
-  };
-  for (int c = 1; c <= classes; ++c) classOrder_[c] = c;
-  std::sort(classOrder_ + 1, classOrder_ + classes + 1, less);
-  int rank = 0;
-  for (int i = 1; i <= classes; ++i) {
-    if (i == 1 || less(classOrder_[i - 1], classOrder_[i])) ++rank;
-    classRank_[classOrder_[i]] = rank;
-  }
-  // The value keeps the multiplicity itself, not only its rank: the
-  // incidence matrix shows the reduced code, and the values are what tells
-  // its forms with different multiplicities apart in the code store.
-  const std::int64_t ranks = rank + 1;
-  const int width = q == 2 ? 1 : 2 * (q - 1);
+  const bool profiled = walkedProfile_ || countLightWords(childClasses_.matrix, m, classes, q,
+                                                          search.state.d, profile_);
   for (int c = 1; c <= classes; ++c) {
-    const std::int64_t value = (multiplicity[c] - 1) * ranks + classRank_[c];
-    for (int b = (c - 1) * width + 1; b <= c * width; ++b) columnInvariants_.value[b] = value;
+    const std::uint32_t* counts =
+        walkedProfile_ ? codeProfile_.count[childClasses_.member[c]] : profile_.count[c];
+    std::uint64_t key = static_cast<std::uint64_t>(columnInvariants_.multiplicity[c]);
+    for (int i = 0; i < kProfileWeights; ++i)
+      key = (key << kProfileCountBits) | (profiled ? counts[i] : 0);
+    classKey_[c] = key;
   }
-  sortIntoCells(columnInvariants_, columnColours_);
 }
 
 // The parent test needs the new coordinate in the first colour cell, which
-// lies inside the classes of rank 1.
+// lies inside the classes of the least key.
 bool CandidateTest::newCoordinateHasLeastKey() const {
   const int width = columnInvariants_.q == 2 ? 1 : 2 * (columnInvariants_.q - 1);
-  return classRank_[columnInvariants_.designated / width] == 1;
+  const std::uint64_t own = classKey_[columnInvariants_.designated / width];
+  for (int c = 1; c <= childClasses_.count; ++c)
+    if (classKey_[c] < own) return false;
+  return true;
+}
+
+// Every binary column of a class gets a value that orders like its key: the
+// colour cells for q = 5, 7, the input colours that the word sums refine for
+// q <= 4. The value keeps the multiplicity itself, not only the key's rank:
+// the incidence matrix shows the reduced code, and the values are what tells
+// its forms with different multiplicities apart in the code store.
+void CandidateTest::colourByKeys(int q) {
+  const int classes = childClasses_.count;
+  for (int c = 1; c <= classes; ++c) classOrder_[c] = c;
+  std::sort(classOrder_ + 1, classOrder_ + classes + 1,
+            [this](int x, int y) { return classKey_[x] < classKey_[y]; });
+  int rank = 0;
+  for (int i = 1; i <= classes; ++i) {
+    if (i == 1 || classKey_[classOrder_[i - 1]] != classKey_[classOrder_[i]]) ++rank;
+    classRank_[classOrder_[i]] = rank;
+  }
+  const std::int64_t ranks = rank + 1;
+  const int width = q == 2 ? 1 : 2 * (q - 1);
+  for (int c = 1; c <= classes; ++c) {
+    const std::int64_t value = (columnInvariants_.multiplicity[c] - 1) * ranks + classRank_[c];
+    for (int b = (c - 1) * width + 1; b <= c * width; ++b) columnInvariants_.value[b] = value;
+  }
+  sortIntoCells(columnInvariants_, columnColours_);
 }
 
 void CandidateTest::buildCodewordSet(Search& search, int m, int q) {
@@ -442,11 +475,12 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
 // the column the canonical form chooses, and the form must be new. The
 // cheapest tests go first.
 bool CandidateTest::isCanonicalChild(Search& search, int m, int q) {
-  rankColumnClasses(search, m, q);
+  computeClassKeys(search, m, q);
   if (!newCoordinateHasLeastKey()) {
     ++counts_.rejectedByKey;
     return false;
   }
+  colourByKeys(q);
   buildCodewordSet(search, m, q);
   const ColumnInvariants& inv = columnInvariants_;
   return inv.value[inv.designated] == inv.mainval && passesParentTest() &&

@@ -75,9 +75,11 @@ class CandidateTest {
   int checkDistanceOf(const ByteMatrix& code);
   int passesDualDistance(Search& search, int m);
   int passesDistanceAndWeights(Search& search);
+  const unsigned char* acceptableWeights(const Search& search);
   bool passesRestrictions(Search& search, int m, int type);
   bool isCanonicalChild(Search& search, int m, int q);
-  void rankColumnClasses(Search& search, int m, int q);
+  void computeClassKeys(Search& search, int m, int q);
+  void colourByKeys(int q);
   bool newCoordinateHasLeastKey() const;
   void prepareInvariants();
   void buildCodewordSet(Search& search, int m, int q);
@@ -102,9 +104,18 @@ class CandidateTest {
                                  coloursInUse_};
   CanonicalLabeller labeller_;
   CandidateCounts counts_;
-  // The first key of the column colouring, per column class: its rank among
-  // the keys (1 = least), and the order that sorts the classes by key.
+  // The first key of the column colouring, per column class: the key, its
+  // rank among the keys (1 = least), and the order that sorts the classes.
   LightWordProfile profile_;
+  // Binary codes of small dimension: the distance check's walk counts the
+  // light words of every column of the code, and the keys take them from it.
+  LightWordProfile codeProfile_;
+  bool walkedProfile_ = false;
+  // acceptableWeight_[w] != 0: a codeword of weight w meets the restrictions
+  // (made for minimum distance acceptableFor_).
+  unsigned char acceptableWeight_[kMaxPositions + 1] = {};
+  int acceptableFor_ = -1;
+  std::uint64_t classKey_[kMaxPositions] = {};
   int classRank_[kMaxPositions] = {};
   int classOrder_[kMaxPositions] = {};
 };

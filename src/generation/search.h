@@ -14,6 +14,7 @@
 #include "generation/code_store.h"
 #include "generation/run_failure.h"
 #include "generation/run_parameters.h"
+#include "generation/split_record.h"
 #include "generation/split_tables.h"
 #include "records/limits.h"
 
@@ -59,6 +60,8 @@ class Search {
   ProgressCounters progress;
   // Processor time of the last progress report.
   std::int64_t progressTick = 0;
+  // The text of the split record being written.
+  SplitRecordWriter recordWriter;
   // Candidates since the clock was last read.
   int candidatesSinceClock = 0;
   // Set by the candidate test when the partial child can lead to no valid code.

@@ -66,3 +66,31 @@ bool SplitRecordText::readHeader(int q, SplitRecordHeader& header) {
   header.flag = static_cast<int>(flag);
   return true;
 }
+
+void SplitRecordWriter::appendNumber(std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text_.append(digits, end);
+}
+
+void SplitRecordWriter::startRecord(int q, int rows, std::int64_t number, int flag) {
+  text_.clear();
+  text_ += "\n? ";
+  appendNumber(q);
+  text_ += ' ';
+  appendNumber(rows);
+  text_ += ' ';
+  appendNumber(number);
+  text_ += ' ';
+  appendNumber(flag);
+  text_ += '\n';
+}
+
+void SplitRecordWriter::addCount(int count) {
+  appendNumber(count);
+  text_ += ' ';
+}
+
+bool SplitRecordWriter::writeTo(std::FILE* out) const {
+  return std::fwrite(text_.data(), 1, text_.size(), out) == text_.size();
+}

@@ -34,6 +34,23 @@ class SplitRecordReader {
   std::string text_;
 };
 
+// Builds the text of one record in a buffer kept from record to record, to
+// go to its file in one write: formatting number by number through the
+// stream cost more than the search's own work on small codes.
+class SplitRecordWriter {
+ public:
+  // "\n? q rows number flag\n", as every record starts.
+  void startRecord(int q, int rows, std::int64_t number, int flag);
+  // One count and the space after it.
+  void addCount(int count);
+  // The record's text to `out`; false when the write failed.
+  bool writeTo(std::FILE* out) const;
+
+ private:
+  void appendNumber(std::int64_t value);
+  std::string text_;
+};
+
 // The numbers of one record's text, read the way they were written: decimal
 // integers separated by white space. A record is malformed when a number is
 // missing or out of its range, or the header does not fit the run.

@@ -27,6 +27,7 @@ void openClass(const std::int32_t (*G)[kMaxPositions], int k, int column, std::u
   const int opened = ++classes.count;
   for (int row = 1; row <= k; ++row) classes.matrix[row][opened] = G[row][column];
   invariants.multiplicity[opened] = 1;
+  classes.member[opened] = column;
   classKey[opened] = key;
 }
 
@@ -101,6 +102,7 @@ void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
     const int unit = ++classes.count;
     for (int r = 1; r <= k; ++r) classes.matrix[r][unit] = r == row ? 1 : 0;
     invariants.multiplicity[unit] = 1;
+    classes.member[unit] = redundancy + row;
     classKey[unit] = 0;  // never looked up again
     if (row == k) invariants.designated = unit;
   }

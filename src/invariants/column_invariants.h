@@ -38,6 +38,8 @@ struct ColumnInvariants {
 struct ClassRepresentatives {
   int count = 0;
   std::int32_t matrix[kMaxRows][kMaxPositions] = {};
+  // A column of the code (1..n) that lies in the class.
+  int member[kMaxPositions] = {};
 };
 
 // Groups the columns of a code of k rows and length n, given as [A | I] with

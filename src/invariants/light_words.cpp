@@ -23,14 +23,16 @@ void countWord(LightWordProfile& profile, int slot, int columns, Nonzero nonzero
 }
 
 // Binary: the rows packed one bit per column, the words visited in Gray-code
-// order, so that each differs from the one before by a single row.
-void walkBinary(const std::int32_t (*matrix)[kMaxPositions], int m, int columns, int firstWeight,
+// order, so that each differs from the one before by a single row. With
+// `acceptable`, the walk stops (false) at the first weight it refuses.
+template <typename Entry>
+bool walkBinary(Entry entry, int m, int columns, int firstWeight, const unsigned char* acceptable,
                 LightWordProfile& profile) {
   const int words = (columns + kBitsPerWord - 1) / kBitsPerWord;
   std::uint64_t rowBits[kMaxRows][kPackedWords] = {};
   for (int r = 1; r <= m; ++r)
     for (int c = 1; c <= columns; ++c)
-      if (matrix[r][c] != 0) rowBits[r][(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
+      if (entry(r, c) != 0) rowBits[r][(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
   std::uint64_t word[kPackedWords] = {};
   const std::uint64_t total = std::uint64_t{1} << m;
   for (std::uint64_t i = 1; i < total; ++i) {
@@ -40,12 +42,14 @@ void walkBinary(const std::int32_t (*matrix)[kMaxPositions], int m, int columns,
       word[w] ^= rowBits[row][w];
       weight += popCount64(word[w]);
     }
+    if (acceptable != nullptr && acceptable[weight] == 0) return false;
     const int slot = weight - firstWeight;
     if (slot < 0 || slot >= kProfileWeights) continue;
     for (int w = 0; w < words; ++w)
       for (std::uint64_t bits = word[w]; bits != 0; bits &= bits - 1)
         ++profile.count[w * kBitsPerWord + __builtin_ctzll(bits) + 1][slot];
   }
+  return true;
 }
 
 // Other fields: the coefficient vectors counted like an odometer; a digit
@@ -78,9 +82,22 @@ bool countLightWords(const std::int32_t (*matrix)[kMaxPositions], int m, int col
   clearProfile(profile, columns);
   if (m < 1 || m >= kMaxRows || power(q, m) > kProfileWordLimit) return false;
   if (q == 2) {
-    walkBinary(matrix, m, columns, firstWeight, profile);
+    walkBinary([matrix](int r, int c) { return matrix[r][c]; }, m, columns, firstWeight, nullptr,
+               profile);
   } else {
     walkGeneral(matrix, m, columns, q, firstWeight, profile);
   }
   return true;
+}
+
+BinaryWalk walkBinaryCode(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
+                          LightWordProfile& profile) {
+  const int m = code.dim;
+  if (code.n < 0 || code.n > kColumnCapacity || m < 1 || m >= kMaxRows ||
+      power(2, m) > kProfileWordLimit)
+    return BinaryWalk::notWalked;
+  clearProfile(profile, code.n);
+  const bool passed = walkBinary([&code](int r, int c) { return code.a[r][c]; }, m, code.n,
+                                 firstWeight, acceptable, profile);
+  return passed ? BinaryWalk::walked : BinaryWalk::refused;
 }

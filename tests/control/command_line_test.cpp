@@ -123,15 +123,15 @@ TEST(CommandLine, HelpAndVersionExitZero) {
 TEST(CommandLine, TerminatedRunKeepsEarlierResultsAndMarksItsOwnAsPartial) {
   ProgramSandbox box;
   const std::string earlier = "earlier complete results\n";
-  for (const char* name : {"8_3_5.7", "8_3_5.7h", "8_3_5.7inf"})
+  for (const char* name : {"11_5_5.4", "11_5_5.4h", "11_5_5.4inf"})
     writeFile(box.work() / name, earlier);
-  // [8,3,5;7] takes several seconds: the signal comes in the middle.
-  ProgramRun run = box.runTerminatedAfter("run 8 3 5 7 --quiet", 0.5);
+  // [11,5,5;4] takes half a minute: the signal comes in the middle.
+  ProgramRun run = box.runTerminatedAfter("run 11 5 5 4 --quiet", 0.5);
   EXPECT_EQ(run.status, 143) << run.err;
   EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
-  for (const char* name : {"8_3_5.7", "8_3_5.7h", "8_3_5.7inf"})
+  for (const char* name : {"11_5_5.4", "11_5_5.4h", "11_5_5.4inf"})
     EXPECT_EQ(readFile(box.work() / name), earlier) << name;
-  const std::string partial = readFile(box.work() / "8_3_5.7h.partial");
+  const std::string partial = readFile(box.work() / "11_5_5.4h.partial");
   EXPECT_NE(partial.find("Possible weights"), std::string::npos);
   // It ends at a record boundary and claims no summary.
   EXPECT_EQ(partial.find("RES"), std::string::npos);

@@ -258,13 +258,10 @@ const unsigned char* CandidateTest::acceptableWeights(const Search& search) {
 // The code record must hold the current code.
 int CandidateTest::passesDistanceAndWeights(Search& search) {
   const RunParameters& p = search.parameters;
-  if (code_.q == 2) {
-    const BinaryWalk walk =
-        walkBinaryCode(code_, acceptableWeights(search), search.state.d, codeProfile_);
-    if (walk != BinaryWalk::notWalked) {
-      walkedProfile_ = walk == BinaryWalk::walked;
-      return walkedProfile_ ? 1 : 0;
-    }
+  const CodeWalk walk = walkCode(code_, acceptableWeights(search), search.state.d, codeProfile_);
+  if (walk != CodeWalk::notWalked) {
+    walkedProfile_ = walk == CodeWalk::walked;
+    return walkedProfile_ ? 1 : 0;
   }
   if (testsOnlyDistance(p)) return checkDistanceOf(code_);
   weightDistribution(distanceEngine_, code_);
@@ -301,14 +298,13 @@ void CandidateTest::computeClassKeys(Search& search, int m, int q) {
   columnClasses(search.rows(), m, search.state.currentLength, q, childClasses_, columnInvariants_,
                 columnColours_);
   const int classes = childClasses_.count;
-  const bool profiled = walkedProfile_ || countLightWords(childClasses_.matrix, m, classes, q,
-                                                          search.state.d, profile_);
+  // Proportional columns lie in the same words: any member of a class has
+  // the class's counts.
   for (int c = 1; c <= classes; ++c) {
-    const std::uint32_t* counts =
-        walkedProfile_ ? codeProfile_.count[childClasses_.member[c]] : profile_.count[c];
+    const std::uint32_t* counts = codeProfile_.count[childClasses_.member[c]];
     std::uint64_t key = static_cast<std::uint64_t>(columnInvariants_.multiplicity[c]);
     for (int i = 0; i < kProfileWeights; ++i)
-      key = (key << kProfileCountBits) | (profiled ? counts[i] : 0);
+      key = (key << kProfileCountBits) | (walkedProfile_ ? counts[i] : 0);
     classKey_[c] = key;
   }
 }

@@ -106,9 +106,8 @@ class CandidateTest {
   CandidateCounts counts_;
   // The first key of the column colouring, per column class: the key, its
   // rank among the keys (1 = least), and the order that sorts the classes.
-  LightWordProfile profile_;
-  // Binary codes of small dimension: the distance check's walk counts the
-  // light words of every column of the code, and the keys take them from it.
+  // Codes of small dimension: the distance check's walk counts the light
+  // words of every column of the code, and the keys take them from it.
   LightWordProfile codeProfile_;
   bool walkedProfile_ = false;
   // acceptableWeight_[w] != 0: a codeword of weight w meets the restrictions

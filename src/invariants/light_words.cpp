@@ -13,26 +13,20 @@ void clearProfile(LightWordProfile& profile, int columns) {
     for (int i = 0; i < kProfileWeights; ++i) profile.count[c][i] = 0;
 }
 
-// Counts the word for every column where it is nonzero, when its weight is
-// one of the profile's.
-template <typename Nonzero>
-void countWord(LightWordProfile& profile, int slot, int columns, Nonzero nonzero) {
-  if (slot < 0 || slot >= kProfileWeights) return;
-  for (int c = 1; c <= columns; ++c)
-    if (nonzero(c)) ++profile.count[c][slot];
+bool refuses(const unsigned char* acceptable, int weight) {
+  return acceptable != nullptr && acceptable[weight] == 0;
 }
 
 // Binary: the rows packed one bit per column, the words visited in Gray-code
-// order, so that each differs from the one before by a single row. With
-// `acceptable`, the walk stops (false) at the first weight it refuses.
-template <typename Entry>
-bool walkBinary(Entry entry, int m, int columns, int firstWeight, const unsigned char* acceptable,
+// order, so that each differs from the one before by a single row.
+bool walkBinary(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
                 LightWordProfile& profile) {
-  const int words = (columns + kBitsPerWord - 1) / kBitsPerWord;
+  const int m = code.dim;
+  const int words = (code.n + kBitsPerWord - 1) / kBitsPerWord;
   std::uint64_t rowBits[kMaxRows][kPackedWords] = {};
   for (int r = 1; r <= m; ++r)
-    for (int c = 1; c <= columns; ++c)
-      if (entry(r, c) != 0) rowBits[r][(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
+    for (int c = 1; c <= code.n; ++c)
+      if (code.a[r][c] != 0) rowBits[r][(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
   std::uint64_t word[kPackedWords] = {};
   const std::uint64_t total = std::uint64_t{1} << m;
   for (std::uint64_t i = 1; i < total; ++i) {
@@ -42,7 +36,7 @@ bool walkBinary(Entry entry, int m, int columns, int firstWeight, const unsigned
       word[w] ^= rowBits[row][w];
       weight += popCount64(word[w]);
     }
-    if (acceptable != nullptr && acceptable[weight] == 0) return false;
+    if (refuses(acceptable, weight)) return false;
     const int slot = weight - firstWeight;
     if (slot < 0 || slot >= kProfileWeights) continue;
     for (int w = 0; w < words; ++w)
@@ -52,52 +46,79 @@ bool walkBinary(Entry entry, int m, int columns, int firstWeight, const unsigned
   return true;
 }
 
-// Other fields: the coefficient vectors counted like an odometer; a digit
-// that moves from a to b adds (b - a) times its row.
-void walkGeneral(const std::int32_t (*matrix)[kMaxPositions], int m, int columns, int q,
-                 int firstWeight, LightWordProfile& profile) {
-  int digit[kMaxRows] = {};
-  std::int32_t word[kColumnCapacity + 1] = {};
-  auto move = [&](int r, int to) {
-    const int delta = fieldAdd[to][fieldNeg[digit[r]]];
-    digit[r] = to;
-    for (int c = 1; c <= columns; ++c) word[c] = fieldAdd[word[c]][fieldMul[delta][matrix[r][c]]];
-  };
-  const std::uint64_t total = power(q, m);
-  for (std::uint64_t i = 1; i < total; ++i) {
-    int r = 1;
-    while (digit[r] == q - 1) move(r++, 0);
-    move(r, digit[r] + 1);
-    int weight = 0;
-    for (int c = 1; c <= columns; ++c) weight += word[c] != 0;
-    countWord(profile, weight - firstWeight, columns, [&word](int c) { return word[c] != 0; });
+// Other fields: for each row j, the words whose last nonzero coefficient is
+// a 1 on row j, the coefficients of the rows before it counted like an
+// odometer; a digit that moves from a to b adds (b - a) times its row.
+class ProjectiveWalk {
+ public:
+  ProjectiveWalk(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
+                 LightWordProfile& profile)
+      : code_(code), acceptable_(acceptable), firstWeight_(firstWeight), profile_(profile) {}
+
+  bool run() {
+    for (int j = 1; j <= code_.dim; ++j) {
+      for (int c = 1; c <= code_.n; ++c) word_[c] = code_.a[j][c];
+      for (int r = 1; r < j; ++r) digit_[r] = 0;
+      const std::uint64_t count = power(code_.q, j - 1);
+      for (std::uint64_t i = 0; i < count; ++i) {
+        if (i > 0) advance();
+        if (!visit()) return false;
+      }
+    }
+    return true;
   }
+
+ private:
+  void move(int r, int to) {
+    const int delta = fieldAdd[to][fieldNeg[digit_[r]]];
+    digit_[r] = to;
+    const Byte* row = code_.a[r];
+    for (int c = 1; c <= code_.n; ++c) word_[c] = fieldAdd[word_[c]][fieldMul[delta][row[c]]];
+  }
+
+  void advance() {
+    int r = 1;
+    while (digit_[r] == code_.q - 1) move(r++, 0);
+    move(r, digit_[r] + 1);
+  }
+
+  bool visit() {
+    int weight = 0;
+    for (int c = 1; c <= code_.n; ++c) weight += word_[c] != 0;
+    if (refuses(acceptable_, weight)) return false;
+    const int slot = weight - firstWeight_;
+    if (slot < 0 || slot >= kProfileWeights) return true;
+    for (int c = 1; c <= code_.n; ++c)
+      if (word_[c] != 0) ++profile_.count[c][slot];
+    return true;
+  }
+
+  const ByteMatrix& code_;
+  const unsigned char* acceptable_;
+  int firstWeight_;
+  LightWordProfile& profile_;
+  int digit_[kMaxRows] = {};
+  std::int32_t word_[kColumnCapacity + 1] = {};
+};
+
+// (q^m - 1) / (q - 1), saturating.
+std::uint64_t projectiveWords(int q, int m) {
+  const std::uint64_t all = power(q, m);
+  return all == UINT64_MAX ? all : (all - 1) / static_cast<std::uint64_t>(q - 1);
 }
 
 }  // namespace
 
-bool countLightWords(const std::int32_t (*matrix)[kMaxPositions], int m, int columns, int q,
-                     int firstWeight, LightWordProfile& profile) {
-  if (columns < 0 || columns > kColumnCapacity) return false;
-  clearProfile(profile, columns);
-  if (m < 1 || m >= kMaxRows || power(q, m) > kProfileWordLimit) return false;
-  if (q == 2) {
-    walkBinary([matrix](int r, int c) { return matrix[r][c]; }, m, columns, firstWeight, nullptr,
-               profile);
-  } else {
-    walkGeneral(matrix, m, columns, q, firstWeight, profile);
-  }
-  return true;
+bool isWalkable(int q, int m, int n) {
+  return q >= 2 && m >= 1 && m < kMaxRows && n >= 0 && n <= kColumnCapacity &&
+         projectiveWords(q, m) <= kProfileWordLimit;
 }
 
-BinaryWalk walkBinaryCode(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
-                          LightWordProfile& profile) {
-  const int m = code.dim;
-  if (code.n < 0 || code.n > kColumnCapacity || m < 1 || m >= kMaxRows ||
-      power(2, m) > kProfileWordLimit)
-    return BinaryWalk::notWalked;
+CodeWalk walkCode(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
+                  LightWordProfile& profile) {
+  if (!isWalkable(code.q, code.dim, code.n)) return CodeWalk::notWalked;
   clearProfile(profile, code.n);
-  const bool passed = walkBinary([&code](int r, int c) { return code.a[r][c]; }, m, code.n,
-                                 firstWeight, acceptable, profile);
-  return passed ? BinaryWalk::walked : BinaryWalk::refused;
+  const bool passed = code.q == 2 ? walkBinary(code, acceptable, firstWeight, profile)
+                                  : ProjectiveWalk(code, acceptable, firstWeight, profile).run();
+  return passed ? CodeWalk::walked : CodeWalk::refused;
 }

@@ -11,10 +11,16 @@
 
 namespace {
 
-// Rows 1..m, columns 1..n of a generator matrix, held like the column
-// classes' matrix (too large for the stack).
+// Rows 1..m, columns 1..n of a generator matrix in a code record.
 struct Matrix {
-  std::int32_t a[kMaxRows][kMaxPositions] = {};
+  Matrix(int q, int m, int columns) {
+    code = ensureByteMatrix(code, m, columns, q);
+    code.dim = m;
+  }
+  ~Matrix() { code = releaseByteMatrix(code); }
+  Matrix(const Matrix&) = delete;
+  Matrix& operator=(const Matrix&) = delete;
+  ByteMatrix code;
 };
 
 struct ProfileCase {
@@ -24,9 +30,18 @@ struct ProfileCase {
   int firstWeight;
 };
 
-// Every coefficient vector, the word computed entry by entry: the profile
-// as its definition states it.
-std::vector<std::vector<std::uint32_t>> countNaively(const Matrix& g, const ProfileCase& c) {
+bool lastNonzeroIsOne(const std::vector<int>& coefficient) {
+  for (std::size_t r = coefficient.size() - 1; r >= 1; --r)
+    if (coefficient[r] != 0) return coefficient[r] == 1;
+  return false;
+}
+
+// Every coefficient vector whose last nonzero entry is 1 (one of each set of
+// multiples), the word computed entry by entry: the profile as its
+// definition states it. Also the least weight.
+std::vector<std::vector<std::uint32_t>> countNaively(const Matrix& g, const ProfileCase& c,
+                                                     int& leastWeight) {
+  leastWeight = c.columns + 1;
   std::vector<std::vector<std::uint32_t>> counts(c.columns + 1,
                                                  std::vector<std::uint32_t>(kProfileWeights));
   std::vector<int> coefficient(c.m + 1, 0);
@@ -36,12 +51,14 @@ std::vector<std::vector<std::uint32_t>> countNaively(const Matrix& g, const Prof
       coefficient[r] = static_cast<int>(rest % c.q);
       rest /= c.q;
     }
+    if (!lastNonzeroIsOne(coefficient)) continue;
     std::vector<int> word(c.columns + 1, 0);
     for (int col = 1; col <= c.columns; ++col)
       for (int r = 1; r <= c.m; ++r)
-        word[col] = fieldAdd[word[col]][fieldMul[coefficient[r]][g.a[r][col]]];
+        word[col] = fieldAdd[word[col]][fieldMul[coefficient[r]][g.code.a[r][col]]];
     const int weight =
         static_cast<int>(std::count_if(word.begin() + 1, word.end(), [](int x) { return x != 0; }));
+    leastWeight = std::min(leastWeight, weight);
     const int slot = weight - c.firstWeight;
     if (slot < 0 || slot >= kProfileWeights) continue;
     for (int col = 1; col <= c.columns; ++col)
@@ -58,10 +75,20 @@ std::vector<std::vector<std::uint32_t>> profileOf(const LightWordProfile& p, int
   return counts;
 }
 
+// Random rows with a unit column each, so that they are independent.
 void fillRandomly(Matrix& g, const ProfileCase& c, std::mt19937& rng) {
   std::uniform_int_distribution<int> entry(0, c.q - 1);
   for (int r = 1; r <= c.m; ++r)
-    for (int col = 1; col <= c.columns; ++col) g.a[r][col] = entry(rng);
+    for (int col = 1; col <= c.columns; ++col)
+      g.code.a[r][col] = static_cast<Byte>(col > c.columns - c.m ? 0 : entry(rng));
+  for (int r = 1; r <= c.m; ++r) g.code.a[r][c.columns - c.m + r] = 1;
+}
+
+// acceptable[w] for w = 1..n: at least `least`.
+std::vector<unsigned char> fromWeight(int least, int n) {
+  std::vector<unsigned char> acceptable(n + 1, 0);
+  for (int w = least; w <= n; ++w) acceptable[w] = 1;
+  return acceptable;
 }
 
 class LightWords : public testing::TestWithParam<ProfileCase> {
@@ -70,7 +97,7 @@ class LightWords : public testing::TestWithParam<ProfileCase> {
     initStartupTables();
     initFieldTables(GetParam().q);
   }
-  Matrix g_;
+  Matrix g_{GetParam().q, GetParam().m, GetParam().columns};
   LightWordProfile profile_;
 };
 
@@ -79,8 +106,28 @@ TEST_P(LightWords, CountsEqualAWalkThroughEveryWord) {
   std::mt19937 rng(1000 * c.q + 10 * c.m + c.columns);
   for (int trial = 0; trial < 5; ++trial) {
     fillRandomly(g_, c, rng);
-    ASSERT_TRUE(countLightWords(g_.a, c.m, c.columns, c.q, c.firstWeight, profile_));
-    EXPECT_EQ(profileOf(profile_, c.columns), countNaively(g_, c)) << "trial " << trial;
+    int least = 0;
+    const auto expected = countNaively(g_, c, least);
+    ASSERT_EQ(walkCode(g_.code, nullptr, c.firstWeight, profile_), CodeWalk::walked);
+    EXPECT_EQ(profileOf(profile_, c.columns), expected) << "trial " << trial;
+  }
+}
+
+// As a distance check: the walk refuses the code exactly when some word is
+// lighter than the distance asked for, and it counts the same words when it
+// accepts.
+TEST_P(LightWords, RefusesExactlyTheCodesWithALighterWord) {
+  const ProfileCase c = GetParam();
+  std::mt19937 rng(31 * c.q + c.m);
+  for (int trial = 0; trial < 5; ++trial) {
+    fillRandomly(g_, c, rng);
+    int least = 0;
+    const auto expected = countNaively(g_, c, least);
+    const auto atLeast = fromWeight(least, c.columns);
+    ASSERT_EQ(walkCode(g_.code, atLeast.data(), c.firstWeight, profile_), CodeWalk::walked);
+    EXPECT_EQ(profileOf(profile_, c.columns), expected);
+    const auto beyond = fromWeight(least + 1, c.columns);
+    EXPECT_EQ(walkCode(g_.code, beyond.data(), c.firstWeight, profile_), CodeWalk::refused);
   }
 }
 
@@ -91,18 +138,19 @@ TEST_P(LightWords, FollowsTheColumnsUnderMonomialMaps) {
   const ProfileCase c = GetParam();
   std::mt19937 rng(7 + c.q + c.columns);
   fillRandomly(g_, c, rng);
-  ASSERT_TRUE(countLightWords(g_.a, c.m, c.columns, c.q, c.firstWeight, profile_));
+  ASSERT_EQ(walkCode(g_.code, nullptr, c.firstWeight, profile_), CodeWalk::walked);
   const auto before = profileOf(profile_, c.columns);
   std::vector<int> image(c.columns);
   std::iota(image.begin(), image.end(), 1);
   std::shuffle(image.begin(), image.end(), rng);
   std::uniform_int_distribution<int> scalar(1, c.q - 1);
-  Matrix moved;
+  Matrix moved(c.q, c.m, c.columns);
   for (int col = 1; col <= c.columns; ++col) {
     const int by = scalar(rng);
-    for (int r = 1; r <= c.m; ++r) moved.a[r][image[col - 1]] = fieldMul[by][g_.a[r][col]];
+    for (int r = 1; r <= c.m; ++r)
+      moved.code.a[r][image[col - 1]] = static_cast<Byte>(fieldMul[by][g_.code.a[r][col]]);
   }
-  ASSERT_TRUE(countLightWords(moved.a, c.m, c.columns, c.q, c.firstWeight, profile_));
+  ASSERT_EQ(walkCode(moved.code, nullptr, c.firstWeight, profile_), CodeWalk::walked);
   const auto after = profileOf(profile_, c.columns);
   for (int col = 1; col <= c.columns; ++col)
     EXPECT_EQ(after[image[col - 1]], before[col]) << "column " << col;
@@ -124,15 +172,17 @@ INSTANTIATE_TEST_SUITE_P(EveryField, LightWords,
 TEST(LightWordLimits, ACodeWithTooManyWordsIsNotWalked) {
   initStartupTables();
   initFieldTables(2);
-  static Matrix g;
   static LightWordProfile profile;
-  for (int r = 1; r <= 15; ++r) g.a[r][r] = 1;
+  Matrix big(2, 15, 15);
+  for (int r = 1; r <= 15; ++r) big.code.a[r][r] = 1;
   profile.count[3][0] = 99;
-  EXPECT_FALSE(countLightWords(g.a, 15, 15, 2, 1, profile));
-  for (int col = 0; col <= 15; ++col)
-    for (int i = 0; i < kProfileWeights; ++i) EXPECT_EQ(profile.count[col][i], 0u);
-  EXPECT_TRUE(countLightWords(g.a, 14, 15, 2, 1, profile));
+  EXPECT_EQ(walkCode(big.code, nullptr, 1, profile), CodeWalk::notWalked);
+  EXPECT_EQ(profile.count[3][0], 99u) << "nothing looked at";
+  big.code.dim = 14;
+  EXPECT_EQ(walkCode(big.code, nullptr, 1, profile), CodeWalk::walked);
   EXPECT_EQ(profile.count[3][0], 1u) << "the unit word of row 3";
+  EXPECT_FALSE(isWalkable(7, 6, 10)) << "19608 words up to multiples";
+  EXPECT_TRUE(isWalkable(7, 5, 10));
 }
 
 }  // namespace

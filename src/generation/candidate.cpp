@@ -258,7 +258,7 @@ const unsigned char* CandidateTest::acceptableWeights(const Search& search) {
 // The code record must hold the current code.
 int CandidateTest::passesDistanceAndWeights(Search& search) {
   const RunParameters& p = search.parameters;
-  const CodeWalk walk = walkCode(code_, acceptableWeights(search), search.state.d, codeProfile_);
+  const CodeWalk walk = walker_.walk(code_, acceptableWeights(search), search.state.d);
   if (walk != CodeWalk::notWalked) {
     walkedProfile_ = walk == CodeWalk::walked;
     return walkedProfile_ ? 1 : 0;
@@ -301,7 +301,7 @@ void CandidateTest::computeClassKeys(Search& search, int m, int q) {
   // Proportional columns lie in the same words: any member of a class has
   // the class's counts.
   for (int c = 1; c <= classes; ++c) {
-    const std::uint32_t* counts = codeProfile_.count[childClasses_.member[c]];
+    const std::uint32_t* counts = walker_.profile().count[childClasses_.member[c]];
     std::uint64_t key = static_cast<std::uint64_t>(columnInvariants_.multiplicity[c]);
     for (int i = 0; i < kProfileWeights; ++i)
       key = (key << kProfileCountBits) | (walkedProfile_ ? counts[i] : 0);

@@ -108,7 +108,7 @@ class CandidateTest {
   // rank among the keys (1 = least), and the order that sorts the classes.
   // Codes of small dimension: the distance check's walk counts the light
   // words of every column of the code, and the keys take them from it.
-  LightWordProfile codeProfile_;
+  CodeWalker walker_;
   bool walkedProfile_ = false;
   // acceptableWeight_[w] != 0: a codeword of weight w meets the restrictions
   // (made for minimum distance acceptableFor_).

@@ -5,8 +5,13 @@
 namespace {
 
 constexpr int kBitsPerWord = 64;
+constexpr int kBytesPerLane = 8;
 constexpr int kColumnCapacity = kMaxPositions - 1;
-constexpr int kPackedWords = (kColumnCapacity + kBitsPerWord - 1) / kBitsPerWord;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+// Words a byte counter takes before it must be flushed.
+constexpr int kMaxByteCount = 255;
 
 void clearProfile(LightWordProfile& profile, int columns) {
   for (int c = 0; c <= columns; ++c)
@@ -17,108 +22,151 @@ bool refuses(const unsigned char* acceptable, int weight) {
   return acceptable != nullptr && acceptable[weight] == 0;
 }
 
-// Binary: the rows packed one bit per column, the words visited in Gray-code
-// order, so that each differs from the one before by a single row.
-bool walkBinary(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
-                LightWordProfile& profile) {
-  const int m = code.dim;
-  const int words = (code.n + kBitsPerWord - 1) / kBitsPerWord;
-  std::uint64_t rowBits[kMaxRows][kPackedWords] = {};
-  for (int r = 1; r <= m; ++r)
-    for (int c = 1; c <= code.n; ++c)
-      if (code.a[r][c] != 0) rowBits[r][(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
-  std::uint64_t word[kPackedWords] = {};
-  const std::uint64_t total = std::uint64_t{1} << m;
-  for (std::uint64_t i = 1; i < total; ++i) {
-    const int row = __builtin_ctzll(i) + 1;
-    int weight = 0;
-    for (int w = 0; w < words; ++w) {
-      word[w] ^= rowBits[row][w];
-      weight += popCount64(word[w]);
-    }
-    if (refuses(acceptable, weight)) return false;
-    const int slot = weight - firstWeight;
-    if (slot < 0 || slot >= kProfileWeights) continue;
-    for (int w = 0; w < words; ++w)
-      for (std::uint64_t bits = word[w]; bits != 0; bits &= bits - 1)
-        ++profile.count[w * kBitsPerWord + __builtin_ctzll(bits) + 1][slot];
-  }
-  return true;
-}
-
-// Other fields: for each row j, the words whose last nonzero coefficient is
-// a 1 on row j, the coefficients of the rows before it counted like an
-// odometer; a digit that moves from a to b adds (b - a) times its row.
-class ProjectiveWalk {
- public:
-  ProjectiveWalk(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
-                 LightWordProfile& profile)
-      : code_(code), acceptable_(acceptable), firstWeight_(firstWeight), profile_(profile) {}
-
-  bool run() {
-    for (int j = 1; j <= code_.dim; ++j) {
-      for (int c = 1; c <= code_.n; ++c) word_[c] = code_.a[j][c];
-      for (int r = 1; r < j; ++r) digit_[r] = 0;
-      const std::uint64_t count = power(code_.q, j - 1);
-      for (std::uint64_t i = 0; i < count; ++i) {
-        if (i > 0) advance();
-        if (!visit()) return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  void move(int r, int to) {
-    const int delta = fieldAdd[to][fieldNeg[digit_[r]]];
-    digit_[r] = to;
-    const Byte* row = code_.a[r];
-    for (int c = 1; c <= code_.n; ++c) word_[c] = fieldAdd[word_[c]][fieldMul[delta][row[c]]];
-  }
-
-  void advance() {
-    int r = 1;
-    while (digit_[r] == code_.q - 1) move(r++, 0);
-    move(r, digit_[r] + 1);
-  }
-
-  bool visit() {
-    int weight = 0;
-    for (int c = 1; c <= code_.n; ++c) weight += word_[c] != 0;
-    if (refuses(acceptable_, weight)) return false;
-    const int slot = weight - firstWeight_;
-    if (slot < 0 || slot >= kProfileWeights) return true;
-    for (int c = 1; c <= code_.n; ++c)
-      if (word_[c] != 0) ++profile_.count[c][slot];
-    return true;
-  }
-
-  const ByteMatrix& code_;
-  const unsigned char* acceptable_;
-  int firstWeight_;
-  LightWordProfile& profile_;
-  int digit_[kMaxRows] = {};
-  std::int32_t word_[kColumnCapacity + 1] = {};
-};
-
 // (q^m - 1) / (q - 1), saturating.
 std::uint64_t projectiveWords(int q, int m) {
   const std::uint64_t all = power(q, m);
   return all == UINT64_MAX ? all : (all - 1) / static_cast<std::uint64_t>(q - 1);
 }
 
+// The high bit of every byte that is not 0 (bytes below 128).
+std::uint64_t nonzeroBytes(std::uint64_t lane) { return (lane + kLowBits) & kHighBits; }
+
+// Bytewise (a + b) mod p, every byte of a and b below p (p at most 7).
+std::uint64_t addModulo(std::uint64_t a, std::uint64_t b, int p) {
+  const std::uint64_t sum = a + b;
+  const std::uint64_t atLeastP =
+      ((sum + kOnes * static_cast<std::uint64_t>(0x80 - p)) & kHighBits) >> 7;
+  return sum - atLeastP * static_cast<std::uint64_t>(p);
+}
+
 }  // namespace
 
 bool isWalkable(int q, int m, int n) {
-  return q >= 2 && m >= 1 && m < kMaxRows && n >= 0 && n <= kColumnCapacity &&
+  return q >= 2 && q <= kBytesPerLane && m >= 1 && m < kMaxRows && n >= 0 && n <= kColumnCapacity &&
          projectiveWords(q, m) <= kProfileWordLimit;
 }
 
-CodeWalk walkCode(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
-                  LightWordProfile& profile) {
+CodeWalk CodeWalker::walk(const ByteMatrix& code, const unsigned char* acceptable,
+                          int firstWeight) {
   if (!isWalkable(code.q, code.dim, code.n)) return CodeWalk::notWalked;
-  clearProfile(profile, code.n);
-  const bool passed = code.q == 2 ? walkBinary(code, acceptable, firstWeight, profile)
-                                  : ProjectiveWalk(code, acceptable, firstWeight, profile).run();
+  clearProfile(profile_, code.n);
+  q_ = code.q;
+  const bool passed = code.q == 2 ? walkBinary(code, acceptable, firstWeight)
+                                  : walkBytes(code, acceptable, firstWeight);
   return passed ? CodeWalk::walked : CodeWalk::refused;
+}
+
+// Binary: one bit per column, the words visited in Gray-code order, so that
+// each differs from the one before by a single row.
+bool CodeWalker::walkBinary(const ByteMatrix& code, const unsigned char* acceptable,
+                            int firstWeight) {
+  const int m = code.dim;
+  const int words = (code.n + kBitsPerWord - 1) / kBitsPerWord;
+  for (int r = 1; r <= m; ++r) {
+    std::uint64_t* bits = multiple_[r][1];
+    for (int w = 0; w < words; ++w) bits[w] = 0;
+    for (int c = 1; c <= code.n; ++c)
+      if (code.a[r][c] != 0) bits[(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
+  }
+  for (int w = 0; w < words; ++w) word_[w] = 0;
+  const std::uint64_t total = std::uint64_t{1} << m;
+  for (std::uint64_t i = 1; i < total; ++i) {
+    const std::uint64_t* row = multiple_[__builtin_ctzll(i) + 1][1];
+    int weight = 0;
+    for (int w = 0; w < words; ++w) {
+      word_[w] ^= row[w];
+      weight += popCount64(word_[w]);
+    }
+    if (refuses(acceptable, weight)) return false;
+    const int slot = weight - firstWeight;
+    if (slot < 0 || slot >= kProfileWeights) continue;
+    for (int w = 0; w < words; ++w)
+      for (std::uint64_t bits = word_[w]; bits != 0; bits &= bits - 1)
+        ++profile_.count[w * kBitsPerWord + __builtin_ctzll(bits) + 1][slot];
+  }
+  return true;
+}
+
+// Every multiple s * row r, one coordinate per byte: byte i of lane l holds
+// column 8l + i + 1.
+void CodeWalker::loadMultiples(const ByteMatrix& code) {
+  lanes_ = (code.n + kBytesPerLane - 1) / kBytesPerLane;
+  for (int r = 1; r <= code.dim; ++r) {
+    for (int s = 0; s < q_; ++s) {
+      std::uint64_t* lane = multiple_[r][s];
+      for (int l = 0; l < lanes_; ++l) lane[l] = 0;
+      for (int c = 1; c <= code.n; ++c) {
+        const auto entry = static_cast<std::uint64_t>(fieldMul[s][code.a[r][c]]);
+        lane[(c - 1) / kBytesPerLane] |= entry << (8 * ((c - 1) % kBytesPerLane));
+      }
+    }
+  }
+}
+
+// Adds s times row r to the word: exclusive or for GF(4), whose addition it
+// is, and bytewise addition modulo q for the prime fields.
+void CodeWalker::addMultiple(int row, int scalar) {
+  const std::uint64_t* lane = multiple_[row][scalar];
+  if (q_ == 4) {
+    for (int l = 0; l < lanes_; ++l) word_[l] ^= lane[l];
+  } else {
+    for (int l = 0; l < lanes_; ++l) word_[l] = addModulo(word_[l], lane[l], q_);
+  }
+}
+
+void CodeWalker::flushByteCounts() {
+  for (int i = 0; i < kProfileWeights; ++i) {
+    for (int l = 0; l < lanes_; ++l) {
+      const std::uint64_t counts = byteCounts_[i][l];
+      byteCounts_[i][l] = 0;
+      for (int b = 0; b < kBytesPerLane && counts != 0; ++b) {
+        const int column = l * kBytesPerLane + b + 1;
+        if (column < kMaxPositions) profile_.count[column][i] += (counts >> (8 * b)) & 0xFF;
+      }
+    }
+  }
+  pendingWords_ = 0;
+}
+
+bool CodeWalker::visitBytes(const unsigned char* acceptable, int firstWeight) {
+  int weight = 0;
+  for (int l = 0; l < lanes_; ++l) weight += popCount64(nonzeroBytes(word_[l]));
+  if (refuses(acceptable, weight)) return false;
+  const int slot = weight - firstWeight;
+  if (slot < 0 || slot >= kProfileWeights) return true;
+  if (pendingWords_ == kMaxByteCount) flushByteCounts();
+  ++pendingWords_;
+  std::uint64_t* counts = byteCounts_[slot];
+  for (int l = 0; l < lanes_; ++l) counts[l] += nonzeroBytes(word_[l]) >> 7;
+  return true;
+}
+
+// Other fields: for each row j, the words whose last nonzero coefficient is
+// a 1 on row j, the coefficients of the rows before it counted like an
+// odometer; a digit that moves from a to b adds (b - a) times its row.
+bool CodeWalker::walkBytes(const ByteMatrix& code, const unsigned char* acceptable,
+                           int firstWeight) {
+  loadMultiples(code);
+  for (int i = 0; i < kProfileWeights; ++i)
+    for (int l = 0; l < lanes_; ++l) byteCounts_[i][l] = 0;
+  pendingWords_ = 0;
+  for (int j = 1; j <= code.dim; ++j) {
+    for (int l = 0; l < lanes_; ++l) word_[l] = multiple_[j][1][l];
+    for (int r = 1; r < j; ++r) digit_[r] = 0;
+    const std::uint64_t count = power(q_, j - 1);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        int r = 1;
+        for (; digit_[r] == q_ - 1; ++r) {
+          addMultiple(r, fieldNeg[digit_[r]]);
+          digit_[r] = 0;
+        }
+        addMultiple(r, fieldAdd[digit_[r] + 1][fieldNeg[digit_[r]]]);
+        ++digit_[r];
+      }
+      if (!visitBytes(acceptable, firstWeight)) return false;
+    }
+  }
+  flushByteCounts();
+  return true;
 }

@@ -40,12 +40,42 @@ enum class CodeWalk {
   walked,     // every weight acceptable; the profile holds the counts
 };
 
-// True when `walkCode` walks a code of dimension m and n columns over GF(q).
+// True when a code of dimension m and n columns over GF(q) is walked.
 bool isWalkable(int q, int m, int n);
 
-// Walks rows 1..code.dim, columns 1..code.n of `code` over GF(code.q) (whose
-// field tables must be selected), one word per set of nonzero multiples.
-// acceptable[w], when given, is nonzero for the weights a codeword may have
-// (1..code.n); the walk stops at the first weight it refuses.
-CodeWalk walkCode(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
-                  LightWordProfile& profile);
+// Walks the codewords of small codes, one per set of nonzero multiples, with
+// the rows held eight coordinates to a 64-bit word (one per bit for q = 2),
+// so that adding a row costs a few word operations. Owns its scratch rows and
+// the profile; nothing is allocated while walking.
+class CodeWalker {
+ public:
+  // Walks rows 1..code.dim, columns 1..code.n of `code` over GF(code.q)
+  // (whose field tables must be selected). acceptable[w], when given, is
+  // nonzero for the weights a codeword may have (1..code.n); the walk stops
+  // at the first weight it refuses.
+  CodeWalk walk(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
+  // The counts of the last walk that returned `walked`.
+  const LightWordProfile& profile() const { return profile_; }
+
+  static constexpr int kLanes = (kMaxPositions + 7) / 8;
+
+ private:
+  bool walkBinary(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
+  bool walkBytes(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
+  void loadMultiples(const ByteMatrix& code);
+  void addMultiple(int row, int scalar);
+  bool visitBytes(const unsigned char* acceptable, int firstWeight);
+  void flushByteCounts();
+
+  LightWordProfile profile_;
+  int q_ = 0;
+  int lanes_ = 0;
+  int digit_[kMaxRows] = {};
+  // multiple_[r][s][l]: lane l of s times row r, one coordinate per byte.
+  std::uint64_t multiple_[kMaxRows][8][kLanes] = {};
+  std::uint64_t word_[kLanes] = {};
+  // Counts not yet added to the profile, one byte per column and weight
+  // (flushed before a byte can overflow), and how many words they hold.
+  std::uint64_t byteCounts_[kProfileWeights][kLanes] = {};
+  int pendingWords_ = 0;
+};

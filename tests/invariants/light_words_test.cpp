@@ -98,7 +98,7 @@ class LightWords : public testing::TestWithParam<ProfileCase> {
     initFieldTables(GetParam().q);
   }
   Matrix g_{GetParam().q, GetParam().m, GetParam().columns};
-  LightWordProfile profile_;
+  CodeWalker walker_;
 };
 
 TEST_P(LightWords, CountsEqualAWalkThroughEveryWord) {
@@ -108,8 +108,8 @@ TEST_P(LightWords, CountsEqualAWalkThroughEveryWord) {
     fillRandomly(g_, c, rng);
     int least = 0;
     const auto expected = countNaively(g_, c, least);
-    ASSERT_EQ(walkCode(g_.code, nullptr, c.firstWeight, profile_), CodeWalk::walked);
-    EXPECT_EQ(profileOf(profile_, c.columns), expected) << "trial " << trial;
+    ASSERT_EQ(walker_.walk(g_.code, nullptr, c.firstWeight), CodeWalk::walked);
+    EXPECT_EQ(profileOf(walker_.profile(), c.columns), expected) << "trial " << trial;
   }
 }
 
@@ -124,10 +124,10 @@ TEST_P(LightWords, RefusesExactlyTheCodesWithALighterWord) {
     int least = 0;
     const auto expected = countNaively(g_, c, least);
     const auto atLeast = fromWeight(least, c.columns);
-    ASSERT_EQ(walkCode(g_.code, atLeast.data(), c.firstWeight, profile_), CodeWalk::walked);
-    EXPECT_EQ(profileOf(profile_, c.columns), expected);
+    ASSERT_EQ(walker_.walk(g_.code, atLeast.data(), c.firstWeight), CodeWalk::walked);
+    EXPECT_EQ(profileOf(walker_.profile(), c.columns), expected);
     const auto beyond = fromWeight(least + 1, c.columns);
-    EXPECT_EQ(walkCode(g_.code, beyond.data(), c.firstWeight, profile_), CodeWalk::refused);
+    EXPECT_EQ(walker_.walk(g_.code, beyond.data(), c.firstWeight), CodeWalk::refused);
   }
 }
 
@@ -138,8 +138,8 @@ TEST_P(LightWords, FollowsTheColumnsUnderMonomialMaps) {
   const ProfileCase c = GetParam();
   std::mt19937 rng(7 + c.q + c.columns);
   fillRandomly(g_, c, rng);
-  ASSERT_EQ(walkCode(g_.code, nullptr, c.firstWeight, profile_), CodeWalk::walked);
-  const auto before = profileOf(profile_, c.columns);
+  ASSERT_EQ(walker_.walk(g_.code, nullptr, c.firstWeight), CodeWalk::walked);
+  const auto before = profileOf(walker_.profile(), c.columns);
   std::vector<int> image(c.columns);
   std::iota(image.begin(), image.end(), 1);
   std::shuffle(image.begin(), image.end(), rng);
@@ -150,8 +150,8 @@ TEST_P(LightWords, FollowsTheColumnsUnderMonomialMaps) {
     for (int r = 1; r <= c.m; ++r)
       moved.code.a[r][image[col - 1]] = static_cast<Byte>(fieldMul[by][g_.code.a[r][col]]);
   }
-  ASSERT_EQ(walkCode(moved.code, nullptr, c.firstWeight, profile_), CodeWalk::walked);
-  const auto after = profileOf(profile_, c.columns);
+  ASSERT_EQ(walker_.walk(moved.code, nullptr, c.firstWeight), CodeWalk::walked);
+  const auto after = profileOf(walker_.profile(), c.columns);
   for (int col = 1; col <= c.columns; ++col)
     EXPECT_EQ(after[image[col - 1]], before[col]) << "column " << col;
 }
@@ -172,15 +172,16 @@ INSTANTIATE_TEST_SUITE_P(EveryField, LightWords,
 TEST(LightWordLimits, ACodeWithTooManyWordsIsNotWalked) {
   initStartupTables();
   initFieldTables(2);
-  static LightWordProfile profile;
+  static CodeWalker walker;
   Matrix big(2, 15, 15);
   for (int r = 1; r <= 15; ++r) big.code.a[r][r] = 1;
-  profile.count[3][0] = 99;
-  EXPECT_EQ(walkCode(big.code, nullptr, 1, profile), CodeWalk::notWalked);
-  EXPECT_EQ(profile.count[3][0], 99u) << "nothing looked at";
   big.code.dim = 14;
-  EXPECT_EQ(walkCode(big.code, nullptr, 1, profile), CodeWalk::walked);
-  EXPECT_EQ(profile.count[3][0], 1u) << "the unit word of row 3";
+  EXPECT_EQ(walker.walk(big.code, nullptr, 1), CodeWalk::walked);
+  EXPECT_EQ(walker.profile().count[3][0], 1u) << "the unit word of row 3";
+  big.code.dim = 15;
+  for (int r = 1; r <= 15; ++r) big.code.a[r][3] = 1;
+  EXPECT_EQ(walker.walk(big.code, nullptr, 1), CodeWalk::notWalked);
+  EXPECT_EQ(walker.profile().count[3][0], 1u) << "nothing looked at";
   EXPECT_FALSE(isWalkable(7, 6, 10)) << "19608 words up to multiples";
   EXPECT_TRUE(isWalkable(7, 5, 10));
 }

@@ -67,6 +67,11 @@ class CanonicalLabeller {
   // each orbit; two columns share an orbit exactly when an automorphism (that
   // keeps the colours) maps one onto the other.
   int columnOrbit(int column) const { return orbitNumber_[column]; }
+  // Automorphisms the last search kept (those that joined orbits): they
+  // generate the group whose column orbits are those above. automorphism(g)[c]
+  // is the image of column c, for g in 0 .. automorphismCount() - 1.
+  int automorphismCount() const { return orbits_.generatorCount(); }
+  const int* automorphism(int g) const { return orbits_.generator(g); }
   // Number of columns split off on the way to the canonical leaf.
   int canonicalDepth() const { return best_.depth; }
 

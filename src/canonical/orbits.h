@@ -34,6 +34,10 @@ class ColumnOrbits {
   void numberOrbits(std::vector<int>& number);
 
   int generatorCount() const { return generators_; }
+  // Generator g (0 .. generatorCount() - 1): its image of column c at [c].
+  const int* generator(int g) const {
+    return images_.data() + static_cast<std::size_t>(columns_ + 1) * static_cast<std::size_t>(g);
+  }
 
  private:
   static int find(std::vector<int>& parent, int x);

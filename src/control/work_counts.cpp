@@ -10,13 +10,16 @@ void reportWorkCounts(const ClassificationResult& result) {
   std::fprintf(
       stderr,
       "stats: candidates %llu valid %llu keyrejected %llu labelled %llu rootrejected %llu "
-      "multiples %llu accepted %llu nodes "
+      "multiples %llu duplicates %llu symmetric %llu parents %llu accepted %llu nodes "
       "%llu leaves %llu "
       "automorphisms %llu splitters %llu\n",
       static_cast<unsigned long long>(c.tested), static_cast<unsigned long long>(c.valid),
       static_cast<unsigned long long>(c.rejectedByKey), static_cast<unsigned long long>(c.labelled),
       static_cast<unsigned long long>(c.rejectedAtRoot),
       static_cast<unsigned long long>(c.smallerMultiples),
+      static_cast<unsigned long long>(c.duplicates),
+      static_cast<unsigned long long>(c.skippedBySymmetry),
+      static_cast<unsigned long long>(c.parentsLabelled),
       static_cast<unsigned long long>(c.accepted), static_cast<unsigned long long>(l.nodes),
       static_cast<unsigned long long>(l.leaves), static_cast<unsigned long long>(l.automorphisms),
       static_cast<unsigned long long>(l.splitters));

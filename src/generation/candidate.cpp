@@ -446,8 +446,22 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
     }
     if (placedColumns != redundancy) return 0;
   }
+  OrbitStatus* orbit = nullptr;
+  if (symmetry_.tracking()) {
+    // A forced child's row is the sibling's, one column per class, in the
+    // order of the parent's runs (each of a single column then).
+    orbit = &symmetry_.statusOf(type == kEnumeratedChild ? newRow_ : rows[m]);
+    if (*orbit != OrbitStatus::unknown) {
+      ++counts_.skippedBySymmetry;
+      if (*orbit == OrbitStatus::decided) writeSplitRecord(search, out, 0, m, type);
+      return 0;
+    }
+  }
   ++counts_.tested;
-  if (!passesRestrictions(search, m, type)) return 0;
+  if (!passesRestrictions(search, m, type)) {
+    if (orbit != nullptr) *orbit = OrbitStatus::invalid;
+    return 0;
+  }
   // A smaller multiple still leaves its split record: the next dimension
   // reads the records of every child that meets the restrictions.
   if (type == kEnumeratedChild && !isGreatestMultiple(search.tables(), q)) {
@@ -458,6 +472,7 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
 
   ++counts_.valid;
   const int accepted = isCanonicalChild(search, m, q) ? 1 : 0;
+  if (orbit != nullptr) *orbit = OrbitStatus::decided;
   if (accepted == 1) {
     ++counts_.accepted;
     if (m == search.state.k) observer.fullDimensionCode(rows, search.state);
@@ -479,8 +494,10 @@ bool CandidateTest::isCanonicalChild(Search& search, int m, int q) {
   colourByKeys(q);
   buildCodewordSet(search, m, q);
   const ColumnInvariants& inv = columnInvariants_;
-  return inv.value[inv.designated] == inv.mainval && passesParentTest() &&
-         isNewCanonicalForm(search);
+  if (inv.value[inv.designated] != inv.mainval || !passesParentTest()) return false;
+  if (isNewCanonicalForm(search)) return true;
+  ++counts_.duplicates;
+  return false;
 }
 
 void CandidateTest::writeDimensionOneCodes(Search& search, RunObserver& observer) {
@@ -505,4 +522,48 @@ void CandidateTest::writeDimensionOneCodes(Search& search, RunObserver& observer
     observer.acceptedCode(rows, search.state);
     if (search.failure.failed()) return;
   }
+}
+
+// ---- the parent's automorphisms ----------------------------------------------
+
+void CandidateTest::learnParentSymmetry(Search& search, int a) {
+  symmetry_.forget();
+  const int q = search.state.q;
+  const int length = search.state.currentLength;
+  if (q != 2 || length - a > 64 || a > 20) return;
+  // The parent is labelled as a child would be; its automorphisms are
+  // permutations of the column classes.
+  loadCode(search, a, kForcedChild);
+  walkedProfile_ = walker_.walk(code_, nullptr, search.state.d) == CodeWalk::walked;
+  computeClassKeys(search, a, q);
+  colourByKeys(q);
+  buildCodewordSet(search, a, q);
+  labeller_.label(incidenceMatrix_, coloursInUse_ ? columnColours_.a[0] : nullptr);
+  ++counts_.parentsLabelled;
+
+  // Each automorphism permutes the column classes, named here by their
+  // columns' bits over the parent's rows.
+  const auto rows = search.rows();
+  const int classes = childClasses_.count;
+  classBits_.assign(static_cast<std::size_t>(classes) + 1, 0);
+  for (int c = 1; c <= classes; ++c)
+    for (int r = 1; r <= a; ++r)
+      if (childClasses_.matrix[r][c] != 0) classBits_[c] |= 1U << (r - 1);
+  columnMaps_.resize(static_cast<std::size_t>(labeller_.automorphismCount()));
+  for (int g = 0; g < labeller_.automorphismCount(); ++g) {
+    const int* image = labeller_.automorphism(g);
+    ColumnMap& map = columnMaps_[g];
+    map.from.clear();
+    map.to.clear();
+    for (int c = 1; c <= classes; ++c) {
+      map.from.push_back(classBits_[c]);
+      map.to.push_back(image[c] >= 1 && image[c] <= classes ? classBits_[image[c]] : 0);
+    }
+  }
+  const SplitTables& t = search.tables();
+  runLengths_.clear();
+  for (int c = 0; c < t.parentRows; ++c)
+    for (int i = 0; i < q; ++i)
+      if (t.parentTable[c][0][i] > 0) runLengths_.push_back(t.parentTable[c][0][i]);
+  symmetry_.learn(rows, a, length, runLengths_, columnMaps_);
 }

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "canonical/labeller.h"
 #include "distance/distance_engine.h"
+#include "generation/parent_symmetry.h"
 #include "invariants/column_invariants.h"
 #include "invariants/incidence.h"
 #include "invariants/light_words.h"
@@ -40,6 +42,10 @@ struct CandidateCounts {
   std::uint64_t rejectedByKey = 0;     // new coordinate without the least first key
   std::uint64_t rejectedAtRoot = 0;    // parent test decided by the refined root
   std::uint64_t smallerMultiples = 0;  // passed over for a greater multiple of the new row
+  std::uint64_t duplicates = 0;        // passed the parent test, but the form was known
+  // Children decided by an equivalent child of the same parent met before.
+  std::uint64_t skippedBySymmetry = 0;
+  std::uint64_t parentsLabelled = 0;  // to find the parents' automorphisms
   std::uint64_t accepted = 0;
 };
 
@@ -65,6 +71,10 @@ class CandidateTest {
   // when the run asks for dimension 1, the seeds that meet the restrictions
   // are handed to the observer as codes of full dimension.
   void writeDimensionOneCodes(Search& search, RunObserver& observer);
+
+  // Finds the automorphisms of the parent in rows 1..a (its split classes in
+  // the search's parent table), so that equivalent children are tested once.
+  void learnParentSymmetry(Search& search, int a);
 
   const CandidateCounts& counts() const { return counts_; }
   const LabellerCounts& labellerCounts() const { return labeller_.counts(); }
@@ -104,6 +114,10 @@ class CandidateTest {
                                  coloursInUse_};
   CanonicalLabeller labeller_;
   CandidateCounts counts_;
+  ParentSymmetry symmetry_;
+  std::vector<int> runLengths_;
+  std::vector<ColumnMap> columnMaps_;
+  std::vector<std::uint32_t> classBits_;
   // The first key of the column colouring, per column class: the key, its
   // rank among the keys (1 = least), and the order that sorts the classes.
   // Codes of small dimension: the distance check's walk counts the light

@@ -156,6 +156,7 @@ void prepareParent(Search& search, int a, int rows) {
       expandIntoRow(search, a, t.parentRows, [&t](int c, int i) { return t.parentTable[c][0][i]; });
   search.state.currentDimension = a;
   search.state.currentLength = a + positions;
+  search.candidates().learnParentSymmetry(search, a);
 }
 
 // Every child of the current parent whose new row has, class by class, the

@@ -526,13 +526,61 @@ void CandidateTest::writeDimensionOneCodes(Search& search, RunObserver& observer
 
 // ---- the parent's automorphisms ----------------------------------------------
 
+namespace {
+
+// Parents of more rows are not searched for automorphisms.
+constexpr int kMaxSymmetryDimension = 20;
+
+// The element whose exponent index in the incidence layout is 1 + k: the
+// scalar by which a rotation of a block by 2k columns multiplies its values.
+int elementOfRotation(int q, int k) {
+  for (int x = 1; x < q; ++x)
+    if (multipleIndex[x][0] == 1 + k) return x;
+  return 0;
+}
+
+}  // namespace
+
+// For q > 2 an automorphism of the incidence matrix moves whole blocks of
+// 2(q - 1) columns, one per class; rotating a block by 2k columns multiplies
+// the class's values by the element of exponent k. A block mapped otherwise
+// (a field automorphism of GF(4)) is no linear map: false.
+bool CandidateTest::readClassMap(const int* image, int rows, int q, ColumnMap& map) {
+  const int classes = childClasses_.count;
+  const int width = q == 2 ? 1 : 2 * (q - 1);
+  map.from.clear();
+  map.to.clear();
+  map.scale.clear();
+  for (int c = 1; c <= classes; ++c) {
+    const int base = (c - 1) * width + 1;
+    const int target = (image[base] - 1) / width + 1;
+    const int offset = (image[base] - 1) % width;
+    if (target < 1 || target > classes || offset % 2 != 0) return false;
+    for (int p = 0; p < width; ++p)
+      if (image[base + p] != (target - 1) * width + 1 + (p + offset) % width) return false;
+    map.from.push_back(classKey(c, rows, q));
+    map.to.push_back(classKey(target, rows, q));
+    map.scale.push_back(q == 2 ? 1 : elementOfRotation(q, offset / 2));
+  }
+  return true;
+}
+
+// The representative of class c as a number in base q, row 1 the lowest digit.
+std::uint64_t CandidateTest::classKey(int c, int rows, int q) const {
+  std::uint64_t key = 0;
+  for (int r = rows; r >= 1; --r)
+    key = key * static_cast<std::uint64_t>(q) +
+          static_cast<std::uint64_t>(childClasses_.matrix[r][c]);
+  return key;
+}
+
 void CandidateTest::learnParentSymmetry(Search& search, int a) {
   symmetry_.forget();
   const int q = search.state.q;
   const int length = search.state.currentLength;
-  if (q != 2 || length - a > 64 || a > 20) return;
-  // The parent is labelled as a child would be; its automorphisms are
-  // permutations of the column classes.
+  if (a > kMaxSymmetryDimension || power(q, length - a) == UINT64_MAX) return;
+  // The parent is labelled as a child would be; its automorphisms permute
+  // the column classes.
   loadCode(search, a, kForcedChild);
   walkedProfile_ = walker_.walk(code_, nullptr, search.state.d) == CodeWalk::walked;
   computeClassKeys(search, a, q);
@@ -541,29 +589,16 @@ void CandidateTest::learnParentSymmetry(Search& search, int a) {
   labeller_.label(incidenceMatrix_, coloursInUse_ ? columnColours_.a[0] : nullptr);
   ++counts_.parentsLabelled;
 
-  // Each automorphism permutes the column classes, named here by their
-  // columns' bits over the parent's rows.
-  const auto rows = search.rows();
-  const int classes = childClasses_.count;
-  classBits_.assign(static_cast<std::size_t>(classes) + 1, 0);
-  for (int c = 1; c <= classes; ++c)
-    for (int r = 1; r <= a; ++r)
-      if (childClasses_.matrix[r][c] != 0) classBits_[c] |= 1U << (r - 1);
   columnMaps_.resize(static_cast<std::size_t>(labeller_.automorphismCount()));
-  for (int g = 0; g < labeller_.automorphismCount(); ++g) {
-    const int* image = labeller_.automorphism(g);
-    ColumnMap& map = columnMaps_[g];
-    map.from.clear();
-    map.to.clear();
-    for (int c = 1; c <= classes; ++c) {
-      map.from.push_back(classBits_[c]);
-      map.to.push_back(image[c] >= 1 && image[c] <= classes ? classBits_[image[c]] : 0);
-    }
-  }
+  int kept = 0;
+  for (int g = 0; g < labeller_.automorphismCount(); ++g)
+    if (readClassMap(labeller_.automorphism(g), a, q, columnMaps_[kept])) ++kept;
+  columnMaps_.resize(static_cast<std::size_t>(kept));
+
   const SplitTables& t = search.tables();
   runLengths_.clear();
   for (int c = 0; c < t.parentRows; ++c)
     for (int i = 0; i < q; ++i)
       if (t.parentTable[c][0][i] > 0) runLengths_.push_back(t.parentTable[c][0][i]);
-  symmetry_.learn(rows, a, length, runLengths_, columnMaps_);
+  symmetry_.learn(search.rows(), a, length, q, runLengths_, columnMaps_);
 }

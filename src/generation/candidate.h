@@ -88,6 +88,8 @@ class CandidateTest {
   const unsigned char* acceptableWeights(const Search& search);
   bool passesRestrictions(Search& search, int m, int type);
   bool isCanonicalChild(Search& search, int m, int q);
+  bool readClassMap(const int* image, int rows, int q, ColumnMap& map);
+  std::uint64_t classKey(int c, int rows, int q) const;
   void computeClassKeys(Search& search, int m, int q);
   void colourByKeys(int q);
   bool newCoordinateHasLeastKey() const;
@@ -117,7 +119,6 @@ class CandidateTest {
   ParentSymmetry symmetry_;
   std::vector<int> runLengths_;
   std::vector<ColumnMap> columnMaps_;
-  std::vector<std::uint32_t> classBits_;
   // The first key of the column colouring, per column class: the key, its
   // rank among the keys (1 = least), and the order that sorts the classes.
   // Codes of small dimension: the distance check's walk counts the light

@@ -2,175 +2,278 @@
 
 #include <algorithm>
 
+#include "field/field_tables.h"
+
 namespace {
 
-constexpr int kRowBits = 64;
 // An orbit is traced no further than this many rows; the rest of it is met
 // again as orbits of its own, which costs tests but changes no result.
 constexpr std::size_t kTraceLimit = 4096;
 constexpr std::size_t kInitialSlots = 256;
 constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ULL;
+constexpr int kMaxDimension = 20;
+
+std::size_t slotOf(std::uint64_t row, std::size_t mask) {
+  return static_cast<std::size_t>((row * kHashMultiplier) >> 40) & mask;
+}
+
+// An element that generates the multiplicative group of GF(q).
+int primitiveElement(int q) {
+  for (int x = 2; x < q; ++x) {
+    int power = x, order = 1;
+    while (power != 1) {
+      power = fieldMul[power][x];
+      ++order;
+    }
+    if (order == q - 1) return x;
+  }
+  return 1;
+}
 
 }  // namespace
 
 void ParentSymmetry::forget() {
-  permutations_.clear();
+  tracking_ = false;
+  generators_.clear();
   for (int slot : usedSlots_) slotOrbit_[slot] = -1;
   usedSlots_.clear();
   status_.clear();
 }
 
 void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimension, int length,
-                           const std::vector<int>& runLengths,
+                           int q, const std::vector<int>& runLengths,
                            const std::vector<ColumnMap>& columnMaps) {
   forget();
   const int redundancy = length - dimension;
-  if (dimension < 1 || dimension > 32 || redundancy < 1 || redundancy > kRowBits) return;
+  if (dimension < 1 || dimension > kMaxDimension || redundancy < 1) return;
+  if (power(q, redundancy) == UINT64_MAX || power(q, dimension) == UINT64_MAX) return;
+  q_ = q;
   dimension_ = dimension;
   redundancy_ = redundancy;
   length_ = length;
-  columnBits_.assign(length + 1, 0);
-  rowRedundancy_.assign(dimension + 1, 0);
+  column_.assign(length + 1, std::vector<std::int32_t>(dimension, 0));
   for (int j = 1; j <= dimension; ++j)
-    for (int p = 1; p <= length; ++p) {
-      if (rows[j][p] == 0) continue;
-      columnBits_[p] |= 1U << (j - 1);
-      if (p <= redundancy) rowRedundancy_[j] |= Row{1} << (p - 1);
-    }
+    for (int p = 1; p <= length; ++p) column_[p][j - 1] = rows[j][p];
+  runLengths_ = runLengths;
   runMask_.clear();
   int first = 1;
   for (int run : runLengths) {
     Row mask = 0;
-    for (int p = first; p < first + run && p <= redundancy; ++p) mask |= Row{1} << (p - 1);
+    for (int p = first; p < first + run && p <= redundancy && q == 2; ++p)
+      mask |= Row{1} << (p - 1);
     runMask_.push_back(mask);
     first += run;
   }
   if (first != redundancy + 1) return;  // the runs do not tile the redundancy positions
-  groupPositionsByColumn();
-  std::vector<int> permutation;
+  groupPositions();
+  Monomial g;
   for (const ColumnMap& map : columnMaps)
-    if (lift(map, permutation) && isAutomorphism(permutation)) permutations_.push_back(permutation);
-  if (permutations_.empty()) return;
+    if (lift(map, g) && isAutomorphism(g)) generators_.push_back(g);
+  addScaling();
   addUnitExchanges();
+  if (generators_.empty()) return;
+  scratch_.assign(length + 1, 0);
+  moved_.assign(length + 1, 0);
   if (slotRow_.empty()) {
     slotRow_.assign(kInitialSlots, 0);
     slotOrbit_.assign(kInitialSlots, -1);
   }
+  tracking_ = true;
 }
 
-void ParentSymmetry::groupPositionsByColumn() {
-  byColumn_.resize(static_cast<std::size_t>(length_));
-  for (int p = 1; p <= length_; ++p) byColumn_[p - 1] = p;
-  std::sort(byColumn_.begin(), byColumn_.end(), [this](int x, int y) {
-    return columnBits_[x] != columnBits_[y] ? columnBits_[x] < columnBits_[y] : x < y;
+std::uint64_t ParentSymmetry::columnKey(int p) const {
+  std::uint64_t key = 0;
+  for (int j = dimension_; j >= 1; --j)
+    key = key * static_cast<std::uint64_t>(q_) + static_cast<std::uint64_t>(column_[p][j - 1]);
+  return key;
+}
+
+// The key of the column scaled so that its first nonzero value (lowest row)
+// is 1; `leading` receives that value.
+std::uint64_t ParentSymmetry::projectiveKey(std::uint64_t key, int& leading) const {
+  std::int32_t digits[kMaxDimension] = {};
+  leading = 0;
+  for (int j = 0; j < dimension_; ++j) {
+    digits[j] = static_cast<std::int32_t>(key % static_cast<std::uint64_t>(q_));
+    key /= static_cast<std::uint64_t>(q_);
+    if (leading == 0) leading = digits[j];
+  }
+  if (leading == 0) return 0;
+  const int inverse = fieldInv[leading];
+  std::uint64_t scaled = 0;
+  for (int j = dimension_ - 1; j >= 0; --j)
+    scaled = scaled * static_cast<std::uint64_t>(q_) +
+             static_cast<std::uint64_t>(fieldMul[inverse][digits[j]]);
+  return scaled;
+}
+
+void ParentSymmetry::groupPositions() {
+  classOf_.assign(length_ + 1, 0);
+  multiple_.assign(length_ + 1, 0);
+  for (int p = 1; p <= length_; ++p) classOf_[p] = projectiveKey(columnKey(p), multiple_[p]);
+  byClass_.resize(static_cast<std::size_t>(length_));
+  for (int p = 1; p <= length_; ++p) byClass_[p - 1] = p;
+  std::sort(byClass_.begin(), byClass_.end(), [this](int x, int y) {
+    return classOf_[x] != classOf_[y] ? classOf_[x] < classOf_[y] : x < y;
   });
 }
 
-// Index in byColumn_ of the first position whose column has `bits`; length_
-// when there is none.
-int ParentSymmetry::firstWithBits(std::uint32_t bits) const {
-  const auto at = std::lower_bound(byColumn_.begin(), byColumn_.end(), bits,
-                                   [this](int p, std::uint32_t b) { return columnBits_[p] < b; });
-  if (at == byColumn_.end() || columnBits_[*at] != bits) return length_;
-  return static_cast<int>(at - byColumn_.begin());
-}
-
-// The positions of each column go, in increasing order, to the positions of
-// its image; zero columns stay. False when the map does not fit the columns.
-bool ParentSymmetry::lift(const ColumnMap& map, std::vector<int>& permutation) const {
-  permutation.resize(static_cast<std::size_t>(length_) + 1);
-  for (int p = 0; p <= length_; ++p) permutation[p] = p;
-  if (map.from.size() != map.to.size()) return false;
+// The positions of each class go, in increasing order, to the positions of
+// its image, each value scaled so that the class map holds: a position whose
+// column is u times its class's representative, going to one whose column is
+// u' times the image's, is multiplied by u' * scale / u. Zero columns stay.
+bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
+  g.to.resize(static_cast<std::size_t>(length_) + 1);
+  g.scale.assign(static_cast<std::size_t>(length_) + 1, 1);
+  for (int p = 0; p <= length_; ++p) g.to[p] = p;
+  if (map.from.size() != map.to.size() || map.from.size() != map.scale.size()) return false;
+  auto firstOf = [this](std::uint64_t cls) {
+    return static_cast<int>(
+        std::lower_bound(byClass_.begin(), byClass_.end(), cls,
+                         [this](int p, std::uint64_t c) { return classOf_[p] < c; }) -
+        byClass_.begin());
+  };
   for (std::size_t i = 0; i < map.from.size(); ++i) {
-    int from = firstWithBits(map.from[i]);
-    int onto = firstWithBits(map.to[i]);
-    if (map.from[i] == 0 || from == length_ || onto == length_) return false;
-    for (; from < length_ && columnBits_[byColumn_[from]] == map.from[i]; ++from, ++onto) {
-      if (onto == length_ || columnBits_[byColumn_[onto]] != map.to[i]) return false;
-      permutation[byColumn_[from]] = byColumn_[onto];
+    int fromLeading = 0, toLeading = 0;
+    const std::uint64_t fromClass = projectiveKey(map.from[i], fromLeading);
+    const std::uint64_t toClass = projectiveKey(map.to[i], toLeading);
+    if (fromClass == 0 || toClass == 0 || map.scale[i] <= 0 || map.scale[i] >= q_) return false;
+    int from = firstOf(fromClass), onto = firstOf(toClass);
+    for (; from < length_ && classOf_[byClass_[from]] == fromClass; ++from, ++onto) {
+      if (onto >= length_ || classOf_[byClass_[onto]] != toClass) return false;
+      const int p = byClass_[from], target = byClass_[onto];
+      const int u = fieldMul[multiple_[p]][fieldInv[fromLeading]];
+      const int image = fieldMul[multiple_[target]][fieldInv[toLeading]];
+      g.to[p] = target;
+      g.scale[p] = fieldMul[fieldMul[image][map.scale[i]]][fieldInv[u]];
     }
-    if (onto < length_ && columnBits_[byColumn_[onto]] == map.to[i]) return false;
+    if (onto < length_ && classOf_[byClass_[onto]] == toClass) return false;
   }
   return true;
+}
+
+// x and a multiple of it give equivalent children (the new coordinate
+// scaled): every position multiplied by a generator of the field's group.
+void ParentSymmetry::addScaling() {
+  if (q_ == 2) return;
+  Monomial g;
+  g.to.resize(static_cast<std::size_t>(length_) + 1);
+  for (int p = 0; p <= length_; ++p) g.to[p] = p;
+  g.scale.assign(static_cast<std::size_t>(length_) + 1, primitiveElement(q_));
+  generators_.push_back(g);
 }
 
 // Equal columns are interchangeable. Within a run the order of values takes
 // care of that; a unit position equal to a run is exchanged with the run's
-// last position, which holds a 1 of a new row if any position of the run
-// does (a 0 moved onto the unit position changes nothing).
+// last position, which holds the run's greatest value (a 0 moved onto the
+// unit position changes nothing).
 void ParentSymmetry::addUnitExchanges() {
-  for (int i = 0; i + 1 < length_; ++i) {
-    const int lastOfRun = byColumn_[i];
-    const int unit = byColumn_[i + 1];
-    if (columnBits_[lastOfRun] != columnBits_[unit] || columnBits_[unit] == 0) continue;
-    if (lastOfRun > redundancy_ || unit <= redundancy_) continue;
-    std::vector<int> exchange(static_cast<std::size_t>(length_) + 1);
-    for (int p = 0; p <= length_; ++p) exchange[p] = p;
-    std::swap(exchange[lastOfRun], exchange[unit]);
-    permutations_.push_back(std::move(exchange));
+  int last = 0;
+  for (int run : runLengths_) {
+    last += run;
+    const std::uint64_t key = columnKey(last);
+    for (int j = 1; j <= dimension_; ++j) {
+      if (key != power(q_, j - 1)) continue;
+      Monomial g;
+      g.to.resize(static_cast<std::size_t>(length_) + 1);
+      for (int p = 0; p <= length_; ++p) g.to[p] = p;
+      g.scale.assign(static_cast<std::size_t>(length_) + 1, 1);
+      std::swap(g.to[last], g.to[redundancy_ + j]);
+      generators_.push_back(g);
+    }
   }
 }
 
-// The permuted generator matrix G' (column sigma(p) of G' is column p of G)
-// generates the same code exactly when G' = T G, and T can only be the part
-// of G' on the unit positions, since G has the identity there.
-bool ParentSymmetry::isAutomorphism(const std::vector<int>& permutation) const {
-  if (static_cast<int>(permutation.size()) != length_ + 1) return false;
-  std::vector<std::uint32_t> permuted(length_ + 1, 0);
+// The mapped generator matrix G' (column to[p] of G' is scale[p] times
+// column p of G) generates the same code exactly when G' = T G, and T can
+// only be the part of G' on the unit positions, since G has the identity
+// there.
+bool ParentSymmetry::isAutomorphism(const Monomial& g) const {
+  std::vector<std::vector<std::int32_t>> mapped(length_ + 1);
   std::vector<bool> hit(length_ + 1, false);
   for (int p = 1; p <= length_; ++p) {
-    const int to = permutation[p];
-    if (to < 1 || to > length_ || hit[to]) return false;
+    const int to = g.to[p];
+    if (to < 1 || to > length_ || hit[to] || g.scale[p] <= 0 || g.scale[p] >= q_) return false;
     hit[to] = true;
-    permuted[to] = columnBits_[p];
+    mapped[to].resize(dimension_);
+    for (int j = 0; j < dimension_; ++j) mapped[to][j] = fieldMul[g.scale[p]][column_[p][j]];
   }
   for (int p = 1; p <= length_; ++p) {
-    std::uint32_t combined = 0;
-    for (int j = 1; j <= dimension_; ++j)
-      if ((columnBits_[p] >> (j - 1)) & 1U) combined ^= permuted[redundancy_ + j];
-    if (combined != permuted[p]) return false;
+    for (int i = 0; i < dimension_; ++i) {
+      int combined = 0;
+      for (int j = 0; j < dimension_; ++j)
+        combined = fieldAdd[combined][fieldMul[column_[p][j]][mapped[redundancy_ + 1 + j][i]]];
+      if (combined != mapped[p][i]) return false;
+    }
   }
   return true;
 }
 
-// Within each run the ones go to the end, as the enumeration writes them.
-ParentSymmetry::Row ParentSymmetry::normalised(Row row) const {
-  for (Row mask : runMask_) {
-    const int ones = __builtin_popcountll(row & mask);
-    const int size = __builtin_popcountll(mask);
-    if (ones == 0 || ones == size) continue;
-    const int low = __builtin_ctzll(mask);
-    row &= ~mask;
-    row |= mask & ~((Row{1} << (low + size - ones)) - 1);
-  }
+ParentSymmetry::Row ParentSymmetry::encode(const std::int32_t* values) const {
+  Row row = 0;
+  for (int p = redundancy_; p >= 1; --p)
+    row = row * static_cast<Row>(q_) + static_cast<Row>(values[p]);
   return row;
 }
 
-ParentSymmetry::Row ParentSymmetry::image(Row row, const std::vector<int>& permutation) const {
-  Row moved = 0;
-  std::uint32_t unitPart = 0;
-  for (Row bits = row; bits != 0; bits &= bits - 1) {
-    const int to = permutation[__builtin_ctzll(bits) + 1];
-    if (to <= redundancy_) {
-      moved |= Row{1} << (to - 1);
-    } else {
-      unitPart |= 1U << (to - redundancy_ - 1);
-    }
+void ParentSymmetry::decode(Row row, std::int32_t* values) const {
+  for (int p = 1; p <= redundancy_; ++p) {
+    values[p] = static_cast<std::int32_t>(row % static_cast<Row>(q_));
+    row /= static_cast<Row>(q_);
   }
-  for (std::uint32_t bits = unitPart; bits != 0; bits &= bits - 1)
-    moved ^= rowRedundancy_[__builtin_ctz(bits) + 1];
-  return moved;
+}
+
+// Within each run the values ascend, as the enumeration writes them.
+ParentSymmetry::Row ParentSymmetry::normalised(Row row) const {
+  if (q_ == 2) {
+    for (Row mask : runMask_) {
+      const int ones = __builtin_popcountll(row & mask);
+      const int size = __builtin_popcountll(mask);
+      if (ones == 0 || ones == size) continue;
+      const int low = __builtin_ctzll(mask);
+      row &= ~mask;
+      row |= mask & ~((Row{1} << (low + size - ones)) - 1);
+    }
+    return row;
+  }
+  std::int32_t* values = scratch_.data();
+  decode(row, values);
+  int first = 1;
+  for (int run : runLengths_) {
+    std::sort(values + first, values + first + run);
+    first += run;
+  }
+  return encode(values);
+}
+
+ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
+  std::int32_t* values = scratch_.data();
+  std::int32_t* moved = moved_.data();
+  decode(row, values);
+  for (int p = 1; p <= length_; ++p) moved[p] = 0;
+  for (int p = 1; p <= redundancy_; ++p)
+    if (values[p] != 0) moved[g.to[p]] = fieldMul[g.scale[p]][values[p]];
+  // Back to the form of a new row: subtract the parent's row j times the
+  // value that landed on unit position j.
+  for (int j = 1; j <= dimension_; ++j) {
+    const int c = moved[redundancy_ + j];
+    if (c == 0) continue;
+    const int minus = fieldNeg[c];
+    for (int p = 1; p <= redundancy_; ++p)
+      moved[p] = fieldAdd[moved[p]][fieldMul[minus][column_[p][j - 1]]];
+  }
+  return encode(moved);
 }
 
 int ParentSymmetry::find(Row row) const {
   const std::size_t mask = slotRow_.size() - 1;
-  for (std::size_t slot = (row * kHashMultiplier) >> 40 & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = slotOf(row, mask);; slot = (slot + 1) & mask) {
     if (slotOrbit_[slot] < 0) return -1;
     if (slotRow_[slot] == row) return slotOrbit_[slot];
   }
 }
 
-int ParentSymmetry::insert(Row row, int orbit) {
+void ParentSymmetry::insert(Row row, int orbit) {
   if (2 * (usedSlots_.size() + 1) > slotRow_.size()) {
     // Grow: every stored row goes into a table twice the size.
     std::vector<std::pair<Row, int>> kept;
@@ -182,22 +285,20 @@ int ParentSymmetry::insert(Row row, int orbit) {
     for (const auto& [keptRow, keptOrbit] : kept) insert(keptRow, keptOrbit);
   }
   const std::size_t mask = slotRow_.size() - 1;
-  std::size_t slot = (row * kHashMultiplier) >> 40 & mask;
+  std::size_t slot = slotOf(row, mask);
   while (slotOrbit_[slot] >= 0) slot = (slot + 1) & mask;
   slotRow_[slot] = row;
   slotOrbit_[slot] = orbit;
   usedSlots_.push_back(static_cast<int>(slot));
-  return orbit;
 }
 
 void ParentSymmetry::trace(Row start, int orbit) {
-  ++orbitsTraced_;
   queue_.clear();
   queue_.push_back(start);
   insert(start, orbit);
   for (std::size_t next = 0; next < queue_.size() && queue_.size() < kTraceLimit; ++next) {
-    for (const std::vector<int>& permutation : permutations_) {
-      const Row reached = normalised(image(queue_[next], permutation));
+    for (const Monomial& g : generators_) {
+      const Row reached = normalised(image(queue_[next], g));
       if (find(reached) >= 0) continue;
       insert(reached, orbit);
       queue_.push_back(reached);
@@ -206,15 +307,12 @@ void ParentSymmetry::trace(Row start, int orbit) {
 }
 
 OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
-  Row bits = 0;
-  for (int p = 1; p <= redundancy_; ++p)
-    if (row[p] != 0) bits |= Row{1} << (p - 1);
-  bits = normalised(bits);
-  int orbit = find(bits);
+  const Row start = normalised(encode(row));
+  int orbit = find(start);
   if (orbit < 0) {
     orbit = static_cast<int>(status_.size());
     status_.push_back(OrbitStatus::unknown);
-    trace(bits, orbit);
+    trace(start, orbit);
   }
   return status_[orbit];
 }

@@ -2,18 +2,22 @@
 // the parent's new rows into.
 //
 // A child is the parent with one new row x (values on the redundancy
-// positions, 0 on the parent's unit positions, 1 on the new one). An
+// positions, 0 on the parent's unit positions, 1 on the new one). A monomial
 // automorphism g of the parent maps the child of x onto the child of x',
 // where x' is g(x) brought back to that form by subtracting the parent's rows
-// that its unit positions call for. Children of one orbit are equivalent
-// under maps that fix the new coordinate: all meet the restrictions or none
-// does, and the parent test and the code store decide all alike (the first
-// one met is accepted or not, every later one is not). So only the first row
-// of an orbit needs the candidate test; the others only leave their records.
+// that its unit positions call for; so does the scaling of x (the new
+// coordinate scaled). Children of one orbit are equivalent under maps that
+// fix the new coordinate: all meet the restrictions or none does, and the
+// parent test and the code store decide all alike (the first one met is
+// accepted or not, every later one is not). So only the first row of an
+// orbit needs the candidate test; the others only leave their records.
 //
 // Rows are kept in the form the split enumeration writes them: within a run
-// of equal redundancy columns the values ascend. Binary parents of at most 64
-// redundancy positions only; otherwise every row is its own orbit.
+// of equal redundancy columns the values ascend. A row is held as a number in
+// base q, so the redundancy must be small enough for q^redundancy to fit in
+// 64 bits; otherwise every row is its own orbit. Any set of automorphisms is
+// sound: fewer only leave orbits split, which costs tests and changes no
+// result.
 #pragma once
 
 #include <cstdint>
@@ -21,71 +25,84 @@
 
 #include "records/limits.h"
 
-// A permutation of a parent's distinct nonzero columns, each named by its
-// bits over the parent's rows (bit j - 1 for row j): column from[i] goes to
-// column to[i].
+// A permutation of a parent's column classes with scalars: the class of
+// column from[i] goes to the class of column to[i], and a codeword's value
+// on to[i] becomes scale[i] times its value on from[i]. Columns are named by
+// their values over the parent's rows, read as a number in base q (row 1 the
+// lowest digit); from and to are the classes' representatives.
 struct ColumnMap {
-  std::vector<std::uint32_t> from, to;
+  std::vector<std::uint64_t> from, to;
+  std::vector<int> scale;
 };
 
 enum class OrbitStatus : unsigned char {
-  unknown,  // no row of the orbit tested yet
+  unknown,  // no row of the orbit decided yet
   invalid,  // fails the restrictions
   decided,  // one row has been through the whole test
 };
 
 class ParentSymmetry {
  public:
-  // The parent: its rows 1..dimension over positions 1..length (the
-  // redundancy positions first), the lengths of its runs of equal redundancy
-  // columns in order, and maps of its columns that are meant to generate its
-  // automorphism group up to the exchange of equal columns. Each map becomes
-  // a permutation of the positions; one that is not an automorphism (checked
-  // against the rows) is left out. The exchanges of equal columns are added.
-  // With no permutation, nothing is tracked.
-  void learn(const std::int32_t (*rows)[kMaxPositions], int dimension, int length,
+  // The parent over GF(q) (whose field tables must be selected): its rows
+  // 1..dimension over positions 1..length (the redundancy positions first),
+  // the lengths of its runs of equal redundancy columns in order, and maps
+  // of its column classes meant to generate its automorphism group. Each map
+  // becomes a monomial map of the positions; one that is not an automorphism
+  // (checked against the rows) is left out. The scaling of the new row and
+  // the exchange of a run with an equal unit column are added. With no map
+  // at all, nothing is tracked.
+  void learn(const std::int32_t (*rows)[kMaxPositions], int dimension, int length, int q,
              const std::vector<int>& runLengths, const std::vector<ColumnMap>& columnMaps);
   // Tracks nothing until the next learn.
   void forget();
-  bool tracking() const { return !permutations_.empty(); }
+  bool tracking() const { return tracking_; }
 
   // The status of the orbit of the new row row[1..redundancy]; the orbit is
   // traced (up to a bound on its size) the first time one of its rows comes.
   // Only while tracking.
   OrbitStatus& statusOf(const std::int32_t* row);
 
-  // Orbits traced and rows they hold, since the run began. For measurements.
-  std::uint64_t orbitsTraced() const { return orbitsTraced_; }
-
  private:
-  using Row = std::uint64_t;  // bit p - 1 for redundancy position p
+  using Row = std::uint64_t;  // digit p - 1 (base q) holds position p
+  // A monomial map: position p goes to to[p], its value multiplied by scale[p].
+  struct Monomial {
+    std::vector<int> to, scale;
+  };
 
-  void groupPositionsByColumn();
-  int firstWithBits(std::uint32_t bits) const;
-  bool lift(const ColumnMap& map, std::vector<int>& permutation) const;
+  std::uint64_t columnKey(int p) const;
+  std::uint64_t projectiveKey(std::uint64_t key, int& leading) const;
+  void groupPositions();
+  bool lift(const ColumnMap& map, Monomial& g) const;
+  void addScaling();
   void addUnitExchanges();
-  bool isAutomorphism(const std::vector<int>& permutation) const;
+  bool isAutomorphism(const Monomial& g) const;
+  Row encode(const std::int32_t* values) const;
+  void decode(Row row, std::int32_t* values) const;
   Row normalised(Row row) const;
-  Row image(Row row, const std::vector<int>& permutation) const;
+  Row image(Row row, const Monomial& g) const;
   int find(Row row) const;
-  int insert(Row row, int orbit);
+  void insert(Row row, int orbit);
   void trace(Row start, int orbit);
 
+  bool tracking_ = false;
+  int q_ = 2;
   int dimension_ = 0;
   int redundancy_ = 0;
   int length_ = 0;
-  // Column p of the parent as bits over its rows; the redundancy part of row j.
-  std::vector<std::uint32_t> columnBits_;
-  std::vector<Row> rowRedundancy_;
-  std::vector<Row> runMask_;  // one mask of positions per run
-  // Positions 1..length sorted by their column's bits, then by position.
-  std::vector<int> byColumn_;
-  std::vector<std::vector<int>> permutations_;
+  std::vector<std::vector<std::int32_t>> column_;  // [p][j - 1]: the parent's column p
+  std::vector<Row> runMask_;                       // binary: the positions of each run
+  std::vector<int> runLengths_;
+  // Positions 1..length sorted by projective class, then by position; and
+  // each position's multiple of its class's leading-one column.
+  std::vector<int> byClass_;
+  std::vector<std::uint64_t> classOf_;
+  std::vector<int> multiple_;
+  std::vector<Monomial> generators_;
   // Open-addressing table from normalised rows to orbit numbers.
   std::vector<Row> slotRow_;
   std::vector<int> slotOrbit_;
   std::vector<int> usedSlots_;
   std::vector<OrbitStatus> status_;
   std::vector<Row> queue_;
-  std::uint64_t orbitsTraced_ = 0;
+  mutable std::vector<std::int32_t> scratch_, moved_;
 };

@@ -55,13 +55,17 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   for (int j = 1; j <= dimension; ++j)
     for (int p = 1; p <= length; ++p) column_[p][j - 1] = rows[j][p];
   runLengths_ = runLengths;
+  rowBits_.assign(dimension + 1, 0);
+  if (q == 2)
+    for (int j = 1; j <= dimension; ++j)
+      for (int p = 1; p <= redundancy; ++p)
+        if (rows[j][p] != 0) rowBits_[j] |= Row{1} << (p - 1);
   runMask_.clear();
   int first = 1;
   for (int run : runLengths) {
     Row mask = 0;
-    for (int p = first; p < first + run && p <= redundancy && q == 2; ++p)
-      mask |= Row{1} << (p - 1);
-    runMask_.push_back(mask);
+    for (int p = first; p < first + run && p <= redundancy; ++p) mask |= Row{1} << (p - 1);
+    if (q == 2 && run > 1) runMask_.push_back(mask);  // a run of one is always in order
     first += run;
   }
   if (first != redundancy + 1) return;  // the runs do not tile the redundancy positions
@@ -238,23 +242,43 @@ ParentSymmetry::Row ParentSymmetry::normalised(Row row) const {
   }
   std::int32_t* values = scratch_.data();
   decode(row, values);
+  return normalisedValues(values);
+}
+
+ParentSymmetry::Row ParentSymmetry::normalisedValues(std::int32_t* values) const {
   int first = 1;
   for (int run : runLengths_) {
-    std::sort(values + first, values + first + run);
+    if (run > 1) std::sort(values + first, values + first + run);
     first += run;
   }
   return encode(values);
 }
 
+// The image of a row under g, brought back to the form of a new row (the
+// parent's row j subtracted times the value that landed on unit position j)
+// and normalised.
 ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
+  if (q_ == 2) {
+    Row moved = 0;
+    std::uint32_t unitPart = 0;
+    for (Row bits = row; bits != 0; bits &= bits - 1) {
+      const int to = g.to[__builtin_ctzll(bits) + 1];
+      if (to <= redundancy_) {
+        moved |= Row{1} << (to - 1);
+      } else {
+        unitPart |= 1U << (to - redundancy_ - 1);
+      }
+    }
+    for (std::uint32_t bits = unitPart; bits != 0; bits &= bits - 1)
+      moved ^= rowBits_[__builtin_ctz(bits) + 1];
+    return normalised(moved);
+  }
   std::int32_t* values = scratch_.data();
   std::int32_t* moved = moved_.data();
   decode(row, values);
   for (int p = 1; p <= length_; ++p) moved[p] = 0;
   for (int p = 1; p <= redundancy_; ++p)
     if (values[p] != 0) moved[g.to[p]] = fieldMul[g.scale[p]][values[p]];
-  // Back to the form of a new row: subtract the parent's row j times the
-  // value that landed on unit position j.
   for (int j = 1; j <= dimension_; ++j) {
     const int c = moved[redundancy_ + j];
     if (c == 0) continue;
@@ -262,7 +286,7 @@ ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
     for (int p = 1; p <= redundancy_; ++p)
       moved[p] = fieldAdd[moved[p]][fieldMul[minus][column_[p][j - 1]]];
   }
-  return encode(moved);
+  return normalisedValues(moved);
 }
 
 int ParentSymmetry::find(Row row) const {
@@ -298,7 +322,7 @@ void ParentSymmetry::trace(Row start, int orbit) {
   insert(start, orbit);
   for (std::size_t next = 0; next < queue_.size() && queue_.size() < kTraceLimit; ++next) {
     for (const Monomial& g : generators_) {
-      const Row reached = normalised(image(queue_[next], g));
+      const Row reached = image(queue_[next], g);
       if (find(reached) >= 0) continue;
       insert(reached, orbit);
       queue_.push_back(reached);

@@ -79,6 +79,7 @@ class ParentSymmetry {
   Row encode(const std::int32_t* values) const;
   void decode(Row row, std::int32_t* values) const;
   Row normalised(Row row) const;
+  Row normalisedValues(std::int32_t* values) const;
   Row image(Row row, const Monomial& g) const;
   int find(Row row) const;
   void insert(Row row, int orbit);
@@ -90,7 +91,8 @@ class ParentSymmetry {
   int redundancy_ = 0;
   int length_ = 0;
   std::vector<std::vector<std::int32_t>> column_;  // [p][j - 1]: the parent's column p
-  std::vector<Row> runMask_;                       // binary: the positions of each run
+  std::vector<Row> runMask_;  // binary: the positions of each run of two or more
+  std::vector<Row> rowBits_;  // binary: the redundancy part of row j
   std::vector<int> runLengths_;
   // Positions 1..length sorted by projective class, then by position; and
   // each position's multiple of its class's leading-one column.

@@ -542,25 +542,56 @@ int elementOfRotation(int q, int k) {
 }  // namespace
 
 // For q > 2 an automorphism of the incidence matrix moves whole blocks of
-// 2(q - 1) columns, one per class; rotating a block by 2k columns multiplies
-// the class's values by the element of exponent k. A block mapped otherwise
-// (a field automorphism of GF(4)) is no linear map: false.
-bool CandidateTest::readClassMap(const int* image, int rows, int q, ColumnMap& map) {
+// 2(q - 1) columns, one per class. For q = 3, 5, 7 a block goes over rotated
+// by 2k columns, which multiplies the class's values by the element of
+// exponent k. For GF(4) the first columns of the three pairs are equal (any
+// automorphism may exchange them), and the second column of pair t is the
+// one where exponent t is 0: where these go tells the exponents' map, e to
+// e + k (times the element of exponent k) or, for the field automorphism,
+// e to 2e + k (x to its square, then times that element). False for a map
+// that is neither, or that conjugates some classes and not others, or that
+// conjugates when the classes are linear ones.
+bool CandidateTest::readClassMap(const int* image, int rows, int q, bool semilinear,
+                                 ColumnMap& map) {
   const int classes = childClasses_.count;
   const int width = q == 2 ? 1 : 2 * (q - 1);
   map.from.clear();
   map.to.clear();
   map.scale.clear();
+  map.conjugate = false;
   for (int c = 1; c <= classes; ++c) {
     const int base = (c - 1) * width + 1;
     const int target = (image[base] - 1) / width + 1;
-    const int offset = (image[base] - 1) % width;
-    if (target < 1 || target > classes || offset % 2 != 0) return false;
+    if (target < 1 || target > classes) return false;
     for (int p = 0; p < width; ++p)
-      if (image[base + p] != (target - 1) * width + 1 + (p + offset) % width) return false;
+      if ((image[base + p] - 1) / width + 1 != target) return false;
+    int scale = 1;
+    if (q == 4) {
+      constexpr int kPairs = 3;
+      int exponentImage[kPairs] = {};
+      for (int e = 0; e < kPairs; ++e) {
+        const int offset = (image[base + 2 * e + 1] - 1) % width;
+        if (offset % 2 != 1) return false;
+        exponentImage[e] = (offset - 1) / 2;
+      }
+      const int k = exponentImage[0];
+      const bool linear = exponentImage[1] == (1 + k) % kPairs;
+      const bool conjugating = exponentImage[1] == (2 + k) % kPairs;
+      if (!linear && !conjugating) return false;
+      if (conjugating && (!semilinear || (c > 1 && !map.conjugate))) return false;
+      if (linear && map.conjugate) return false;
+      map.conjugate = conjugating;
+      scale = elementOfRotation(q, k);
+    } else if (q > 2) {
+      const int offset = (image[base] - 1) % width;
+      if (offset % 2 != 0) return false;
+      for (int p = 0; p < width; ++p)
+        if (image[base + p] != (target - 1) * width + 1 + (p + offset) % width) return false;
+      scale = elementOfRotation(q, offset / 2);
+    }
     map.from.push_back(classKey(c, rows, q));
     map.to.push_back(classKey(target, rows, q));
-    map.scale.push_back(q == 2 ? 1 : elementOfRotation(q, offset / 2));
+    map.scale.push_back(scale);
   }
   return true;
 }
@@ -590,9 +621,11 @@ void CandidateTest::learnParentSymmetry(Search& search, int a) {
   ++counts_.parentsLabelled;
 
   columnMaps_.resize(static_cast<std::size_t>(labeller_.automorphismCount()));
+  // GF(4) classes are semilinear unless linear equivalence was asked for.
+  const bool semilinear = q == 4 && search.parameters.linearEquivalence != 1;
   int kept = 0;
   for (int g = 0; g < labeller_.automorphismCount(); ++g)
-    if (readClassMap(labeller_.automorphism(g), a, q, columnMaps_[kept])) ++kept;
+    if (readClassMap(labeller_.automorphism(g), a, q, semilinear, columnMaps_[kept])) ++kept;
   columnMaps_.resize(static_cast<std::size_t>(kept));
 
   const SplitTables& t = search.tables();

@@ -88,7 +88,7 @@ class CandidateTest {
   const unsigned char* acceptableWeights(const Search& search);
   bool passesRestrictions(Search& search, int m, int type);
   bool isCanonicalChild(Search& search, int m, int q);
-  bool readClassMap(const int* image, int rows, int q, ColumnMap& map);
+  bool readClassMap(const int* image, int rows, int q, bool semilinear, ColumnMap& map);
   std::uint64_t classKey(int c, int rows, int q) const;
   void computeClassKeys(Search& search, int m, int q);
   void colourByKeys(int q);

@@ -125,11 +125,13 @@ void ParentSymmetry::groupPositions() {
 // The positions of each class go, in increasing order, to the positions of
 // its image, each value scaled so that the class map holds: a position whose
 // column is u times its class's representative, going to one whose column is
-// u' times the image's, is multiplied by u' * scale / u. Zero columns stay.
+// u' times the image's, is multiplied by u' * scale / u (by u' * scale /
+// u^2 when the values are squared). Zero columns stay.
 bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
   g.to.resize(static_cast<std::size_t>(length_) + 1);
   g.scale.assign(static_cast<std::size_t>(length_) + 1, 1);
   for (int p = 0; p <= length_; ++p) g.to[p] = p;
+  g.conjugate = map.conjugate;
   if (map.from.size() != map.to.size() || map.from.size() != map.scale.size()) return false;
   auto firstOf = [this](std::uint64_t cls) {
     return static_cast<int>(
@@ -146,7 +148,8 @@ bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
     for (; from < length_ && classOf_[byClass_[from]] == fromClass; ++from, ++onto) {
       if (onto >= length_ || classOf_[byClass_[onto]] != toClass) return false;
       const int p = byClass_[from], target = byClass_[onto];
-      const int u = fieldMul[multiple_[p]][fieldInv[fromLeading]];
+      int u = fieldMul[multiple_[p]][fieldInv[fromLeading]];
+      if (g.conjugate) u = fieldMul[u][u];
       const int image = fieldMul[multiple_[target]][fieldInv[toLeading]];
       g.to[p] = target;
       g.scale[p] = fieldMul[fieldMul[image][map.scale[i]]][fieldInv[u]];
@@ -189,9 +192,10 @@ void ParentSymmetry::addUnitExchanges() {
 }
 
 // The mapped generator matrix G' (column to[p] of G' is scale[p] times
-// column p of G) generates the same code exactly when G' = T G, and T can
-// only be the part of G' on the unit positions, since G has the identity
-// there.
+// column p of G, squared entry by entry first when conjugating) generates
+// the same code exactly when G' = T G, and T can only be the part of G' on
+// the unit positions, since G has the identity there. (A semilinear map
+// carries the span of the rows onto the span of their images.)
 bool ParentSymmetry::isAutomorphism(const Monomial& g) const {
   std::vector<std::vector<std::int32_t>> mapped(length_ + 1);
   std::vector<bool> hit(length_ + 1, false);
@@ -200,7 +204,10 @@ bool ParentSymmetry::isAutomorphism(const Monomial& g) const {
     if (to < 1 || to > length_ || hit[to] || g.scale[p] <= 0 || g.scale[p] >= q_) return false;
     hit[to] = true;
     mapped[to].resize(dimension_);
-    for (int j = 0; j < dimension_; ++j) mapped[to][j] = fieldMul[g.scale[p]][column_[p][j]];
+    for (int j = 0; j < dimension_; ++j) {
+      const int x = column_[p][j];
+      mapped[to][j] = fieldMul[g.scale[p]][g.conjugate ? fieldMul[x][x] : x];
+    }
   }
   for (int p = 1; p <= length_; ++p) {
     for (int i = 0; i < dimension_; ++i) {
@@ -277,8 +284,10 @@ ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
   std::int32_t* moved = moved_.data();
   decode(row, values);
   for (int p = 1; p <= length_; ++p) moved[p] = 0;
-  for (int p = 1; p <= redundancy_; ++p)
-    if (values[p] != 0) moved[g.to[p]] = fieldMul[g.scale[p]][values[p]];
+  for (int p = 1; p <= redundancy_; ++p) {
+    const int x = g.conjugate ? fieldMul[values[p]][values[p]] : values[p];
+    if (x != 0) moved[g.to[p]] = fieldMul[g.scale[p]][x];
+  }
   for (int j = 1; j <= dimension_; ++j) {
     const int c = moved[redundancy_ + j];
     if (c == 0) continue;

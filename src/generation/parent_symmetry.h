@@ -27,12 +27,15 @@
 
 // A permutation of a parent's column classes with scalars: the class of
 // column from[i] goes to the class of column to[i], and a codeword's value
-// on to[i] becomes scale[i] times its value on from[i]. Columns are named by
-// their values over the parent's rows, read as a number in base q (row 1 the
-// lowest digit); from and to are the classes' representatives.
+// on to[i] becomes scale[i] times its value on from[i] (times its square,
+// with `conjugate`: GF(4)'s field automorphism, for semilinear classes).
+// Columns are named by their values over the parent's rows, read as a number
+// in base q (row 1 the lowest digit); from and to are the classes'
+// representatives.
 struct ColumnMap {
   std::vector<std::uint64_t> from, to;
   std::vector<int> scale;
+  bool conjugate = false;
 };
 
 enum class OrbitStatus : unsigned char {
@@ -64,9 +67,11 @@ class ParentSymmetry {
 
  private:
   using Row = std::uint64_t;  // digit p - 1 (base q) holds position p
-  // A monomial map: position p goes to to[p], its value multiplied by scale[p].
+  // A monomial map: position p goes to to[p], its value (squared first,
+  // with `conjugate`) multiplied by scale[p].
   struct Monomial {
     std::vector<int> to, scale;
+    bool conjugate = false;
   };
 
   std::uint64_t columnKey(int p) const;

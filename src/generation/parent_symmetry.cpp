@@ -9,6 +9,12 @@ namespace {
 // An orbit is traced no further than this many rows; the rest of it is met
 // again as orbits of its own, which costs tests but changes no result.
 constexpr std::size_t kTraceLimit = 4096;
+// Tracing is paid for by the rows it spares: each parent starts with this
+// many images to compute and earns more with every row it is asked about, so
+// that orbits made mostly of rows the enumeration never writes cannot cost
+// more than the tests they would save.
+constexpr std::int64_t kInitialTraceBudget = std::int64_t{1} << 16;
+constexpr std::int64_t kTraceBudgetPerRow = 256;
 constexpr std::size_t kInitialSlots = 256;
 constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ULL;
 constexpr int kMaxDimension = 20;
@@ -76,6 +82,7 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   addScaling();
   addUnitExchanges();
   if (generators_.empty()) return;
+  traceBudget_ = kInitialTraceBudget;
   scratch_.assign(length + 1, 0);
   moved_.assign(length + 1, 0);
   if (slotRow_.empty()) {
@@ -329,8 +336,10 @@ void ParentSymmetry::trace(Row start, int orbit) {
   queue_.clear();
   queue_.push_back(start);
   insert(start, orbit);
-  for (std::size_t next = 0; next < queue_.size() && queue_.size() < kTraceLimit; ++next) {
+  for (std::size_t next = 0;
+       next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
     for (const Monomial& g : generators_) {
+      --traceBudget_;
       const Row reached = image(queue_[next], g);
       if (find(reached) >= 0) continue;
       insert(reached, orbit);
@@ -340,6 +349,7 @@ void ParentSymmetry::trace(Row start, int orbit) {
 }
 
 OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
+  traceBudget_ += kTraceBudgetPerRow;
   const Row start = normalised(encode(row));
   int orbit = find(start);
   if (orbit < 0) {

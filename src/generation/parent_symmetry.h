@@ -111,5 +111,6 @@ class ParentSymmetry {
   std::vector<int> usedSlots_;
   std::vector<OrbitStatus> status_;
   std::vector<Row> queue_;
+  std::int64_t traceBudget_ = 0;  // images the tracing may still compute
   mutable std::vector<std::int32_t> scratch_, moved_;
 };

@@ -129,15 +129,22 @@ void ParentSymmetry::groupPositions() {
   });
 }
 
+// Every position stays, its value multiplied by `scale`.
+ParentSymmetry::Monomial ParentSymmetry::scaledIdentity(int scale) const {
+  Monomial g;
+  g.to.resize(static_cast<std::size_t>(length_) + 1);
+  for (int p = 0; p <= length_; ++p) g.to[p] = p;
+  g.scale.assign(static_cast<std::size_t>(length_) + 1, scale);
+  return g;
+}
+
 // The positions of each class go, in increasing order, to the positions of
 // its image, each value scaled so that the class map holds: a position whose
 // column is u times its class's representative, going to one whose column is
 // u' times the image's, is multiplied by u' * scale / u (by u' * scale /
 // u^2 when the values are squared). Zero columns stay.
 bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
-  g.to.resize(static_cast<std::size_t>(length_) + 1);
-  g.scale.assign(static_cast<std::size_t>(length_) + 1, 1);
-  for (int p = 0; p <= length_; ++p) g.to[p] = p;
+  g = scaledIdentity(1);
   g.conjugate = map.conjugate;
   if (map.from.size() != map.to.size() || map.from.size() != map.scale.size()) return false;
   auto firstOf = [this](std::uint64_t cls) {
@@ -169,12 +176,7 @@ bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
 // x and a multiple of it give equivalent children (the new coordinate
 // scaled): every position multiplied by a generator of the field's group.
 void ParentSymmetry::addScaling() {
-  if (q_ == 2) return;
-  Monomial g;
-  g.to.resize(static_cast<std::size_t>(length_) + 1);
-  for (int p = 0; p <= length_; ++p) g.to[p] = p;
-  g.scale.assign(static_cast<std::size_t>(length_) + 1, primitiveElement(q_));
-  generators_.push_back(g);
+  if (q_ != 2) generators_.push_back(scaledIdentity(primitiveElement(q_)));
 }
 
 // Equal columns are interchangeable. Within a run the order of values takes
@@ -188,10 +190,7 @@ void ParentSymmetry::addUnitExchanges() {
     const std::uint64_t key = columnKey(last);
     for (int j = 1; j <= dimension_; ++j) {
       if (key != power(q_, j - 1)) continue;
-      Monomial g;
-      g.to.resize(static_cast<std::size_t>(length_) + 1);
-      for (int p = 0; p <= length_; ++p) g.to[p] = p;
-      g.scale.assign(static_cast<std::size_t>(length_) + 1, 1);
+      Monomial g = scaledIdentity(1);
       std::swap(g.to[last], g.to[redundancy_ + j]);
       generators_.push_back(g);
     }

@@ -77,6 +77,7 @@ class ParentSymmetry {
   std::uint64_t columnKey(int p) const;
   std::uint64_t projectiveKey(std::uint64_t key, int& leading) const;
   void groupPositions();
+  Monomial scaledIdentity(int scale) const;
   bool lift(const ColumnMap& map, Monomial& g) const;
   void addScaling();
   void addUnitExchanges();

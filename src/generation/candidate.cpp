@@ -112,7 +112,7 @@ namespace {
 
 // ---- records and progress -------------------------------------------------------
 
-void writeSplitRecord(Search& search, std::FILE* out, int accepted, int m, int type) {
+void writeSplitRecord(Search& search, int accepted, int m, int type) {
   const int q = search.state.q;
   const SplitTables& t = search.tables();
   ProgressCounters& progress = search.progress;
@@ -124,8 +124,8 @@ void writeSplitRecord(Search& search, std::FILE* out, int accepted, int m, int t
   } else {
     rows = t.siblingRows;
   }
-  SplitRecordWriter& record = search.recordWriter;
-  record.startRecord(q, rows, progress.recordCounter, accepted);
+  SplitRecordList& record = search.records[m];
+  record.startRecord(rows, progress.recordCounter, accepted);
   if (type == kEnumeratedChild) {
     for (int c = 0; c < t.parentRows; ++c)
       for (int i = 0; i < q; ++i) {
@@ -136,10 +136,6 @@ void writeSplitRecord(Search& search, std::FILE* out, int accepted, int m, int t
     for (int c = 0; c < t.siblingRows; ++c)
       for (int v = 0; v < q; ++v) record.addCount(t.siblingTable[c][v]);
   }
-  const bool ok = record.writeTo(out);
-  if (!ok)
-    search.failure.reportFileFailure(search.dataDirectory + "sol." + std::to_string(m),
-                                     "cannot be written");
   ++progress.written[m];
   ++progress.pending[m];
   progress.representatives[m] += accepted;
@@ -422,7 +418,7 @@ bool CandidateTest::isNewCanonicalForm(Search& search) {
 }
 
 int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classIndex,
-                            int lastClassIndex, std::FILE* out, int m, int placedColumns, int type,
+                            int lastClassIndex, int m, int placedColumns, int type,
                             RunObserver& observer) {
   if (observer.stopRequested()) {
     search.failure.reportInterruption();
@@ -453,7 +449,7 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
     orbit = &symmetry_.statusOf(type == kEnumeratedChild ? newRow_ : rows[m]);
     if (*orbit != OrbitStatus::unknown) {
       ++counts_.skippedBySymmetry;
-      if (*orbit == OrbitStatus::decided) writeSplitRecord(search, out, 0, m, type);
+      if (*orbit == OrbitStatus::decided) writeSplitRecord(search, 0, m, type);
       return 0;
     }
   }
@@ -466,7 +462,7 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
   // reads the records of every child that meets the restrictions.
   if (type == kEnumeratedChild && !isGreatestMultiple(search.tables(), q)) {
     ++counts_.smallerMultiples;
-    writeSplitRecord(search, out, 0, m, type);
+    writeSplitRecord(search, 0, m, type);
     return 0;
   }
 
@@ -478,7 +474,7 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
     if (m == search.state.k) observer.fullDimensionCode(rows, search.state);
     observer.acceptedCode(rows, search.state);
   }
-  writeSplitRecord(search, out, accepted, m, type);
+  writeSplitRecord(search, accepted, m, type);
   return accepted;
 }
 

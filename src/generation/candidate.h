@@ -62,10 +62,10 @@ class CandidateTest {
 
   // Tests a child (for kEnumeratedChild: acts only once the cell
   // (classIndex, valueIndex) is the last one), writes an accepted code to the
-  // result files and appends the child's split record to `out`. In brute
-  // mode it may set search.pruned instead.
-  int evaluate(Search& search, int q, int valueIndex, int classIndex, int lastClassIndex,
-               std::FILE* out, int m, int placedColumns, int type, RunObserver& observer);
+  // result files and appends the child's split record to the record list of
+  // its dimension. In brute mode it may set search.pruned instead.
+  int evaluate(Search& search, int q, int valueIndex, int classIndex, int lastClassIndex, int m,
+               int placedColumns, int type, RunObserver& observer);
 
   // Codes of dimension 1 are the seeds themselves and are never extended:
   // when the run asks for dimension 1, the seeds that meet the restrictions

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "generation/checked_files.h"
+#include "generation/record_list.h"
 #include "generation/run_observer.h"
 #include "generation/search.h"
-#include "generation/split_record.h"
 #include "records/checks.h"
 
 namespace {
@@ -40,7 +39,6 @@ struct Enumeration {
   int q;
   int rows;  // classes of the sibling
   int limit;
-  std::FILE* out;
   int placed;
   RunObserver& observer;
 };
@@ -59,7 +57,7 @@ void nextCell(Enumeration& e, int c, int v) {
 }
 
 void evaluateChild(Enumeration& e, int c, int v) {
-  e.search.candidates().evaluate(e.search, e.q, v, c, e.rows - 1, e.out, e.a + 1, e.placed,
+  e.search.candidates().evaluate(e.search, e.q, v, c, e.rows - 1, e.a + 1, e.placed,
                                  kEnumeratedChild, e.observer);
 }
 
@@ -161,46 +159,30 @@ void prepareParent(Search& search, int a, int rows) {
 
 // Every child of the current parent whose new row has, class by class, the
 // value counts of one sibling.
-void extendParent(Search& search, int a, RunObserver& observer) {
+void extendParent(Search& search, int a, const SplitRecordList& siblings, RunObserver& observer) {
   const int q = search.state.q;
   SplitTables& t = search.tables();
-  RunFailure& failure = search.failure;
-  const std::string siblings = recordPath(search, "sol.", a);
-  const std::string children = recordPath(search, "sol.", a + 1);
-  std::FILE* in = openFileChecked(failure, siblings, "r");
-  if (in == nullptr) return;
-  std::FILE* out = createFileChecked(failure, children);
-  if (out == nullptr) {
-    closeFileChecked(failure, in, siblings);
-    return;
-  }
-  SplitRecordReader records(in);
-  while (!failure.failed() && records.next()) {
+  search.records.restart(a + 1, q);
+  for (std::size_t s = 0; s < siblings.size() && !search.failure.failed(); ++s) {
     --search.progress.pending[a];
-    SplitRecordText record(records.text());
-    SplitRecordHeader h;
-    if (!record.readHeader(q, h) ||
-        !record.readCounts(h, [&t](int c, int v, int x) { t.siblingTable[c][v] = x; })) {
-      failure.reportFileFailure(siblings, "holds a malformed record");
-      break;
-    }
-    t.siblingRows = h.rows;
-    if (siblingIsForced(t, h.rows, q)) {
-      const int positions =
-          expandIntoRow(search, a + 1, h.rows, [&t](int c, int v) { return t.siblingTable[c][v]; });
+    const SplitRecordList::Record& sibling = siblings[s];
+    for (int c = 0; c < sibling.rows; ++c)
+      for (int v = 0; v < q; ++v) t.siblingTable[c][v] = siblings.count(sibling, c, v);
+    t.siblingRows = sibling.rows;
+    if (siblingIsForced(t, sibling.rows, q)) {
+      const int positions = expandIntoRow(search, a + 1, sibling.rows,
+                                          [&t](int c, int v) { return t.siblingTable[c][v]; });
       search.state.currentDimension = a + 1;
       search.state.currentLength = a + 1 + positions;
-      search.candidates().evaluate(search, q, q - 1, h.rows - 1, h.rows - 1, out, a + 1, positions,
-                                   kForcedChild, observer);
+      search.candidates().evaluate(search, q, q - 1, sibling.rows - 1, sibling.rows - 1, a + 1,
+                                   positions, kForcedChild, observer);
       search.pruned = false;
     } else {
-      Enumeration e{search, t, a,       q, h.rows, search.parameters.maxProportional[a],
-                    out,    0, observer};
+      Enumeration e{search, t,       a, q, sibling.rows, search.parameters.maxProportional[a],
+                    0,      observer};
       enterCell(e, 0, 0);
     }
   }
-  closeFileChecked(failure, in, siblings);
-  closeFileChecked(failure, out, children);
 }
 
 }  // namespace
@@ -208,31 +190,30 @@ void extendParent(Search& search, int a, RunObserver& observer) {
 void extendDimension(Search& search, int a, RunObserver& observer) {
   RunFailure& failure = search.failure;
   if (a >= search.state.k || failure.failed()) return;
+  const int q = search.state.q;
   SplitTables& t = search.tables();
-  const std::string parents = recordPath(search, "real_sol.", a);
-  std::FILE* in = openFileChecked(failure, parents, "r");
-  if (in == nullptr) return;
-  SplitRecordReader records(in);
-  while (!failure.failed() && records.next()) {
-    SplitRecordText record(records.text());
-    SplitRecordHeader h;
-    if (!record.readHeader(search.state.q, h)) {
-      failure.reportFileFailure(parents, "holds a malformed record");
-      break;
-    }
-    if (h.flag == 0) continue;
-    if (!record.readCounts(h, [&t](int c, int i, int x) { t.parentTable[c][0][i] = x; })) {
-      failure.reportFileFailure(parents, "holds a malformed record");
-      break;
-    }
-    if (h.flag != kParentFlag || !observer.takesParent(a)) continue;
-    prepareParent(search, a, h.rows);
-    extendParent(search, a, observer);
+  RecordLevels& levels = search.records;
+  SplitRecordList& siblings = levels[a];
+  // Below the first level the children of the last parent are the parents
+  // and the siblings both; a search that starts here reads the two files,
+  // which need not agree.
+  SplitRecordList parentsRead;
+  const SplitRecordList* parents = &siblings;
+  if (!levels.present(a)) {
+    if (!readRecordFile(failure, recordPath(search, "real_sol.", a), q, parentsRead) ||
+        !readRecordFile(failure, recordPath(search, "sol.", a), q, siblings))
+      return;
+    levels.markSaved(a);
+    parents = &parentsRead;
+  }
+  for (std::size_t p = 0; p < parents->size() && !failure.failed(); ++p) {
+    const SplitRecordList::Record& parent = (*parents)[p];
+    if (parent.flag != kParentFlag || !observer.takesParent(a)) continue;
+    for (int c = 0; c < parent.rows; ++c)
+      for (int i = 0; i < q; ++i) t.parentTable[c][0][i] = parents->count(parent, c, i);
+    prepareParent(search, a, parent.rows);
+    extendParent(search, a, siblings, observer);
     if (failure.failed()) break;
-    if (!copyFileChecked(failure, recordPath(search, "sol.", a + 1),
-                         recordPath(search, "real_sol.", a + 1)))
-      break;
     extendDimension(search, a + 1, observer);
   }
-  closeFileChecked(failure, in, parents);
 }

@@ -19,8 +19,13 @@ Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
 
 void Search::run(RunObserver& observer) {
   if (!writeSeeds(*this)) return;
+  // real_sol.1 is a byte copy of the seed file: one list stands for both.
+  if (!readRecordFile(failure, seedFilePath(*this), state.q, records[1])) return;
+  records.markSaved(1);
   if (state.k == 1) candidates_->writeDimensionOneCodes(*this, observer);
   extendDimension(*this, 1, observer);
+  // Written even after a failure: they show how far the search came.
+  records.save(failure, dataDirectory);
   // The store file is left holding the last parent's records.
   if (!failure.failed()) store.flush();
 }

@@ -12,9 +12,9 @@
 
 #include "generation/candidate.h"
 #include "generation/code_store.h"
+#include "generation/record_list.h"
 #include "generation/run_failure.h"
 #include "generation/run_parameters.h"
-#include "generation/split_record.h"
 #include "generation/split_tables.h"
 #include "records/limits.h"
 
@@ -60,8 +60,9 @@ class Search {
   ProgressCounters progress;
   // Processor time of the last progress report.
   std::int64_t progressTick = 0;
-  // The text of the split record being written.
-  SplitRecordWriter recordWriter;
+  // The split records of every dimension: the children of the current
+  // parents, written to their files when the run ends.
+  RecordLevels records{kMaxRows};
   // Candidates since the clock was last read.
   int candidatesSinceClock = 0;
   // Set by the candidate test when the partial child can lead to no valid code.

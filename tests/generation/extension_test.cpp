@@ -72,7 +72,11 @@ class ExtensionSearch : public RunDirectoryTest {
     ASSERT_TRUE(search_->store.reset());
   }
 
-  void extendDimension(int a) { ::extendDimension(*search_, a, observer_); }
+  // The search keeps the records in memory; the files show them once saved.
+  void extendDimension(int a) {
+    ::extendDimension(*search_, a, observer_);
+    search_->records.save(search_->failure, dataDirectory());
+  }
   const std::string& dataDirectory() const { return search_->dataDirectory; }
 
   void writeData(const std::string& name, const std::string& text) {

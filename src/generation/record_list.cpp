@@ -1,0 +1,85 @@
+#include "generation/record_list.h"
+
+#include "generation/checked_files.h"
+#include "generation/run_failure.h"
+#include "generation/split_record.h"
+
+void SplitRecordList::clear(int q) {
+  q_ = q;
+  records_.clear();
+  counts_.clear();
+}
+
+void SplitRecordList::startRecord(int rows, std::int64_t number, int flag) {
+  records_.push_back(Record{number, rows, flag, counts_.size()});
+}
+
+bool SplitRecordList::read(std::FILE* file, int q) {
+  clear(q);
+  SplitRecordReader reader(file);
+  while (reader.next()) {
+    SplitRecordText text(reader.text());
+    SplitRecordHeader header;
+    if (!text.readHeader(q, header)) return false;
+    const std::size_t first = counts_.size();
+    if (!text.readCounts(header, [this](int, int, int x) { addCount(x); })) {
+      counts_.resize(first);
+      return false;
+    }
+    records_.push_back(Record{header.number, header.rows, header.flag, first});
+  }
+  return true;
+}
+
+bool SplitRecordList::write(std::FILE* file) const {
+  SplitRecordWriter text;
+  for (const Record& record : records_) {
+    text.startRecord(q_, record.rows, record.number, record.flag);
+    const std::size_t end = record.first + static_cast<std::size_t>(record.rows) * q_;
+    for (std::size_t i = record.first; i < end; ++i) text.addCount(counts_[i]);
+    if (!text.writeTo(file)) return false;
+  }
+  return true;
+}
+
+bool readRecordFile(RunFailure& failure, const std::string& path, int q, SplitRecordList& list) {
+  std::FILE* file = openFileChecked(failure, path, "r");
+  if (file == nullptr) return false;
+  const bool wellFormed = list.read(file, q);
+  bool ok = closeFileChecked(failure, file, path);
+  if (!wellFormed) {
+    failure.reportFileFailure(path, "holds a malformed record");
+    ok = false;
+  }
+  return ok;
+}
+
+bool writeRecordFile(RunFailure& failure, const std::string& path, const SplitRecordList& list) {
+  std::FILE* file = createFileChecked(failure, path);
+  if (file == nullptr) return false;
+  if (!list.write(file)) {
+    failure.reportFileFailure(path, "cannot be written");
+    closeFileChecked(failure, file, path);
+    return false;
+  }
+  return closeFileChecked(failure, file, path);
+}
+
+SplitRecordList& RecordLevels::restart(int m, int q) {
+  state_[static_cast<std::size_t>(m)] = State::unsaved;
+  SplitRecordList& list = lists_[static_cast<std::size_t>(m)];
+  list.clear(q);
+  return list;
+}
+
+bool RecordLevels::save(RunFailure& failure, const std::string& directory) {
+  bool ok = true;
+  for (std::size_t m = 0; m < lists_.size(); ++m) {
+    if (state_[m] != State::unsaved) continue;
+    const std::string suffix = std::to_string(m);
+    ok = writeRecordFile(failure, directory + "sol." + suffix, lists_[m]) &&
+         writeRecordFile(failure, directory + "real_sol." + suffix, lists_[m]) && ok;
+    state_[m] = State::saved;
+  }
+  return ok;
+}

@@ -1,0 +1,85 @@
+// The split records of one dimension held in memory: the children of the
+// current parent as the search writes them, or a record file read once.
+//
+// A run reads the children of a parent once as the list of parents and once
+// more for every one of those parents as the list of siblings, and rewrote
+// and copied the file for every parent. Kept here, the records are neither
+// formatted nor parsed during the search; the files `sol.<m>` and
+// `real_sol.<m>` are written once, at the end, with the text they would have
+// had (the children of the last parent of the dimension below).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class RunFailure;
+
+class SplitRecordList {
+ public:
+  struct Record {
+    std::int64_t number = 0;
+    int rows = 0;  // classes
+    int flag = 0;
+    std::size_t first = 0;  // its counts in the list's count store
+  };
+
+  // Empties the list for records of `q` values per class.
+  void clear(int q);
+  int q() const { return q_; }
+  std::size_t size() const { return records_.size(); }
+  const Record& operator[](std::size_t i) const { return records_[i]; }
+  // Entry [c][v] of `record`: its columns of class c that take value v.
+  int count(const Record& record, int c, int v) const {
+    return counts_[record.first + static_cast<std::size_t>(c) * q_ + v];
+  }
+
+  // Starts a record; its rows x q counts follow through addCount.
+  void startRecord(int rows, std::int64_t number, int flag);
+  void addCount(int count) { counts_.push_back(static_cast<std::uint16_t>(count)); }
+
+  // Reads every record of `file` (a record file of a run over q values):
+  // false, with the list holding the records before it, at the first
+  // malformed one.
+  bool read(std::FILE* file, int q);
+  // Writes the records in the text of a record file; false when a write failed.
+  bool write(std::FILE* file) const;
+
+ private:
+  int q_ = 0;
+  std::vector<Record> records_;
+  std::vector<std::uint16_t> counts_;
+};
+
+// The record lists of every dimension of a run. Level m holds the children
+// of the last parent of dimension m - 1 that was extended, or what was read
+// from the record files of dimension m.
+class RecordLevels {
+ public:
+  explicit RecordLevels(int dimensions)
+      : lists_(static_cast<std::size_t>(dimensions) + 1),
+        state_(static_cast<std::size_t>(dimensions) + 1, State::absent) {}
+
+  SplitRecordList& operator[](int m) { return lists_[static_cast<std::size_t>(m)]; }
+  // The search wrote or read level m: it stands for both record files.
+  bool present(int m) const { return state_[static_cast<std::size_t>(m)] != State::absent; }
+  // Level m afresh, for the children of a new parent; its files are behind.
+  SplitRecordList& restart(int m, int q);
+  // Level m now stands for its files, which hold the same records.
+  void markSaved(int m) { state_[static_cast<std::size_t>(m)] = State::saved; }
+  // Writes every level that is ahead of its files to `sol.<m>` and
+  // `real_sol.<m>` below `directory`; false when a file failed.
+  bool save(RunFailure& failure, const std::string& directory);
+
+ private:
+  enum class State { absent, saved, unsaved };
+  std::vector<SplitRecordList> lists_;
+  std::vector<State> state_;
+};
+
+// Reads the record file at `path` into `list`; a file that cannot be read,
+// or holds a malformed record, is reported and gives false.
+bool readRecordFile(RunFailure& failure, const std::string& path, int q, SplitRecordList& list);
+// Writes `list` into a new file at `path`; failures are reported.
+bool writeRecordFile(RunFailure& failure, const std::string& path, const SplitRecordList& list);

@@ -287,22 +287,40 @@ void CandidateTest::prepareInvariants() {
   coloursInUse_ = 1;
 }
 
-// The first key of a column class is its multiplicity, then its light-word
-// profile, packed into one number that orders like the pair.
+// The first key of a column class is its multiplicity, then the light-word
+// profile of `column`, one of its members, packed into one number that
+// orders like the pair. Proportional columns lie in the same words: any
+// member of a class has the class's counts.
+std::uint64_t CandidateTest::keyOf(int multiplicity, int column) const {
+  const std::uint32_t* counts = walker_.profile().count[column];
+  auto key = static_cast<std::uint64_t>(multiplicity);
+  for (int i = 0; i < kProfileWeights; ++i)
+    key = (key << kProfileCountBits) | (walkedProfile_ ? counts[i] : 0);
+  return key;
+}
+
+// The least-key test of newCoordinateHasLeastKey, read off the columns
+// before any class is built (most children fail it): the multiplicity of a
+// column is the number of columns with its projective key, counted, as the
+// classes count them, from the first nonzero column on.
+bool CandidateTest::newColumnMayHaveLeastKey(Search& search, int m, int q) {
+  const int length = search.state.currentLength;
+  const int first = childColumns_.childKeys(search.rows(), m, length, q, columnKey_);
+  const int count = length - first + 1;
+  childColumns_.countEqual(columnKey_, count, columnMultiplicity_);
+  // The new coordinate is the last column.
+  const std::uint64_t own = keyOf(columnMultiplicity_[count - 1], length);
+  for (int i = 0; i + 1 < count; ++i)
+    if (keyOf(columnMultiplicity_[i], first + i) < own) return false;
+  return true;
+}
+
 void CandidateTest::computeClassKeys(Search& search, int m, int q) {
   coloursInUse_ = 0;
   columnClasses(search.rows(), m, search.state.currentLength, q, childClasses_, columnInvariants_,
                 columnColours_);
-  const int classes = childClasses_.count;
-  // Proportional columns lie in the same words: any member of a class has
-  // the class's counts.
-  for (int c = 1; c <= classes; ++c) {
-    const std::uint32_t* counts = walker_.profile().count[childClasses_.member[c]];
-    std::uint64_t key = static_cast<std::uint64_t>(columnInvariants_.multiplicity[c]);
-    for (int i = 0; i < kProfileWeights; ++i)
-      key = (key << kProfileCountBits) | (walkedProfile_ ? counts[i] : 0);
-    classKey_[c] = key;
-  }
+  for (int c = 1; c <= childClasses_.count; ++c)
+    classKey_[c] = keyOf(columnInvariants_.multiplicity[c], childClasses_.member[c]);
 }
 
 // The parent test needs the new coordinate in the first colour cell, which
@@ -482,6 +500,10 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
 // the column the canonical form chooses, and the form must be new. The
 // cheapest tests go first.
 bool CandidateTest::isCanonicalChild(Search& search, int m, int q) {
+  if (!newColumnMayHaveLeastKey(search, m, q)) {
+    ++counts_.rejectedByKey;
+    return false;
+  }
   computeClassKeys(search, m, q);
   if (!newCoordinateHasLeastKey()) {
     ++counts_.rejectedByKey;
@@ -605,6 +627,7 @@ void CandidateTest::learnParentSymmetry(Search& search, int a) {
   symmetry_.forget();
   const int q = search.state.q;
   const int length = search.state.currentLength;
+  childColumns_.learnParent(search.rows(), a, length, q);
   if (a > kMaxSymmetryDimension || power(q, length - a) == UINT64_MAX) return;
   // The parent is labelled as a child would be; its automorphisms permute
   // the column classes.

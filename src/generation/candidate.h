@@ -7,6 +7,7 @@
 
 #include "canonical/labeller.h"
 #include "distance/distance_engine.h"
+#include "generation/child_columns.h"
 #include "generation/parent_symmetry.h"
 #include "invariants/column_invariants.h"
 #include "invariants/incidence.h"
@@ -90,6 +91,8 @@ class CandidateTest {
   bool isCanonicalChild(Search& search, int m, int q);
   bool readClassMap(const int* image, int rows, int q, bool semilinear, ColumnMap& map);
   std::uint64_t classKey(int c, int rows, int q) const;
+  std::uint64_t keyOf(int multiplicity, int column) const;
+  bool newColumnMayHaveLeastKey(Search& search, int m, int q);
   void computeClassKeys(Search& search, int m, int q);
   void colourByKeys(int q);
   bool newCoordinateHasLeastKey() const;
@@ -132,4 +135,9 @@ class CandidateTest {
   std::uint64_t classKey_[kMaxPositions] = {};
   int classRank_[kMaxPositions] = {};
   int classOrder_[kMaxPositions] = {};
+  // Scratch of the least-key test on columns: the projective key of every
+  // column from the first nonzero one, and how many columns share it.
+  ChildColumns childColumns_;
+  std::uint64_t columnKey_[kMaxPositions] = {};
+  int columnMultiplicity_[kMaxPositions] = {};
 };

@@ -5,20 +5,6 @@
 
 namespace {
 
-// The column scaled so that its first nonzero entry is 1, read as a number
-// in base q (7^19 still fits in 64 bits). Proportional columns, and only
-// they, share a key; the zero column has key 0.
-std::uint64_t projectiveKey(const std::int32_t (*G)[kMaxPositions], int k, int column, int q) {
-  int scale = 0;
-  std::uint64_t key = 0;
-  for (int row = 1; row <= k; ++row) {
-    const int x = G[row][column];
-    if (scale == 0 && x != 0) scale = fieldInv[x];
-    key = key * static_cast<std::uint64_t>(q) + static_cast<std::uint64_t>(fieldMul[scale][x]);
-  }
-  return key;
-}
-
 // Scratch: the key of each class opened so far.
 std::uint64_t classKey[kMaxPositions + kMaxRows];
 
@@ -70,6 +56,18 @@ void expandValues(int q, int classCount, ColumnInvariants& invariants) {
 
 }  // namespace
 
+std::uint64_t projectiveColumnKey(const std::int32_t (*G)[kMaxPositions], int k, int column,
+                                  int q) {
+  int scale = 0;
+  std::uint64_t key = 0;
+  for (int row = 1; row <= k; ++row) {
+    const int x = G[row][column];
+    if (scale == 0 && x != 0) scale = fieldInv[x];
+    key = key * static_cast<std::uint64_t>(q) + static_cast<std::uint64_t>(fieldMul[scale][x]);
+  }
+  return key;
+}
+
 void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
                    ClassRepresentatives& classes, ColumnInvariants& invariants,
                    IntMatrix& colours) {
@@ -77,9 +75,10 @@ void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
   invariants.designated = 0;
   const int redundancy = n - k;
   int column = 1;
-  while (column <= redundancy && projectiveKey(G, k, column, q) == 0) ++column;  // leading zeros
+  while (column <= redundancy && projectiveColumnKey(G, k, column, q) == 0)
+    ++column;  // leading zeros
   for (; column <= redundancy; ++column) {
-    const std::uint64_t key = projectiveKey(G, k, column, q);
+    const std::uint64_t key = projectiveColumnKey(G, k, column, q);
     const int cls = classOfKey(key, classes.count);
     if (cls != 0) {
       ++invariants.multiplicity[cls];

@@ -42,6 +42,11 @@ struct ClassRepresentatives {
   int member[kMaxPositions] = {};
 };
 
+// Column `column` of rows 1..k, scaled so that its first nonzero entry is 1,
+// read as a number in base q (7^19 still fits in 64 bits). Proportional
+// columns, and only they, share a key; the zero column has key 0.
+std::uint64_t projectiveColumnKey(const std::int32_t (*G)[kMaxPositions], int k, int column, int q);
+
 // Groups the columns of a code of k rows and length n, given as [A | I] with
 // the redundancy part in positions 1..n-k, into classes of proportional
 // columns; fills `classes`, the multiplicities and `invariants` (values,

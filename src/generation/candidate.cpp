@@ -254,7 +254,7 @@ const unsigned char* CandidateTest::acceptableWeights(const Search& search) {
 // The code record must hold the current code.
 int CandidateTest::passesDistanceAndWeights(Search& search) {
   const RunParameters& p = search.parameters;
-  const CodeWalk walk = walker_.walk(code_, acceptableWeights(search), search.state.d);
+  const CodeWalk walk = walker_.walkChild(code_, acceptableWeights(search), search.state.d);
   if (walk != CodeWalk::notWalked) {
     walkedProfile_ = walk == CodeWalk::walked;
     return walkedProfile_ ? 1 : 0;
@@ -628,11 +628,15 @@ void CandidateTest::learnParentSymmetry(Search& search, int a) {
   const int q = search.state.q;
   const int length = search.state.currentLength;
   childColumns_.learnParent(search.rows(), a, length, q);
+  walker_.forgetParent();
   if (a > kMaxSymmetryDimension || power(q, length - a) == UINT64_MAX) return;
   // The parent is labelled as a child would be; its automorphisms permute
   // the column classes.
   loadCode(search, a, kForcedChild);
-  walkedProfile_ = walker_.walk(code_, nullptr, search.state.d) == CodeWalk::walked;
+  // Its children's walks start from its counts.
+  const unsigned char* acceptable = acceptableWeights(search);
+  walkedProfile_ = walker_.walk(code_, acceptable, search.state.d) == CodeWalk::walked;
+  if (walkedProfile_) walker_.keepAsParent(code_, acceptable, search.state.d);
   computeClassKeys(search, a, q);
   colourByKeys(q);
   buildCodewordSet(search, a, q);

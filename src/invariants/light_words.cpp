@@ -51,15 +51,49 @@ CodeWalk CodeWalker::walk(const ByteMatrix& code, const unsigned char* acceptabl
   if (!isWalkable(code.q, code.dim, code.n)) return CodeWalk::notWalked;
   clearProfile(profile_, code.n);
   q_ = code.q;
-  const bool passed = code.q == 2 ? walkBinary(code, acceptable, firstWeight)
-                                  : walkBytes(code, acceptable, firstWeight);
+  const bool passed = code.q == 2 ? walkBinary(code, acceptable, firstWeight, 1)
+                                  : walkBytes(code, acceptable, firstWeight, 1);
+  return passed ? CodeWalk::walked : CodeWalk::refused;
+}
+
+void CodeWalker::keepAsParent(const ByteMatrix& code, const unsigned char* acceptable,
+                              int firstWeight) {
+  parentRows_ = code.dim;
+  parentColumns_ = code.n;
+  parentQ_ = code.q;
+  parentFirstWeight_ = firstWeight;
+  parentAcceptable_ = acceptable;
+  for (int c = 1; c <= code.n; ++c)
+    for (int i = 0; i < kProfileWeights; ++i) parentProfile_.count[c][i] = profile_.count[c][i];
+}
+
+// A parent walked without a table of acceptable weights has not been
+// checked against the child's.
+bool CodeWalker::isChildOfParent(const ByteMatrix& code, const unsigned char* acceptable,
+                                 int firstWeight) const {
+  return parentRows_ == code.dim - 1 && parentColumns_ == code.n - 1 && parentQ_ == code.q &&
+         parentFirstWeight_ == firstWeight &&
+         (acceptable == nullptr || parentAcceptable_ == acceptable);
+}
+
+CodeWalk CodeWalker::walkChild(const ByteMatrix& code, const unsigned char* acceptable,
+                               int firstWeight) {
+  if (!isWalkable(code.q, code.dim, code.n) || !isChildOfParent(code, acceptable, firstWeight))
+    return walk(code, acceptable, firstWeight);
+  for (int c = 1; c < code.n; ++c)
+    for (int i = 0; i < kProfileWeights; ++i) profile_.count[c][i] = parentProfile_.count[c][i];
+  for (int i = 0; i < kProfileWeights; ++i) profile_.count[code.n][i] = 0;
+  q_ = code.q;
+  const bool passed = code.q == 2 ? walkBinary(code, acceptable, firstWeight, code.dim)
+                                  : walkBytes(code, acceptable, firstWeight, code.dim);
   return passed ? CodeWalk::walked : CodeWalk::refused;
 }
 
 // Binary: one bit per column, the words visited in Gray-code order, so that
-// each differs from the one before by a single row.
+// each differs from the one before by a single row. From row f on, the words
+// are row j plus every combination of the rows before it, for j = f..m.
 bool CodeWalker::walkBinary(const ByteMatrix& code, const unsigned char* acceptable,
-                            int firstWeight) {
+                            int firstWeight, int fromRow) {
   const int m = code.dim;
   const int words = (code.n + kBitsPerWord - 1) / kBitsPerWord;
   for (int r = 1; r <= m; ++r) {
@@ -68,21 +102,26 @@ bool CodeWalker::walkBinary(const ByteMatrix& code, const unsigned char* accepta
     for (int c = 1; c <= code.n; ++c)
       if (code.a[r][c] != 0) bits[(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
   }
-  for (int w = 0; w < words; ++w) word_[w] = 0;
-  const std::uint64_t total = std::uint64_t{1} << m;
-  for (std::uint64_t i = 1; i < total; ++i) {
-    const std::uint64_t* row = multiple_[__builtin_ctzll(i) + 1][1];
+  const auto visit = [&]() {
     int weight = 0;
-    for (int w = 0; w < words; ++w) {
-      word_[w] ^= row[w];
-      weight += popCount64(word_[w]);
-    }
+    for (int w = 0; w < words; ++w) weight += popCount64(word_[w]);
     if (refuses(acceptable, weight)) return false;
     const int slot = weight - firstWeight;
-    if (slot < 0 || slot >= kProfileWeights) continue;
+    if (slot < 0 || slot >= kProfileWeights) return true;
     for (int w = 0; w < words; ++w)
       for (std::uint64_t bits = word_[w]; bits != 0; bits &= bits - 1)
         ++profile_.count[w * kBitsPerWord + __builtin_ctzll(bits) + 1][slot];
+    return true;
+  };
+  for (int j = fromRow; j <= m; ++j) {
+    for (int w = 0; w < words; ++w) word_[w] = multiple_[j][1][w];
+    if (!visit()) return false;
+    const std::uint64_t combinations = std::uint64_t{1} << (j - 1);
+    for (std::uint64_t i = 1; i < combinations; ++i) {
+      const std::uint64_t* row = multiple_[__builtin_ctzll(i) + 1][1];
+      for (int w = 0; w < words; ++w) word_[w] ^= row[w];
+      if (!visit()) return false;
+    }
   }
   return true;
 }
@@ -144,13 +183,13 @@ bool CodeWalker::visitBytes(const unsigned char* acceptable, int firstWeight) {
 // Other fields: for each row j, the words whose last nonzero coefficient is
 // a 1 on row j, the coefficients of the rows before it counted like an
 // odometer; a digit that moves from a to b adds (b - a) times its row.
-bool CodeWalker::walkBytes(const ByteMatrix& code, const unsigned char* acceptable,
-                           int firstWeight) {
+bool CodeWalker::walkBytes(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
+                           int fromRow) {
   loadMultiples(code);
   for (int i = 0; i < kProfileWeights; ++i)
     for (int l = 0; l < lanes_; ++l) byteCounts_[i][l] = 0;
   pendingWords_ = 0;
-  for (int j = 1; j <= code.dim; ++j) {
+  for (int j = fromRow; j <= code.dim; ++j) {
     for (int l = 0; l < lanes_; ++l) word_[l] = multiple_[j][1][l];
     for (int r = 1; r < j; ++r) digit_[r] = 0;
     const std::uint64_t count = power(q_, j - 1);

@@ -57,17 +57,40 @@ class CodeWalker {
   // The counts of the last walk that returned `walked`.
   const LightWordProfile& profile() const { return profile_; }
 
+  // Keeps the counts of the last walk, of `code`, which returned `walked`
+  // with the table `acceptable`, as those of the parent of the codes that
+  // walkChild is given next.
+  void keepAsParent(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
+  void forgetParent() { parentRows_ = -1; }
+  // The walk of a child of the kept parent: the same code with one more row
+  // (the last) and one more column (the last, zero in the other rows). Its
+  // words without the new row are the parent's, already accepted and
+  // counted, so only the others are visited. Any other code is walked whole.
+  CodeWalk walkChild(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
+
   static constexpr int kLanes = (kMaxPositions + 7) / 8;
 
  private:
-  bool walkBinary(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
-  bool walkBytes(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
+  // Visit the words whose last nonzero coefficient lies on rows fromRow..dim.
+  bool walkBinary(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
+                  int fromRow);
+  bool walkBytes(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
+                 int fromRow);
+  bool isChildOfParent(const ByteMatrix& code, const unsigned char* acceptable,
+                       int firstWeight) const;
   void loadMultiples(const ByteMatrix& code);
   void addMultiple(int row, int scalar);
   bool visitBytes(const unsigned char* acceptable, int firstWeight);
   void flushByteCounts();
 
   LightWordProfile profile_;
+  // The kept parent: its counts and what its walk was given.
+  LightWordProfile parentProfile_;
+  int parentRows_ = -1;
+  int parentColumns_ = 0;
+  int parentQ_ = 0;
+  int parentFirstWeight_ = 0;
+  const unsigned char* parentAcceptable_ = nullptr;
   int q_ = 0;
   int lanes_ = 0;
   int digit_[kMaxRows] = {};

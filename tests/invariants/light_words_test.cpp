@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -154,6 +155,38 @@ TEST_P(LightWords, FollowsTheColumnsUnderMonomialMaps) {
   const auto after = profileOf(walker_.profile(), c.columns);
   for (int col = 1; col <= c.columns; ++col)
     EXPECT_EQ(after[image[col - 1]], before[col]) << "column " << col;
+}
+
+// A child's walk from its parent's counts visits only the words with the
+// new row; verdict and counts must be those of a walk through every word,
+// with a table the child passes and with one it fails.
+TEST_P(LightWords, ChildWalkFromTheParentEqualsAWholeWalk) {
+  const ProfileCase c = GetParam();
+  if (c.m < 2) GTEST_SKIP() << "a parent needs a row";
+  std::mt19937 rng(77 * c.q + c.m + c.columns);
+  Matrix parent(c.q, c.m - 1, c.columns - 1);
+  auto whole = std::make_unique<CodeWalker>();
+  for (int trial = 0; trial < 5; ++trial) {
+    fillRandomly(g_, c, rng);
+    // The parent: the rows but the last, without the last column (the new
+    // coordinate, a unit column of the last row).
+    for (int r = 1; r < c.m; ++r)
+      for (int col = 1; col < c.columns; ++col) parent.code.a[r][col] = g_.code.a[r][col];
+    int least = 0;
+    countNaively(g_, c, least);
+    for (int required : {least, least + 1}) {
+      const auto acceptable = fromWeight(required, c.columns);
+      if (walker_.walk(parent.code, acceptable.data(), c.firstWeight) != CodeWalk::walked) continue;
+      walker_.keepAsParent(parent.code, acceptable.data(), c.firstWeight);
+      const CodeWalk expected = whole->walk(g_.code, acceptable.data(), c.firstWeight);
+      ASSERT_EQ(walker_.walkChild(g_.code, acceptable.data(), c.firstWeight), expected)
+          << "trial " << trial << " required " << required;
+      if (expected == CodeWalk::walked) {
+        EXPECT_EQ(profileOf(walker_.profile(), c.columns), profileOf(whole->profile(), c.columns))
+            << "trial " << trial;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryField, LightWords,

@@ -493,6 +493,7 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
     observer.acceptedCode(rows, search.state);
   }
   writeSplitRecord(search, accepted, m, type);
+  if (accepted == 1) keepMapsOfAccepted(search, m);
   return accepted;
 }
 
@@ -623,33 +624,86 @@ std::uint64_t CandidateTest::classKey(int c, int rows, int q) const {
   return key;
 }
 
-void CandidateTest::learnParentSymmetry(Search& search, int a) {
+namespace {
+
+// Rows 1..m of the current code, positions 1..length, hashed.
+std::uint64_t fingerprintOf(const std::int32_t (*rows)[kMaxPositions], int m, int length) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  for (int r = 1; r <= m; ++r)
+    for (int c = 1; c <= length; ++c)
+      hash = (hash ^ static_cast<std::uint64_t>(rows[r][c] + 1)) * 0x100000001B3ULL;
+  return hash;
+}
+
+bool searchesSymmetry(const Search& search, int a) {
+  return a <= kMaxSymmetryDimension &&
+         power(search.state.q, search.state.currentLength - a) != UINT64_MAX;
+}
+
+}  // namespace
+
+// The automorphisms of the last labelling as maps of the column classes;
+// those that are not such maps are left out.
+void CandidateTest::readClassMaps(int rows, int q, bool semilinear, std::vector<ColumnMap>& maps) {
+  maps.resize(static_cast<std::size_t>(labeller_.automorphismCount()));
+  int kept = 0;
+  for (int g = 0; g < labeller_.automorphismCount(); ++g)
+    if (readClassMap(labeller_.automorphism(g), rows, q, semilinear, maps[kept])) ++kept;
+  maps.resize(static_cast<std::size_t>(kept));
+}
+
+// An accepted child of dimension m < k, whose record was just written, will
+// be a parent: its labelling is the one it would get then (same rows, same
+// keys), so its maps are kept under its record's number.
+void CandidateTest::keepMapsOfAccepted(Search& search, int m) {
+  if (m >= search.state.k || !searchesSymmetry(search, m)) return;
+  KeptMaps& kept = keptMaps_[m].emplace_back();
+  kept.number = search.progress.recordCounter;
+  kept.fingerprint = fingerprintOf(search.rows(), m, search.state.currentLength);
+  const bool semilinear = search.state.q == 4 && search.parameters.linearEquivalence != 1;
+  readClassMaps(m, search.state.q, semilinear, kept.maps);
+}
+
+const std::vector<ColumnMap>* CandidateTest::mapsKeptFor(Search& search, int a,
+                                                         std::int64_t number) const {
+  const std::vector<KeptMaps>& list = keptMaps_[a];
+  const auto found = std::lower_bound(
+      list.begin(), list.end(), number,
+      [](const KeptMaps& kept, std::int64_t wanted) { return kept.number < wanted; });
+  if (found == list.end() || found->number != number ||
+      found->fingerprint != fingerprintOf(search.rows(), a, search.state.currentLength))
+    return nullptr;
+  return &found->maps;
+}
+
+void CandidateTest::learnParentSymmetry(Search& search, int a, std::int64_t number) {
   symmetry_.forget();
   const int q = search.state.q;
   const int length = search.state.currentLength;
   childColumns_.learnParent(search.rows(), a, length, q);
   walker_.forgetParent();
-  if (a > kMaxSymmetryDimension || power(q, length - a) == UINT64_MAX) return;
-  // The parent is labelled as a child would be; its automorphisms permute
-  // the column classes.
+  // The children of this parent are the next to be kept.
+  if (a + 1 <= kMaxRows) keptMaps_[a + 1].clear();
+  if (!searchesSymmetry(search, a)) return;
   loadCode(search, a, kForcedChild);
   // Its children's walks start from its counts.
   const unsigned char* acceptable = acceptableWeights(search);
   walkedProfile_ = walker_.walk(code_, acceptable, search.state.d) == CodeWalk::walked;
   if (walkedProfile_) walker_.keepAsParent(code_, acceptable, search.state.d);
-  computeClassKeys(search, a, q);
-  colourByKeys(q);
-  buildCodewordSet(search, a, q);
-  labeller_.label(incidenceMatrix_, coloursInUse_ ? columnColours_.a[0] : nullptr);
-  ++counts_.parentsLabelled;
 
-  columnMaps_.resize(static_cast<std::size_t>(labeller_.automorphismCount()));
-  // GF(4) classes are semilinear unless linear equivalence was asked for.
-  const bool semilinear = q == 4 && search.parameters.linearEquivalence != 1;
-  int kept = 0;
-  for (int g = 0; g < labeller_.automorphismCount(); ++g)
-    if (readClassMap(labeller_.automorphism(g), a, q, semilinear, columnMaps_[kept])) ++kept;
-  columnMaps_.resize(static_cast<std::size_t>(kept));
+  if (const std::vector<ColumnMap>* kept = mapsKeptFor(search, a, number)) {
+    columnMaps_ = *kept;
+  } else {
+    // Not accepted in this run (a search that starts at this dimension): it
+    // is labelled as a child would be.
+    computeClassKeys(search, a, q);
+    colourByKeys(q);
+    buildCodewordSet(search, a, q);
+    labeller_.label(incidenceMatrix_, coloursInUse_ ? columnColours_.a[0] : nullptr);
+    ++counts_.parentsLabelled;
+    // GF(4) classes are semilinear unless linear equivalence was asked for.
+    readClassMaps(a, q, q == 4 && search.parameters.linearEquivalence != 1, columnMaps_);
+  }
 
   const SplitTables& t = search.tables();
   runLengths_.clear();

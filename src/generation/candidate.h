@@ -74,8 +74,9 @@ class CandidateTest {
   void writeDimensionOneCodes(Search& search, RunObserver& observer);
 
   // Finds the automorphisms of the parent in rows 1..a (its split classes in
-  // the search's parent table), so that equivalent children are tested once.
-  void learnParentSymmetry(Search& search, int a);
+  // the search's parent table; `number` the number of its record), so that
+  // equivalent children are tested once.
+  void learnParentSymmetry(Search& search, int a, std::int64_t number);
 
   const CandidateCounts& counts() const { return counts_; }
   const LabellerCounts& labellerCounts() const { return labeller_.counts(); }
@@ -90,6 +91,9 @@ class CandidateTest {
   bool passesRestrictions(Search& search, int m, int type);
   bool isCanonicalChild(Search& search, int m, int q);
   bool readClassMap(const int* image, int rows, int q, bool semilinear, ColumnMap& map);
+  void readClassMaps(int rows, int q, bool semilinear, std::vector<ColumnMap>& maps);
+  void keepMapsOfAccepted(Search& search, int m);
+  const std::vector<ColumnMap>* mapsKeptFor(Search& search, int a, std::int64_t number) const;
   std::uint64_t classKey(int c, int rows, int q) const;
   std::uint64_t keyOf(int multiplicity, int column) const;
   bool newColumnMayHaveLeastKey(Search& search, int m, int q);
@@ -122,6 +126,16 @@ class CandidateTest {
   ParentSymmetry symmetry_;
   std::vector<int> runLengths_;
   std::vector<ColumnMap> columnMaps_;
+  // The class maps of the accepted children of the current parents, read
+  // from the labelling that accepted them, for when they are extended: a
+  // parent whose maps are kept is not labelled again. Per dimension, in the
+  // order of the record numbers; the rows' fingerprint guards the match.
+  struct KeptMaps {
+    std::int64_t number = 0;
+    std::uint64_t fingerprint = 0;
+    std::vector<ColumnMap> maps;
+  };
+  std::vector<KeptMaps> keptMaps_[kMaxRows + 1];
   // The first key of the column colouring, per column class: the key, its
   // rank among the keys (1 = least), and the order that sorts the classes.
   // Codes of small dimension: the distance check's walk counts the light

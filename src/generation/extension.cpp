@@ -140,7 +140,7 @@ bool siblingIsForced(const SplitTables& t, int rows, int q) {
   return true;
 }
 
-void prepareParent(Search& search, int a, int rows) {
+void prepareParent(Search& search, int a, int rows, std::int64_t number) {
   SplitTables& t = search.tables();
   ProgressCounters& progress = search.progress;
   t.parentRows = rows;
@@ -154,7 +154,7 @@ void prepareParent(Search& search, int a, int rows) {
       expandIntoRow(search, a, t.parentRows, [&t](int c, int i) { return t.parentTable[c][0][i]; });
   search.state.currentDimension = a;
   search.state.currentLength = a + positions;
-  search.candidates().learnParentSymmetry(search, a);
+  search.candidates().learnParentSymmetry(search, a, number);
 }
 
 // Every child of the current parent whose new row has, class by class, the
@@ -211,7 +211,7 @@ void extendDimension(Search& search, int a, RunObserver& observer) {
     if (parent.flag != kParentFlag || !observer.takesParent(a)) continue;
     for (int c = 0; c < parent.rows; ++c)
       for (int i = 0; i < q; ++i) t.parentTable[c][0][i] = parents->count(parent, c, i);
-    prepareParent(search, a, parent.rows);
+    prepareParent(search, a, parent.rows, parent.number);
     extendParent(search, a, siblings, observer);
     if (failure.failed()) break;
     extendDimension(search, a + 1, observer);

@@ -117,21 +117,14 @@ void writeSplitRecord(Search& search, int accepted, int m, int type) {
   const SplitTables& t = search.tables();
   ProgressCounters& progress = search.progress;
   ++progress.recordCounter;
-  int rows = 0;
-  if (type == kEnumeratedChild) {
-    for (int c = 0; c < t.parentRows; ++c)
-      for (int i = 0; i < q; ++i) rows += t.parentTable[c][0][i] > 0;
-  } else {
-    rows = t.siblingRows;
-  }
+  const int rows = type == kEnumeratedChild ? t.nonemptyCount : t.siblingRows;
   SplitRecordList& record = search.records[m];
   record.startRecord(rows, progress.recordCounter, accepted);
   if (type == kEnumeratedChild) {
-    for (int c = 0; c < t.parentRows; ++c)
-      for (int i = 0; i < q; ++i) {
-        if (t.parentTable[c][0][i] == 0) continue;
-        for (int v = 0; v < q; ++v) record.addCount(t.splitTable[c][v][i]);
-      }
+    for (int k = 0; k < t.nonemptyCount; ++k) {
+      const auto [c, i, size] = t.nonempty[k];
+      for (int v = 0; v < q; ++v) record.addCount(t.splitTable[c][v][i]);
+    }
   } else {
     for (int c = 0; c < t.siblingRows; ++c)
       for (int v = 0; v < q; ++v) record.addCount(t.siblingTable[c][v]);
@@ -180,18 +173,19 @@ CandidateTest::~CandidateTest() {
 int CandidateTest::buildNewRow(Search& search, int q) {
   const SplitTables& t = search.tables();
   const int redundancy = redundancyLength(search);
-  for (int p = 0; p <= redundancy; ++p) newRow_[p] = kUnwritten;
+  newRow_[0] = kUnwritten;
   int position = 0;
   int classTotal = 0;
-  for (int c = 0; c < t.parentRows; ++c) {
-    for (int i = 0; i < q; ++i) {
-      if (t.parentTable[c][0][i] == 0) continue;
-      classTotal += t.parentTable[c][0][i];
-      for (int v = 0; v < q; ++v)
-        for (int n = t.splitTable[c][v][i]; n > 0 && position < redundancy; --n)
-          newRow_[++position] = v;
+  for (int k = 0; k < t.nonemptyCount; ++k) {
+    const auto [c, i, size] = t.nonempty[k];
+    classTotal += size;
+    for (int v = 0; v < q; ++v) {
+      const int n = std::min(t.splitTable[c][v][i], redundancy - position);
+      std::fill_n(newRow_ + position + 1, n, v);
+      position += n;
     }
   }
+  std::fill_n(newRow_ + position + 1, redundancy - position, kUnwritten);
   if (position != classTotal) failCheck("tarvo", 1562, "tt!=tn");
   return position;
 }

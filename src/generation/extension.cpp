@@ -61,11 +61,15 @@ void evaluateChild(Enumeration& e, int c, int v) {
                                  kEnumeratedChild, e.observer);
 }
 
+// The candidate test acts on a complete child; a partial one only meets the
+// pre-check of brute generation, which may prune it.
 void cellComplete(Enumeration& e, int c, int v) {
-  evaluateChild(e, c, v);
-  if (e.search.pruned) {
-    e.search.pruned = false;
-    return;
+  if (isLastCell(e, c, v) || e.search.parameters.bruteMode == 1) {
+    evaluateChild(e, c, v);
+    if (e.search.pruned) {
+      e.search.pruned = false;
+      return;
+    }
   }
   nextCell(e, c, v);
 }
@@ -144,6 +148,11 @@ void prepareParent(Search& search, int a, int rows, std::int64_t number) {
   SplitTables& t = search.tables();
   ProgressCounters& progress = search.progress;
   t.parentRows = rows;
+  t.nonemptyCount = 0;
+  for (int c = 0; c < rows; ++c)
+    for (int i = 0; i < search.state.q; ++i)
+      if (t.parentTable[c][0][i] > 0)
+        t.nonempty[t.nonemptyCount++] = {c, i, t.parentTable[c][0][i]};
   progress.recordCounter = 0;
   --progress.representatives[a];
   progress.written[a + 1] = 0;

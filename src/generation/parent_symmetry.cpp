@@ -233,10 +233,34 @@ ParentSymmetry::Row ParentSymmetry::encode(const std::int32_t* values) const {
   return row;
 }
 
+namespace {
+
+// Base-q digits with q a constant, so that the division is a multiplication.
+template <int Q>
+void decodeDigits(std::uint64_t row, int count, std::int32_t* values) {
+  for (int p = 1; p <= count; ++p) {
+    values[p] = static_cast<std::int32_t>(row % Q);
+    row /= Q;
+  }
+}
+
+}  // namespace
+
 void ParentSymmetry::decode(Row row, std::int32_t* values) const {
-  for (int p = 1; p <= redundancy_; ++p) {
-    values[p] = static_cast<std::int32_t>(row % static_cast<Row>(q_));
-    row /= static_cast<Row>(q_);
+  switch (q_) {
+    case 3:
+      return decodeDigits<3>(row, redundancy_, values);
+    case 4:
+      return decodeDigits<4>(row, redundancy_, values);
+    case 5:
+      return decodeDigits<5>(row, redundancy_, values);
+    case 7:
+      return decodeDigits<7>(row, redundancy_, values);
+    default:
+      for (int p = 1; p <= redundancy_; ++p) {
+        values[p] = static_cast<std::int32_t>(row % static_cast<Row>(q_));
+        row /= static_cast<Row>(q_);
+      }
   }
 }
 
@@ -258,10 +282,17 @@ ParentSymmetry::Row ParentSymmetry::normalised(Row row) const {
   return normalisedValues(values);
 }
 
+// Runs are short: insertion sort.
 ParentSymmetry::Row ParentSymmetry::normalisedValues(std::int32_t* values) const {
   int first = 1;
   for (int run : runLengths_) {
-    if (run > 1) std::sort(values + first, values + first + run);
+    std::int32_t* v = values + first;
+    for (int i = 1; i < run; ++i) {
+      const std::int32_t x = v[i];
+      int j = i;
+      for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+      v[j] = x;
+    }
     first += run;
   }
   return encode(values);
@@ -349,7 +380,13 @@ void ParentSymmetry::trace(Row start, int orbit) {
 
 OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
   traceBudget_ += kTraceBudgetPerRow;
-  const Row start = normalised(encode(row));
+  Row start;
+  if (q_ == 2) {
+    start = normalised(encode(row));
+  } else {
+    std::copy_n(row + 1, redundancy_, scratch_.data() + 1);
+    start = normalisedValues(scratch_.data());
+  }
   int orbit = find(start);
   if (orbit < 0) {
     orbit = static_cast<int>(status_.size());

@@ -214,9 +214,19 @@ int CandidateTest::checkDistanceOf(const ByteMatrix& code) {
 
 // ---- restrictions -------------------------------------------------------------
 
-// The code record must hold the current code.
+namespace {
+// From this dual distance on, the dual code itself is built.
+constexpr int kDualDistanceByCode = 4;
+
+// The dual distance that a subcode of dimension m must keep.
+int dualDistanceRequired(const Search& search, int m) {
+  return m - search.state.k + search.state.dualDistance;
+}
+}  // namespace
+
+// From kDualDistanceByCode on, the code record must hold the current code.
 int CandidateTest::passesDualDistance(Search& search, int m) {
-  const int required = m - search.state.k + search.state.dualDistance;
+  const int required = dualDistanceRequired(search, m);
   if (required <= 1) return 1;
   // A zero column puts a word of weight 1 into the dual code, whatever the
   // required distance above 1.
@@ -236,23 +246,35 @@ bool testsOnlyDistance(const RunParameters& p) { return p.dw < 2 || p.selfOrthog
 }  // namespace
 
 const unsigned char* CandidateTest::acceptableWeights(const Search& search) {
-  if (acceptableFor_ == code_.d) return acceptableWeight_;
+  const int d = search.state.d;
+  if (acceptableFor_ == d) return acceptableWeight_;
   const RunParameters& p = search.parameters;
   for (int w = 0; w < kMaxPositions; ++w)
-    acceptableWeight_[w] = testsOnlyDistance(p) ? w >= code_.d : p.allowedWeight[w] == 1;
+    acceptableWeight_[w] = testsOnlyDistance(p) ? w >= d : p.allowedWeight[w] == 1;
   acceptableWeight_[0] = 0;  // a combination of independent rows is never 0
-  acceptableFor_ = code_.d;
+  acceptableFor_ = d;
   return acceptableWeight_;
+}
+
+// Small codes: one walk through the words that involve the new row, read
+// from the generator rows, or from the code record when the new row has
+// not reached every column (the record shows those columns as zero).
+CodeWalk CandidateTest::walkNewWords(Search& search, int m, int type) {
+  const int length = search.state.currentLength;
+  const auto rows = search.rows();
+  const unsigned char* acceptable = acceptableWeights(search);
+  bool complete = true;
+  for (int c = 1; c <= length - m && type == kEnumeratedChild; ++c)
+    complete = complete && rows[m][c] >= 0;
+  if (complete)
+    return walker_.walkChild(rows, m, length, search.state.q, acceptable, search.state.d);
+  loadCode(search, m, type);
+  return walker_.walkChild(code_, acceptable, search.state.d);
 }
 
 // The code record must hold the current code.
 int CandidateTest::passesDistanceAndWeights(Search& search) {
   const RunParameters& p = search.parameters;
-  const CodeWalk walk = walker_.walkChild(code_, acceptableWeights(search), search.state.d);
-  if (walk != CodeWalk::notWalked) {
-    walkedProfile_ = walk == CodeWalk::walked;
-    return walkedProfile_ ? 1 : 0;
-  }
   if (testsOnlyDistance(p)) return checkDistanceOf(code_);
   weightDistribution(distanceEngine_, code_);
   for (int w = 1; w <= search.state.currentLength; ++w)
@@ -260,11 +282,20 @@ int CandidateTest::passesDistanceAndWeights(Search& search) {
   return 1;
 }
 
+// The code record is filled only for the tests that read it: the distance
+// of the dual code, and the distance or weights of a code too large to walk.
 bool CandidateTest::passesRestrictions(Search& search, int m, int type) {
   walkedProfile_ = false;
   if (search.parameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(search, m)) return false;
-  loadCode(search, m, type);  // once, for both tests below
+  const bool dualNeedsCode = dualDistanceRequired(search, m) >= kDualDistanceByCode;
+  if (dualNeedsCode) loadCode(search, m, type);
   if (!passesDualDistance(search, m)) return false;
+  const CodeWalk walk = walkNewWords(search, m, type);
+  if (walk != CodeWalk::notWalked) {
+    walkedProfile_ = walk == CodeWalk::walked;
+    return walkedProfile_;
+  }
+  if (!dualNeedsCode) loadCode(search, m, type);
   return passesDistanceAndWeights(search) == 1;
 }
 

@@ -86,6 +86,7 @@ class CandidateTest {
   void loadCode(Search& search, int m, int type);
   int checkDistanceOf(const ByteMatrix& code);
   int passesDualDistance(Search& search, int m);
+  CodeWalk walkNewWords(Search& search, int m, int type);
   int passesDistanceAndWeights(Search& search);
   const unsigned char* acceptableWeights(const Search& search);
   bool passesRestrictions(Search& search, int m, int type);

@@ -46,14 +46,52 @@ bool isWalkable(int q, int m, int n) {
          projectiveWords(q, m) <= kProfileWordLimit;
 }
 
+template <typename Entry>
+void CodeWalker::loadRows(int first, int last, int n, Entry entry) {
+  if (q_ == 2) {
+    const int words = (n + kBitsPerWord - 1) / kBitsPerWord;
+    for (int r = first; r <= last; ++r) {
+      std::uint64_t* bits = multiple_[r][1];
+      for (int w = 0; w < words; ++w) bits[w] = 0;
+      for (int c = 1; c <= n; ++c)
+        if (entry(r, c) != 0) bits[(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
+    }
+    return;
+  }
+  // Every multiple s * row r, one coordinate per byte: byte i of lane l
+  // holds column 8l + i + 1.
+  lanes_ = (n + kBytesPerLane - 1) / kBytesPerLane;
+  for (int r = first; r <= last; ++r) {
+    for (int s = 0; s < q_; ++s) {
+      std::uint64_t* lane = multiple_[r][s];
+      for (int l = 0; l < lanes_; ++l) lane[l] = 0;
+      for (int c = 1; c <= n; ++c) {
+        const auto value = static_cast<std::uint64_t>(fieldMul[s][entry(r, c)]);
+        lane[(c - 1) / kBytesPerLane] |= value << (8 * ((c - 1) % kBytesPerLane));
+      }
+    }
+  }
+}
+
+template <typename Entry>
+CodeWalk CodeWalker::walkWhole(int m, int n, int q, const unsigned char* acceptable,
+                               int firstWeight, Entry entry) {
+  loadedRows_ = 0;
+  wholeRows_ = 0;
+  if (!isWalkable(q, m, n)) return CodeWalk::notWalked;
+  clearProfile(profile_, n);
+  q_ = q;
+  loadRows(1, m, n, entry);
+  wholeRows_ = m;
+  const bool passed = q == 2 ? walkBinary(m, n, acceptable, firstWeight, 1)
+                             : walkBytes(m, acceptable, firstWeight, 1);
+  return passed ? CodeWalk::walked : CodeWalk::refused;
+}
+
 CodeWalk CodeWalker::walk(const ByteMatrix& code, const unsigned char* acceptable,
                           int firstWeight) {
-  if (!isWalkable(code.q, code.dim, code.n)) return CodeWalk::notWalked;
-  clearProfile(profile_, code.n);
-  q_ = code.q;
-  const bool passed = code.q == 2 ? walkBinary(code, acceptable, firstWeight, 1)
-                                  : walkBytes(code, acceptable, firstWeight, 1);
-  return passed ? CodeWalk::walked : CodeWalk::refused;
+  return walkWhole(code.dim, code.n, code.q, acceptable, firstWeight,
+                   [&code](int r, int c) { return static_cast<int>(code.a[r][c]); });
 }
 
 void CodeWalker::keepAsParent(const ByteMatrix& code, const unsigned char* acceptable,
@@ -63,45 +101,64 @@ void CodeWalker::keepAsParent(const ByteMatrix& code, const unsigned char* accep
   parentQ_ = code.q;
   parentFirstWeight_ = firstWeight;
   parentAcceptable_ = acceptable;
+  loadedRows_ = wholeRows_ == code.dim ? code.dim : 0;
   for (int c = 1; c <= code.n; ++c)
     for (int i = 0; i < kProfileWeights; ++i) parentProfile_.count[c][i] = profile_.count[c][i];
 }
 
 // A parent walked without a table of acceptable weights has not been
 // checked against the child's.
-bool CodeWalker::isChildOfParent(const ByteMatrix& code, const unsigned char* acceptable,
+bool CodeWalker::isChildOfParent(int m, int n, int q, const unsigned char* acceptable,
                                  int firstWeight) const {
-  return parentRows_ == code.dim - 1 && parentColumns_ == code.n - 1 && parentQ_ == code.q &&
+  return parentRows_ == m - 1 && parentColumns_ == n - 1 && parentQ_ == q &&
          parentFirstWeight_ == firstWeight &&
          (acceptable == nullptr || parentAcceptable_ == acceptable);
 }
 
+template <typename Entry>
+CodeWalk CodeWalker::walkFromParent(int m, int n, int q, const unsigned char* acceptable,
+                                    int firstWeight, Entry entry) {
+  if (!isWalkable(q, m, n) || !isChildOfParent(m, n, q, acceptable, firstWeight))
+    return walkWhole(m, n, q, acceptable, firstWeight, entry);
+  q_ = q;
+  if (loadedRows_ != m - 1) {
+    loadRows(1, m, n, entry);
+  } else {
+    // The parent's rows are loaded; the new column, zero in them, may open
+    // a new machine word.
+    loadRows(m, m, n, entry);
+    const int bitsPerWord = q == 2 ? kBitsPerWord : kBytesPerLane;
+    if ((n - 1) % bitsPerWord == 0)
+      for (int r = 1; r < m; ++r)
+        for (int s = 0; s < q; ++s) multiple_[r][s][(n - 1) / bitsPerWord] = 0;
+  }
+  loadedRows_ = m - 1;
+  for (int c = 1; c < n; ++c)
+    for (int i = 0; i < kProfileWeights; ++i) profile_.count[c][i] = parentProfile_.count[c][i];
+  for (int i = 0; i < kProfileWeights; ++i) profile_.count[n][i] = 0;
+  const bool passed = q == 2 ? walkBinary(m, n, acceptable, firstWeight, m)
+                             : walkBytes(m, acceptable, firstWeight, m);
+  return passed ? CodeWalk::walked : CodeWalk::refused;
+}
+
 CodeWalk CodeWalker::walkChild(const ByteMatrix& code, const unsigned char* acceptable,
                                int firstWeight) {
-  if (!isWalkable(code.q, code.dim, code.n) || !isChildOfParent(code, acceptable, firstWeight))
-    return walk(code, acceptable, firstWeight);
-  for (int c = 1; c < code.n; ++c)
-    for (int i = 0; i < kProfileWeights; ++i) profile_.count[c][i] = parentProfile_.count[c][i];
-  for (int i = 0; i < kProfileWeights; ++i) profile_.count[code.n][i] = 0;
-  q_ = code.q;
-  const bool passed = code.q == 2 ? walkBinary(code, acceptable, firstWeight, code.dim)
-                                  : walkBytes(code, acceptable, firstWeight, code.dim);
-  return passed ? CodeWalk::walked : CodeWalk::refused;
+  return walkFromParent(code.dim, code.n, code.q, acceptable, firstWeight,
+                        [&code](int r, int c) { return static_cast<int>(code.a[r][c]); });
+}
+
+CodeWalk CodeWalker::walkChild(const std::int32_t (*rows)[kMaxPositions], int m, int n, int q,
+                               const unsigned char* acceptable, int firstWeight) {
+  return walkFromParent(m, n, q, acceptable, firstWeight,
+                        [rows](int r, int c) { return static_cast<int>(rows[r][c]); });
 }
 
 // Binary: one bit per column, the words visited in Gray-code order, so that
 // each differs from the one before by a single row. From row f on, the words
 // are row j plus every combination of the rows before it, for j = f..m.
-bool CodeWalker::walkBinary(const ByteMatrix& code, const unsigned char* acceptable,
-                            int firstWeight, int fromRow) {
-  const int m = code.dim;
-  const int words = (code.n + kBitsPerWord - 1) / kBitsPerWord;
-  for (int r = 1; r <= m; ++r) {
-    std::uint64_t* bits = multiple_[r][1];
-    for (int w = 0; w < words; ++w) bits[w] = 0;
-    for (int c = 1; c <= code.n; ++c)
-      if (code.a[r][c] != 0) bits[(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
-  }
+bool CodeWalker::walkBinary(int m, int n, const unsigned char* acceptable, int firstWeight,
+                            int fromRow) {
+  const int words = (n + kBitsPerWord - 1) / kBitsPerWord;
   const auto visit = [&]() {
     int weight = 0;
     for (int w = 0; w < words; ++w) weight += popCount64(word_[w]);
@@ -124,22 +181,6 @@ bool CodeWalker::walkBinary(const ByteMatrix& code, const unsigned char* accepta
     }
   }
   return true;
-}
-
-// Every multiple s * row r, one coordinate per byte: byte i of lane l holds
-// column 8l + i + 1.
-void CodeWalker::loadMultiples(const ByteMatrix& code) {
-  lanes_ = (code.n + kBytesPerLane - 1) / kBytesPerLane;
-  for (int r = 1; r <= code.dim; ++r) {
-    for (int s = 0; s < q_; ++s) {
-      std::uint64_t* lane = multiple_[r][s];
-      for (int l = 0; l < lanes_; ++l) lane[l] = 0;
-      for (int c = 1; c <= code.n; ++c) {
-        const auto entry = static_cast<std::uint64_t>(fieldMul[s][code.a[r][c]]);
-        lane[(c - 1) / kBytesPerLane] |= entry << (8 * ((c - 1) % kBytesPerLane));
-      }
-    }
-  }
 }
 
 // Adds s times row r to the word: exclusive or for GF(4), whose addition it
@@ -183,13 +224,11 @@ bool CodeWalker::visitBytes(const unsigned char* acceptable, int firstWeight) {
 // Other fields: for each row j, the words whose last nonzero coefficient is
 // a 1 on row j, the coefficients of the rows before it counted like an
 // odometer; a digit that moves from a to b adds (b - a) times its row.
-bool CodeWalker::walkBytes(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
-                           int fromRow) {
-  loadMultiples(code);
+bool CodeWalker::walkBytes(int m, const unsigned char* acceptable, int firstWeight, int fromRow) {
   for (int i = 0; i < kProfileWeights; ++i)
     for (int l = 0; l < lanes_; ++l) byteCounts_[i][l] = 0;
   pendingWords_ = 0;
-  for (int j = fromRow; j <= code.dim; ++j) {
+  for (int j = fromRow; j <= m; ++j) {
     for (int l = 0; l < lanes_; ++l) word_[l] = multiple_[j][1][l];
     for (int r = 1; r < j; ++r) digit_[r] = 0;
     const std::uint64_t count = power(q_, j - 1);

@@ -65,20 +65,32 @@ class CodeWalker {
   // The walk of a child of the kept parent: the same code with one more row
   // (the last) and one more column (the last, zero in the other rows). Its
   // words without the new row are the parent's, already accepted and
-  // counted, so only the others are visited. Any other code is walked whole.
+  // counted, so only the others are visited, and only the new row is read.
+  // Any other code is walked whole.
   CodeWalk walkChild(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
+  // The same for the code of generator rows 1..m, positions 1..n of `rows`
+  // over GF(q).
+  CodeWalk walkChild(const std::int32_t (*rows)[kMaxPositions], int m, int n, int q,
+                     const unsigned char* acceptable, int firstWeight);
 
   static constexpr int kLanes = (kMaxPositions + 7) / 8;
 
  private:
-  // Visit the words whose last nonzero coefficient lies on rows fromRow..dim.
-  bool walkBinary(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
-                  int fromRow);
-  bool walkBytes(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight,
-                 int fromRow);
-  bool isChildOfParent(const ByteMatrix& code, const unsigned char* acceptable,
-                       int firstWeight) const;
-  void loadMultiples(const ByteMatrix& code);
+  // Packs rows first..last of a code of n columns over GF(q_), entry(r, c)
+  // its entries.
+  template <typename Entry>
+  void loadRows(int first, int last, int n, Entry entry);
+  template <typename Entry>
+  CodeWalk walkWhole(int m, int n, int q, const unsigned char* acceptable, int firstWeight,
+                     Entry entry);
+  template <typename Entry>
+  CodeWalk walkFromParent(int m, int n, int q, const unsigned char* acceptable, int firstWeight,
+                          Entry entry);
+  // Visit the words of the loaded rows 1..m (n columns) whose last nonzero
+  // coefficient lies on rows fromRow..m.
+  bool walkBinary(int m, int n, const unsigned char* acceptable, int firstWeight, int fromRow);
+  bool walkBytes(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
+  bool isChildOfParent(int m, int n, int q, const unsigned char* acceptable, int firstWeight) const;
   void addMultiple(int row, int scalar);
   bool visitBytes(const unsigned char* acceptable, int firstWeight);
   void flushByteCounts();
@@ -91,6 +103,10 @@ class CodeWalker {
   int parentQ_ = 0;
   int parentFirstWeight_ = 0;
   const unsigned char* parentAcceptable_ = nullptr;
+  // The packed rows hold rows 1..wholeRows_ of the last code walked whole,
+  // and rows 1..loadedRows_ of the kept parent (0: not loaded).
+  int wholeRows_ = 0;
+  int loadedRows_ = 0;
   int q_ = 0;
   int lanes_ = 0;
   int digit_[kMaxRows] = {};

@@ -165,22 +165,37 @@ TEST_P(LightWords, ChildWalkFromTheParentEqualsAWholeWalk) {
   if (c.m < 2) GTEST_SKIP() << "a parent needs a row";
   std::mt19937 rng(77 * c.q + c.m + c.columns);
   Matrix parent(c.q, c.m - 1, c.columns - 1);
+  Matrix other(c.q, c.m, c.columns);
   auto whole = std::make_unique<CodeWalker>();
   for (int trial = 0; trial < 5; ++trial) {
     fillRandomly(g_, c, rng);
+    // Nonzero everywhere, the new column of the child included.
+    for (int r = 1; r <= c.m; ++r)
+      for (int col = 1; col <= c.columns; ++col) other.code.a[r][col] = 1;
     // The parent: the rows but the last, without the last column (the new
     // coordinate, a unit column of the last row).
     for (int r = 1; r < c.m; ++r)
       for (int col = 1; col < c.columns; ++col) parent.code.a[r][col] = g_.code.a[r][col];
     int least = 0;
     countNaively(g_, c, least);
+    // The child also as generator rows, the form the search holds it in.
+    auto rows = std::make_unique<std::int32_t[][kMaxPositions]>(kMaxRows);
+    for (int r = 1; r <= c.m; ++r)
+      for (int col = 1; col <= c.columns; ++col) rows[r][col] = g_.code.a[r][col];
     for (int required : {least, least + 1}) {
       const auto acceptable = fromWeight(required, c.columns);
+      // Words of a longer code walked before stay in the walker's rows.
+      if (trial % 2 == 0) walker_.walk(other.code, nullptr, c.firstWeight);
       if (walker_.walk(parent.code, acceptable.data(), c.firstWeight) != CodeWalk::walked) continue;
       walker_.keepAsParent(parent.code, acceptable.data(), c.firstWeight);
+      // Another code walked whole in between leaves its own rows in the walker.
+      if (trial % 2 == 1) walker_.walk(other.code, nullptr, c.firstWeight);
       const CodeWalk expected = whole->walk(g_.code, acceptable.data(), c.firstWeight);
-      ASSERT_EQ(walker_.walkChild(g_.code, acceptable.data(), c.firstWeight), expected)
-          << "trial " << trial << " required " << required;
+      const CodeWalk got = required == least
+                               ? walker_.walkChild(g_.code, acceptable.data(), c.firstWeight)
+                               : walker_.walkChild(rows.get(), c.m, c.columns, c.q,
+                                                   acceptable.data(), c.firstWeight);
+      ASSERT_EQ(got, expected) << "trial " << trial << " required " << required;
       if (expected == CodeWalk::walked) {
         EXPECT_EQ(profileOf(walker_.profile(), c.columns), profileOf(whole->profile(), c.columns))
             << "trial " << trial;
@@ -191,11 +206,11 @@ TEST_P(LightWords, ChildWalkFromTheParentEqualsAWholeWalk) {
 
 INSTANTIATE_TEST_SUITE_P(EveryField, LightWords,
                          testing::Values(ProfileCase{2, 1, 5, 1}, ProfileCase{2, 4, 9, 3},
-                                         ProfileCase{2, 7, 70, 30}, ProfileCase{2, 10, 16, 4},
-                                         ProfileCase{3, 3, 8, 4}, ProfileCase{3, 5, 12, 6},
-                                         ProfileCase{4, 3, 7, 4}, ProfileCase{4, 4, 10, 6},
-                                         ProfileCase{5, 3, 8, 5}, ProfileCase{7, 2, 6, 4},
-                                         ProfileCase{7, 4, 9, 6}),
+                                         ProfileCase{2, 7, 70, 30}, ProfileCase{2, 5, 65, 20},
+                                         ProfileCase{2, 10, 16, 4}, ProfileCase{3, 3, 8, 4},
+                                         ProfileCase{3, 5, 12, 6}, ProfileCase{4, 3, 7, 4},
+                                         ProfileCase{4, 4, 10, 6}, ProfileCase{5, 3, 8, 5},
+                                         ProfileCase{7, 2, 6, 4}, ProfileCase{7, 4, 9, 6}),
                          [](const testing::TestParamInfo<ProfileCase>& named) {
                            const ProfileCase& c = named.param;
                            return "q" + std::to_string(c.q) + "m" + std::to_string(c.m) + "n" +

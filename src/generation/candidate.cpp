@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kUnwritten = -3;
 // Below q^m < kFewWordsFactor * q every codeword is enumerated for the
 // codeword set; above it only the light ones.
 constexpr std::uint64_t kFewWordsFactor = 1000;
@@ -169,26 +168,6 @@ CandidateTest::~CandidateTest() {
 }
 
 // ---- the child's rows -------------------------------------------------------
-
-int CandidateTest::buildNewRow(Search& search, int q) {
-  const SplitTables& t = search.tables();
-  const int redundancy = redundancyLength(search);
-  newRow_[0] = kUnwritten;
-  int position = 0;
-  int classTotal = 0;
-  for (int k = 0; k < t.nonemptyCount; ++k) {
-    const auto [c, i, size] = t.nonempty[k];
-    classTotal += size;
-    for (int v = 0; v < q; ++v) {
-      const int n = std::min(t.splitTable[c][v][i], redundancy - position);
-      std::fill_n(newRow_ + position + 1, n, v);
-      position += n;
-    }
-  }
-  std::fill_n(newRow_ + position + 1, redundancy - position, kUnwritten);
-  if (position != classTotal) failCheck("tarvo", 1562, "tt!=tn");
-  return position;
-}
 
 // Loads the current code (m rows of the current length) into the code
 // record. Columns the new row has not reached yet are cleared.
@@ -475,21 +454,17 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
   const auto rows = search.rows();
   if (type == kEnumeratedChild) {
     if (classIndex != lastClassIndex || valueIndex != q - 1) return 0;
-    if (buildNewRow(search, q) != placedColumns) failCheck("tarvo", 1888, "PUTN1!=nn");
+    // The enumeration has written the new row into generator row m.
     const int redundancy = redundancyLength(search);
     search.state.currentDimension = m;
     search.state.currentLength = redundancy + m;
-    for (int p = 0; p <= redundancy; ++p) {
-      rows[m][p] = newRow_[p];
-      rows[0][p] = 0;
-    }
     if (placedColumns != redundancy) return 0;
   }
   OrbitStatus* orbit = nullptr;
   if (symmetry_.tracking()) {
     // A forced child's row is the sibling's, one column per class, in the
     // order of the parent's runs (each of a single column then).
-    orbit = &symmetry_.statusOf(type == kEnumeratedChild ? newRow_ : rows[m]);
+    orbit = &symmetry_.statusOf(rows[m]);
     if (*orbit != OrbitStatus::unknown) {
       ++counts_.skippedBySymmetry;
       if (*orbit == OrbitStatus::decided) writeSplitRecord(search, 0, m, type);

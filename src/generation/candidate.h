@@ -82,7 +82,6 @@ class CandidateTest {
   const LabellerCounts& labellerCounts() const { return labeller_.counts(); }
 
  private:
-  int buildNewRow(Search& search, int q);
   void loadCode(Search& search, int m, int type);
   int checkDistanceOf(const ByteMatrix& code);
   int passesDualDistance(Search& search, int m);
@@ -109,7 +108,6 @@ class CandidateTest {
   bool passesParentTest();
   bool isNewCanonicalForm(Search& search);
 
-  std::int32_t newRow_[kMaxPositions] = {};
   ByteMatrix code_;
   ByteMatrix dual_;
   DistanceEngine distanceEngine_;

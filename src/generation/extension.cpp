@@ -41,6 +41,8 @@ struct Enumeration {
   int limit;
   int placed;
   RunObserver& observer;
+  // The child's new row, written as the amounts are chosen.
+  std::int32_t* newRow;
 };
 
 void enterCell(Enumeration& e, int c, int v);
@@ -74,6 +76,15 @@ void cellComplete(Enumeration& e, int c, int v) {
   nextCell(e, c, v);
 }
 
+// x columns of parent class (c, i) take the new value v: the next x
+// positions of the class after those given smaller values.
+void place(Enumeration& e, int c, int v, int i, int x) {
+  e.t.splitTable[c][v][i] = x;
+  e.placed += x;
+  const int first = e.t.classStart[c][i] + e.t.parentTable[c][0][i] - e.t.parentTable[c][v][i];
+  for (int p = first + 1; p <= first + x; ++p) e.newRow[p] = v;
+}
+
 // Distributes `rest` new-value-v columns over the old values i, i+1, ...:
 // largest amounts first, never more than a position's bound, never leaving
 // more than the later positions can take.
@@ -86,8 +97,7 @@ void distribute(Enumeration& e, int c, int v, int i, int rest) {
       if (v == e.q - 1) failCheckWithMessage("Error 3", "tarvo", 2177, "true");
       failCheckWithMessage("Error 1", "tarvo", 2144, "true");
     }
-    splitTable[c][v][i] = rest;
-    e.placed += rest;
+    place(e, c, v, i, rest);
     cellComplete(e, c, v);
     e.placed -= rest;
     splitTable[c][v][i] = 0;
@@ -95,8 +105,7 @@ void distribute(Enumeration& e, int c, int v, int i, int rest) {
   }
   for (int x = std::min(rest, upperBound[c][v][i]); x >= 0; --x) {
     if (rest - x > e.t.suffixBound[c][v][i]) break;  // smaller x leave even more
-    splitTable[c][v][i] = x;
-    e.placed += x;
+    place(e, c, v, i, x);
     distribute(e, c, v, i + 1, rest - x);
     e.placed -= x;
   }
@@ -149,10 +158,15 @@ void prepareParent(Search& search, int a, int rows, std::int64_t number) {
   ProgressCounters& progress = search.progress;
   t.parentRows = rows;
   t.nonemptyCount = 0;
-  for (int c = 0; c < rows; ++c)
-    for (int i = 0; i < search.state.q; ++i)
+  int start = 0;
+  for (int c = 0; c < rows; ++c) {
+    for (int i = 0; i < search.state.q; ++i) {
+      t.classStart[c][i] = start;
+      start += t.parentTable[c][0][i];
       if (t.parentTable[c][0][i] > 0)
         t.nonempty[t.nonemptyCount++] = {c, i, t.parentTable[c][0][i]};
+    }
+  }
   progress.recordCounter = 0;
   --progress.representatives[a];
   progress.written[a + 1] = 0;
@@ -187,8 +201,15 @@ void extendParent(Search& search, int a, const SplitRecordList& siblings, RunObs
                                    positions, kForcedChild, observer);
       search.pruned = false;
     } else {
-      Enumeration e{search, t,       a, q, sibling.rows, search.parameters.maxProportional[a],
-                    0,      observer};
+      Enumeration e{search,
+                    t,
+                    a,
+                    q,
+                    sibling.rows,
+                    search.parameters.maxProportional[a],
+                    0,
+                    observer,
+                    search.rows()[a + 1]};
       enterCell(e, 0, 0);
     }
   }

@@ -24,6 +24,8 @@ struct SplitTables {
   };
   ParentClass nonempty[kMaxClasses * kMaxValues];
   int nonemptyCount = 0;
+  // [c][i]: positions of the parent before those of class (c, i).
+  int classStart[kMaxClasses][kMaxValues];
   // [c][v]: the sibling's columns of class c that take value v in its last row.
   std::int32_t siblingTable[kMaxClasses][kMaxValues];
   // Rows of the sibling record as read (its class count).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -73,7 +74,15 @@ class Search {
   CandidateTest& candidates() { return *candidates_; }
 
  private:
-  std::unique_ptr<GeneratorRows> generator_;
-  std::unique_ptr<SplitTables> tables_;
+  // Tables of plain numbers, all zero at first, taken as zeroed pages from
+  // the system: clearing them at every start cost more than small runs.
+  struct ZeroedDelete {
+    void operator()(void* table) const { std::free(table); }
+  };
+  template <typename Table>
+  using ZeroedTable = std::unique_ptr<Table, ZeroedDelete>;
+
+  ZeroedTable<GeneratorRows> generator_;
+  ZeroedTable<SplitTables> tables_;
   std::unique_ptr<CandidateTest> candidates_;
 };

@@ -128,6 +128,26 @@ void setUpBounds(Enumeration& e, int c, int v) {
   }
 }
 
+// The last value of a class takes every column the smaller values left, when
+// those are as many as the sibling wants: the one distribution there is,
+// found without the search over amounts (or none, when a class would hold
+// more equal columns than the limit). False, with nothing done, otherwise.
+bool takesTheRest(Enumeration& e, int c, int v, int wanted) {
+  const auto& capacity = e.t.parentTable[c][v];
+  int rest = 0;
+  for (int i = 0; i < e.q; ++i) rest += capacity[i];
+  if (rest != wanted) return false;
+  for (int i = 0; i < e.q; ++i)
+    if (capacity[i] > e.limit) return true;
+  for (int i = 0; i < e.q; ++i) place(e, c, v, i, capacity[i]);
+  cellComplete(e, c, v);
+  for (int i = 0; i < e.q; ++i) {
+    e.placed -= capacity[i];
+    e.t.splitTable[c][v][i] = 0;
+  }
+  return true;
+}
+
 void enterCell(Enumeration& e, int c, int v) {
   if (e.search.failure.failed()) return;
   setUpBounds(e, c, v);
@@ -141,6 +161,7 @@ void enterCell(Enumeration& e, int c, int v) {
     }
     return;
   }
+  if (v == e.q - 1 && takesTheRest(e, c, v, wanted)) return;
   distribute(e, c, v, 0, wanted);
 }
 

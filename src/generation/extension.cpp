@@ -112,15 +112,21 @@ void distribute(Enumeration& e, int c, int v, int i, int rest) {
   splitTable[c][v][i] = 0;
 }
 
-void setUpBounds(Enumeration& e, int c, int v) {
+// The columns of each parent class (c, i) left for the values v, v + 1, ...
+void setUpCapacities(Enumeration& e, int c, int v) {
   auto& parentTable = e.t.parentTable;
   auto& splitTable = e.t.splitTable;
-  auto& upperBound = e.t.upperBound;
   for (int i = 0; i < e.q; ++i) {
     if (v > 0) parentTable[c][v][i] = parentTable[c][v - 1][i] - splitTable[c][v - 1][i];
-    upperBound[c][v][i] = std::min(parentTable[c][v][i], e.limit);
     splitTable[c][v][i] = 0;
   }
+}
+
+// The most columns of value v each parent class may take (its capacity, and
+// the limit), and what the later classes can take together.
+void setUpAmountBounds(Enumeration& e, int c, int v) {
+  auto& upperBound = e.t.upperBound;
+  for (int i = 0; i < e.q; ++i) upperBound[c][v][i] = std::min(e.t.parentTable[c][v][i], e.limit);
   int suffix = 0;
   for (int i = e.q - 1; i >= 0; --i) {
     e.t.suffixBound[c][v][i] = suffix;
@@ -150,7 +156,7 @@ bool takesTheRest(Enumeration& e, int c, int v, int wanted) {
 
 void enterCell(Enumeration& e, int c, int v) {
   if (e.search.failure.failed()) return;
-  setUpBounds(e, c, v);
+  setUpCapacities(e, c, v);
   const int wanted = e.t.siblingTable[c][v];
   if (wanted == 0) {
     if (isLastCell(e, c, v)) {
@@ -162,6 +168,7 @@ void enterCell(Enumeration& e, int c, int v) {
     return;
   }
   if (v == e.q - 1 && takesTheRest(e, c, v, wanted)) return;
+  setUpAmountBounds(e, c, v);
   distribute(e, c, v, 0, wanted);
 }
 

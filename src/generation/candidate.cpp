@@ -117,16 +117,16 @@ void writeSplitRecord(Search& search, int accepted, int m, int type) {
   ProgressCounters& progress = search.progress;
   ++progress.recordCounter;
   const int rows = type == kEnumeratedChild ? t.nonemptyCount : t.siblingRows;
-  SplitRecordList& record = search.records[m];
-  record.startRecord(rows, progress.recordCounter, accepted);
+  std::uint16_t* counts = search.records[m].appendRecord(rows, progress.recordCounter, accepted);
   if (type == kEnumeratedChild) {
     for (int k = 0; k < t.nonemptyCount; ++k) {
-      const auto [c, i, size] = t.nonempty[k];
-      for (int v = 0; v < q; ++v) record.addCount(t.splitTable[c][v][i]);
+      const int c = t.nonempty[k].c;
+      const int i = t.nonempty[k].i;
+      for (int v = 0; v < q; ++v) *counts++ = static_cast<std::uint16_t>(t.splitTable[c][v][i]);
     }
   } else {
     for (int c = 0; c < t.siblingRows; ++c)
-      for (int v = 0; v < q; ++v) record.addCount(t.siblingTable[c][v]);
+      for (int v = 0; v < q; ++v) *counts++ = static_cast<std::uint16_t>(t.siblingTable[c][v]);
   }
   ++progress.written[m];
   ++progress.pending[m];

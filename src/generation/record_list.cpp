@@ -14,6 +14,13 @@ void SplitRecordList::startRecord(int rows, std::int64_t number, int flag) {
   records_.push_back(Record{number, rows, flag, counts_.size()});
 }
 
+std::uint16_t* SplitRecordList::appendRecord(int rows, std::int64_t number, int flag) {
+  const std::size_t first = counts_.size();
+  records_.push_back(Record{number, rows, flag, first});
+  counts_.resize(first + static_cast<std::size_t>(rows) * static_cast<std::size_t>(q_));
+  return counts_.data() + first;
+}
+
 bool SplitRecordList::read(std::FILE* file, int q) {
   clear(q);
   SplitRecordReader reader(file);

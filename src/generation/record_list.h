@@ -35,6 +35,8 @@ class SplitRecordList {
     return counts_[record.first + static_cast<std::size_t>(c) * q_ + v];
   }
 
+  // Adds a record and hands out its rows x q counts, to be filled in.
+  std::uint16_t* appendRecord(int rows, std::int64_t number, int flag);
   // Starts a record; its rows x q counts follow through addCount.
   void startRecord(int rows, std::int64_t number, int flag);
   void addCount(int count) { counts_.push_back(static_cast<std::uint16_t>(count)); }

@@ -38,15 +38,25 @@ bool SplitRecordList::read(std::FILE* file, int q) {
   return true;
 }
 
-bool SplitRecordList::write(std::FILE* file) const {
+bool SplitRecordList::write(std::FILE* const* files, int fileCount) const {
+  // The text goes out in blocks of about this size, to every file.
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::string block;
   SplitRecordWriter text;
+  const auto flush = [&]() {
+    for (int f = 0; f < fileCount; ++f)
+      if (std::fwrite(block.data(), 1, block.size(), files[f]) != block.size()) return false;
+    block.clear();
+    return true;
+  };
   for (const Record& record : records_) {
     text.startRecord(q_, record.rows, record.number, record.flag);
     const std::size_t end = record.first + static_cast<std::size_t>(record.rows) * q_;
     for (std::size_t i = record.first; i < end; ++i) text.addCount(counts_[i]);
-    if (!text.writeTo(file)) return false;
+    block += text.text();
+    if (block.size() >= kBlock && !flush()) return false;
   }
-  return true;
+  return flush();
 }
 
 bool readRecordFile(RunFailure& failure, const std::string& path, int q, SplitRecordList& list) {
@@ -61,15 +71,21 @@ bool readRecordFile(RunFailure& failure, const std::string& path, int q, SplitRe
   return ok;
 }
 
-bool writeRecordFile(RunFailure& failure, const std::string& path, const SplitRecordList& list) {
-  std::FILE* file = createFileChecked(failure, path);
-  if (file == nullptr) return false;
-  if (!list.write(file)) {
-    failure.reportFileFailure(path, "cannot be written");
-    closeFileChecked(failure, file, path);
-    return false;
+bool writeRecordFiles(RunFailure& failure, const std::string& first, const std::string& second,
+                      const SplitRecordList& list) {
+  const std::string paths[] = {first, second};
+  std::FILE* files[] = {nullptr, nullptr};
+  bool ok = true;
+  for (int f = 0; f < 2 && ok; ++f)
+    ok = (files[f] = createFileChecked(failure, paths[f])) != nullptr;
+  if (ok && !list.write(files, 2)) {
+    // Which of the two refused is told by its stream.
+    for (int f = 0; f < 2; ++f) checkStream(failure, files[f], paths[f]);
+    failure.reportFileFailure(first, "cannot be written");
+    ok = false;
   }
-  return closeFileChecked(failure, file, path);
+  for (int f = 0; f < 2; ++f) ok = closeFileChecked(failure, files[f], paths[f]) && ok;
+  return ok;
 }
 
 SplitRecordList& RecordLevels::restart(int m, int q) {
@@ -84,8 +100,9 @@ bool RecordLevels::save(RunFailure& failure, const std::string& directory) {
   for (std::size_t m = 0; m < lists_.size(); ++m) {
     if (state_[m] != State::unsaved) continue;
     const std::string suffix = std::to_string(m);
-    ok = writeRecordFile(failure, directory + "sol." + suffix, lists_[m]) &&
-         writeRecordFile(failure, directory + "real_sol." + suffix, lists_[m]) && ok;
+    ok = writeRecordFiles(failure, directory + "sol." + suffix, directory + "real_sol." + suffix,
+                          lists_[m]) &&
+         ok;
     state_[m] = State::saved;
   }
   return ok;

@@ -45,8 +45,9 @@ class SplitRecordList {
   // false, with the list holding the records before it, at the first
   // malformed one.
   bool read(std::FILE* file, int q);
-  // Writes the records in the text of a record file; false when a write failed.
-  bool write(std::FILE* file) const;
+  // Writes the records in the text of a record file to each of the files;
+  // false when a write failed.
+  bool write(std::FILE* const* files, int fileCount) const;
 
  private:
   int q_ = 0;
@@ -83,5 +84,7 @@ class RecordLevels {
 // Reads the record file at `path` into `list`; a file that cannot be read,
 // or holds a malformed record, is reported and gives false.
 bool readRecordFile(RunFailure& failure, const std::string& path, int q, SplitRecordList& list);
-// Writes `list` into a new file at `path`; failures are reported.
-bool writeRecordFile(RunFailure& failure, const std::string& path, const SplitRecordList& list);
+// Writes `list` into new files at `first` and `second`, the same text to
+// both; failures are reported.
+bool writeRecordFiles(RunFailure& failure, const std::string& first, const std::string& second,
+                      const SplitRecordList& list);

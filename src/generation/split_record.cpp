@@ -68,6 +68,17 @@ bool SplitRecordText::readHeader(int q, SplitRecordHeader& header) {
 }
 
 void SplitRecordWriter::appendNumber(std::int64_t value) {
+  // Counts are mostly a digit or two.
+  constexpr int kTen = 10;
+  if (value >= 0 && value < kTen) {
+    text_ += static_cast<char>('0' + value);
+    return;
+  }
+  if (value >= kTen && value < kTen * kTen) {
+    text_ += static_cast<char>('0' + value / kTen);
+    text_ += static_cast<char>('0' + value % kTen);
+    return;
+  }
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   text_.append(digits, end);

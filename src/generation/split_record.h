@@ -45,6 +45,7 @@ class SplitRecordWriter {
   void addCount(int count);
   // The record's text to `out`; false when the write failed.
   bool writeTo(std::FILE* out) const;
+  const std::string& text() const { return text_; }
 
  private:
   void appendNumber(std::int64_t value);

@@ -28,8 +28,11 @@ TEST(SplitRecordList, WritesTheTextOfARecordFile) {
   RunFailure failure;
   SplitRecordList list;
   fillTernary(list);
-  ASSERT_TRUE(writeRecordFile(failure, (dir.path() / "sol.4").string(), list));
-  EXPECT_EQ(dir.read("sol.4"), "\n? 3 2 1 1\n3 0 12 1 1 0 \n? 3 1 2 0\n0 799 5 ");
+  ASSERT_TRUE(writeRecordFiles(failure, (dir.path() / "sol.4").string(),
+                               (dir.path() / "real_sol.4").string(), list));
+  const std::string expected = "\n? 3 2 1 1\n3 0 12 1 1 0 \n? 3 1 2 0\n0 799 5 ";
+  EXPECT_EQ(dir.read("sol.4"), expected);
+  EXPECT_EQ(dir.read("real_sol.4"), expected);
 }
 
 TEST(SplitRecordList, ReadsBackWhatItWrote) {
@@ -38,7 +41,7 @@ TEST(SplitRecordList, ReadsBackWhatItWrote) {
   SplitRecordList written;
   fillTernary(written);
   const std::string path = (dir.path() / "sol.2").string();
-  ASSERT_TRUE(writeRecordFile(failure, path, written));
+  ASSERT_TRUE(writeRecordFiles(failure, path, (dir.path() / "real_sol.2").string(), written));
   SplitRecordList read;
   ASSERT_TRUE(readRecordFile(failure, path, 3, read));
   ASSERT_EQ(read.size(), written.size());

@@ -125,7 +125,7 @@ TEST(CommandLine, TerminatedRunKeepsEarlierResultsAndMarksItsOwnAsPartial) {
   const std::string earlier = "earlier complete results\n";
   for (const char* name : {"11_5_5.4", "11_5_5.4h", "11_5_5.4inf"})
     writeFile(box.work() / name, earlier);
-  // [11,5,5;4] takes half a minute: the signal comes in the middle.
+  // [11,5,5;4] takes some seconds: the signal comes in the middle.
   ProgramRun run = box.runTerminatedAfter("run 11 5 5 4 --quiet", 0.5);
   EXPECT_EQ(run.status, 143) << run.err;
   EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;

@@ -170,6 +170,7 @@ bool CodeWalker::walkBinary(int m, int n, const unsigned char* acceptable, int f
         ++profile_.count[w * kBitsPerWord + __builtin_ctzll(bits) + 1][slot];
     return true;
   };
+  if (words == 1) return walkBinaryWord(m, acceptable, firstWeight, fromRow);
   for (int j = fromRow; j <= m; ++j) {
     for (int w = 0; w < words; ++w) word_[w] = multiple_[j][1][w];
     if (!visit()) return false;
@@ -178,6 +179,26 @@ bool CodeWalker::walkBinary(int m, int n, const unsigned char* acceptable, int f
       const std::uint64_t* row = multiple_[__builtin_ctzll(i) + 1][1];
       for (int w = 0; w < words; ++w) word_[w] ^= row[w];
       if (!visit()) return false;
+    }
+  }
+  return true;
+}
+
+// The same for codes of at most 64 columns, the usual binary case: the word
+// stays in a register.
+bool CodeWalker::walkBinaryWord(int m, const unsigned char* acceptable, int firstWeight,
+                                int fromRow) {
+  for (int j = fromRow; j <= m; ++j) {
+    std::uint64_t word = multiple_[j][1][0];
+    const std::uint64_t combinations = std::uint64_t{1} << (j - 1);
+    for (std::uint64_t i = 0; i < combinations; ++i) {
+      if (i > 0) word ^= multiple_[__builtin_ctzll(i) + 1][1][0];
+      const int weight = popCount64(word);
+      if (refuses(acceptable, weight)) return false;
+      const unsigned slot = static_cast<unsigned>(weight - firstWeight);
+      if (slot >= kProfileWeights) continue;
+      for (std::uint64_t bits = word; bits != 0; bits &= bits - 1)
+        ++profile_.count[__builtin_ctzll(bits) + 1][slot];
     }
   }
   return true;

@@ -89,6 +89,7 @@ class CodeWalker {
   // Visit the words of the loaded rows 1..m (n columns) whose last nonzero
   // coefficient lies on rows fromRow..m.
   bool walkBinary(int m, int n, const unsigned char* acceptable, int firstWeight, int fromRow);
+  bool walkBinaryWord(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
   bool walkBytes(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
   bool isChildOfParent(int m, int n, int q, const unsigned char* acceptable, int firstWeight) const;
   void addMultiple(int row, int scalar);

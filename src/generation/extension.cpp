@@ -32,7 +32,12 @@ int expandIntoRow(Search& search, int row, int classes, Counts counts) {
 
 // ---- split enumeration ----------------------------------------------------
 
+// Q is q when the enumeration is made for one field (the loops over values
+// then unroll), 0 when it reads q at run time.
+template <int Q>
 struct Enumeration {
+  int values() const { return Q > 0 ? Q : q; }
+
   Search& search;
   SplitTables& t;
   int a;  // parent dimension
@@ -45,27 +50,34 @@ struct Enumeration {
   std::int32_t* newRow;
 };
 
-void enterCell(Enumeration& e, int c, int v);
+template <int Q>
+void enterCell(Enumeration<Q>& e, int c, int v);
 
-bool isLastCell(const Enumeration& e, int c, int v) { return c == e.rows - 1 && v == e.q - 1; }
+template <int Q>
+bool isLastCell(const Enumeration<Q>& e, int c, int v) {
+  return c == e.rows - 1 && v == e.values() - 1;
+}
 
-void nextCell(Enumeration& e, int c, int v) {
+template <int Q>
+void nextCell(Enumeration<Q>& e, int c, int v) {
   if (isLastCell(e, c, v)) return;
-  if (v + 1 < e.q) {
+  if (v + 1 < e.values()) {
     enterCell(e, c, v + 1);
   } else {
     enterCell(e, c + 1, 0);
   }
 }
 
-void evaluateChild(Enumeration& e, int c, int v) {
-  e.search.candidates().evaluate(e.search, e.q, v, c, e.rows - 1, e.a + 1, e.placed,
+template <int Q>
+void evaluateChild(Enumeration<Q>& e, int c, int v) {
+  e.search.candidates().evaluate(e.search, e.values(), v, c, e.rows - 1, e.a + 1, e.placed,
                                  kEnumeratedChild, e.observer);
 }
 
 // The candidate test acts on a complete child; a partial one only meets the
 // pre-check of brute generation, which may prune it.
-void cellComplete(Enumeration& e, int c, int v) {
+template <int Q>
+void cellComplete(Enumeration<Q>& e, int c, int v) {
   if (isLastCell(e, c, v) || e.search.parameters.bruteMode == 1) {
     evaluateChild(e, c, v);
     if (e.search.pruned) {
@@ -78,7 +90,8 @@ void cellComplete(Enumeration& e, int c, int v) {
 
 // x columns of parent class (c, i) take the new value v: the next x
 // positions of the class after those given smaller values.
-void place(Enumeration& e, int c, int v, int i, int x) {
+template <int Q>
+void place(Enumeration<Q>& e, int c, int v, int i, int x) {
   e.t.splitTable[c][v][i] = x;
   e.placed += x;
   const int first = e.t.classStart[c][i] + e.t.parentTable[c][0][i] - e.t.parentTable[c][v][i];
@@ -88,13 +101,14 @@ void place(Enumeration& e, int c, int v, int i, int x) {
 // Distributes `rest` new-value-v columns over the old values i, i+1, ...:
 // largest amounts first, never more than a position's bound, never leaving
 // more than the later positions can take.
-void distribute(Enumeration& e, int c, int v, int i, int rest) {
+template <int Q>
+void distribute(Enumeration<Q>& e, int c, int v, int i, int rest) {
   if (e.search.failure.failed()) return;
   auto& upperBound = e.t.upperBound;
   auto& splitTable = e.t.splitTable;
-  if (i == e.q - 1) {
+  if (i == e.values() - 1) {
     if (rest > upperBound[c][v][i]) {
-      if (v == e.q - 1) failCheckWithMessage("Error 3", "tarvo", 2177, "true");
+      if (v == e.values() - 1) failCheckWithMessage("Error 3", "tarvo", 2177, "true");
       failCheckWithMessage("Error 1", "tarvo", 2144, "true");
     }
     place(e, c, v, i, rest);
@@ -113,10 +127,11 @@ void distribute(Enumeration& e, int c, int v, int i, int rest) {
 }
 
 // The columns of each parent class (c, i) left for the values v, v + 1, ...
-void setUpCapacities(Enumeration& e, int c, int v) {
+template <int Q>
+void setUpCapacities(Enumeration<Q>& e, int c, int v) {
   auto& parentTable = e.t.parentTable;
   auto& splitTable = e.t.splitTable;
-  for (int i = 0; i < e.q; ++i) {
+  for (int i = 0; i < e.values(); ++i) {
     if (v > 0) parentTable[c][v][i] = parentTable[c][v - 1][i] - splitTable[c][v - 1][i];
     splitTable[c][v][i] = 0;
   }
@@ -124,11 +139,13 @@ void setUpCapacities(Enumeration& e, int c, int v) {
 
 // The most columns of value v each parent class may take (its capacity, and
 // the limit), and what the later classes can take together.
-void setUpAmountBounds(Enumeration& e, int c, int v) {
+template <int Q>
+void setUpAmountBounds(Enumeration<Q>& e, int c, int v) {
   auto& upperBound = e.t.upperBound;
-  for (int i = 0; i < e.q; ++i) upperBound[c][v][i] = std::min(e.t.parentTable[c][v][i], e.limit);
+  for (int i = 0; i < e.values(); ++i)
+    upperBound[c][v][i] = std::min(e.t.parentTable[c][v][i], e.limit);
   int suffix = 0;
-  for (int i = e.q - 1; i >= 0; --i) {
+  for (int i = e.values() - 1; i >= 0; --i) {
     e.t.suffixBound[c][v][i] = suffix;
     suffix += upperBound[c][v][i];
   }
@@ -138,23 +155,25 @@ void setUpAmountBounds(Enumeration& e, int c, int v) {
 // those are as many as the sibling wants: the one distribution there is,
 // found without the search over amounts (or none, when a class would hold
 // more equal columns than the limit). False, with nothing done, otherwise.
-bool takesTheRest(Enumeration& e, int c, int v, int wanted) {
+template <int Q>
+bool takesTheRest(Enumeration<Q>& e, int c, int v, int wanted) {
   const auto& capacity = e.t.parentTable[c][v];
   int rest = 0;
-  for (int i = 0; i < e.q; ++i) rest += capacity[i];
+  for (int i = 0; i < e.values(); ++i) rest += capacity[i];
   if (rest != wanted) return false;
-  for (int i = 0; i < e.q; ++i)
+  for (int i = 0; i < e.values(); ++i)
     if (capacity[i] > e.limit) return true;
-  for (int i = 0; i < e.q; ++i) place(e, c, v, i, capacity[i]);
+  for (int i = 0; i < e.values(); ++i) place(e, c, v, i, capacity[i]);
   cellComplete(e, c, v);
-  for (int i = 0; i < e.q; ++i) {
+  for (int i = 0; i < e.values(); ++i) {
     e.placed -= capacity[i];
     e.t.splitTable[c][v][i] = 0;
   }
   return true;
 }
 
-void enterCell(Enumeration& e, int c, int v) {
+template <int Q>
+void enterCell(Enumeration<Q>& e, int c, int v) {
   if (e.search.failure.failed()) return;
   setUpCapacities(e, c, v);
   const int wanted = e.t.siblingTable[c][v];
@@ -167,9 +186,42 @@ void enterCell(Enumeration& e, int c, int v) {
     }
     return;
   }
-  if (v == e.q - 1 && takesTheRest(e, c, v, wanted)) return;
+  if (v == e.values() - 1 && takesTheRest(e, c, v, wanted)) return;
   setUpAmountBounds(e, c, v);
   distribute(e, c, v, 0, wanted);
+}
+
+template <int Q>
+void enumerateFor(Search& search, int a, int rows, RunObserver& observer) {
+  Enumeration<Q> e{search,
+                   search.tables(),
+                   a,
+                   search.state.q,
+                   rows,
+                   search.parameters.maxProportional[a],
+                   0,
+                   observer,
+                   search.rows()[a + 1]};
+  enterCell(e, 0, 0);
+}
+
+// Every child of the parent whose new row has, class by class, the
+// sibling's value counts.
+void enumerateChildren(Search& search, int a, int rows, RunObserver& observer) {
+  switch (search.state.q) {
+    case 2:
+      return enumerateFor<2>(search, a, rows, observer);
+    case 3:
+      return enumerateFor<3>(search, a, rows, observer);
+    case 4:
+      return enumerateFor<4>(search, a, rows, observer);
+    case 5:
+      return enumerateFor<5>(search, a, rows, observer);
+    case 7:
+      return enumerateFor<7>(search, a, rows, observer);
+    default:
+      return enumerateFor<0>(search, a, rows, observer);
+  }
 }
 
 bool siblingIsForced(const SplitTables& t, int rows, int q) {
@@ -229,16 +281,7 @@ void extendParent(Search& search, int a, const SplitRecordList& siblings, RunObs
                                    positions, kForcedChild, observer);
       search.pruned = false;
     } else {
-      Enumeration e{search,
-                    t,
-                    a,
-                    q,
-                    sibling.rows,
-                    search.parameters.maxProportional[a],
-                    0,
-                    observer,
-                    search.rows()[a + 1]};
-      enterCell(e, 0, 0);
+      enumerateChildren(search, a, sibling.rows, observer);
     }
   }
 }

@@ -61,6 +61,10 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   for (int j = 1; j <= dimension; ++j)
     for (int p = 1; p <= length; ++p) column_[p][j - 1] = rows[j][p];
   runLengths_ = runLengths;
+  rowValues_.assign(static_cast<std::size_t>(dimension + 1) * (redundancy + 1), 0);
+  for (int j = 1; j <= dimension; ++j)
+    for (int p = 1; p <= redundancy; ++p)
+      rowValues_[static_cast<std::size_t>(j) * (redundancy + 1) + p] = rows[j][p];
   rowBits_.assign(dimension + 1, 0);
   if (q == 2)
     for (int j = 1; j <= dimension; ++j)
@@ -318,8 +322,14 @@ ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
     return normalised(moved);
   }
   std::int32_t* values = scratch_.data();
-  std::int32_t* moved = moved_.data();
   decode(row, values);
+  return imageOfValues(values, g);
+}
+
+// The same for a q-ary row given by its values 1..redundancy.
+ParentSymmetry::Row ParentSymmetry::imageOfValues(const std::int32_t* values,
+                                                  const Monomial& g) const {
+  std::int32_t* moved = moved_.data();
   for (int p = 1; p <= length_; ++p) moved[p] = 0;
   for (int p = 1; p <= redundancy_; ++p) {
     const int x = g.conjugate ? fieldMul[values[p]][values[p]] : values[p];
@@ -328,9 +338,9 @@ ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
   for (int j = 1; j <= dimension_; ++j) {
     const int c = moved[redundancy_ + j];
     if (c == 0) continue;
-    const int minus = fieldNeg[c];
-    for (int p = 1; p <= redundancy_; ++p)
-      moved[p] = fieldAdd[moved[p]][fieldMul[minus][column_[p][j - 1]]];
+    const int* multiplied = fieldMul[fieldNeg[c]];
+    const std::int32_t* row = rowValues_.data() + static_cast<std::size_t>(j) * (redundancy_ + 1);
+    for (int p = 1; p <= redundancy_; ++p) moved[p] = fieldAdd[moved[p]][multiplied[row[p]]];
   }
   return normalisedValues(moved);
 }
@@ -368,9 +378,11 @@ void ParentSymmetry::trace(Row start, int orbit) {
   insert(start, orbit);
   for (std::size_t next = 0;
        next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
+    // A q-ary row is decoded once for all the generators.
+    if (q_ != 2) decode(queue_[next], scratch_.data());
     for (const Monomial& g : generators_) {
       --traceBudget_;
-      const Row reached = image(queue_[next], g);
+      const Row reached = q_ == 2 ? image(queue_[next], g) : imageOfValues(scratch_.data(), g);
       if (find(reached) >= 0) continue;
       insert(reached, orbit);
       queue_.push_back(reached);

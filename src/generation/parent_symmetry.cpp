@@ -207,24 +207,29 @@ void ParentSymmetry::addUnitExchanges() {
 // the unit positions, since G has the identity there. (A semilinear map
 // carries the span of the rows onto the span of their images.)
 bool ParentSymmetry::isAutomorphism(const Monomial& g) const {
-  std::vector<std::vector<std::int32_t>> mapped(length_ + 1);
-  std::vector<bool> hit(length_ + 1, false);
+  // mapped[to * dimension + j]: entry j of column `to` of G'.
+  std::vector<std::int32_t>& mapped = mapped_;
+  std::vector<char>& hit = hit_;
+  mapped.assign(static_cast<std::size_t>(length_ + 1) * dimension_, 0);
+  hit.assign(length_ + 1, 0);
+  const auto at = [this](int column, int j) {
+    return static_cast<std::size_t>(column) * dimension_ + j;
+  };
   for (int p = 1; p <= length_; ++p) {
     const int to = g.to[p];
     if (to < 1 || to > length_ || hit[to] || g.scale[p] <= 0 || g.scale[p] >= q_) return false;
-    hit[to] = true;
-    mapped[to].resize(dimension_);
+    hit[to] = 1;
     for (int j = 0; j < dimension_; ++j) {
       const int x = column_[p][j];
-      mapped[to][j] = fieldMul[g.scale[p]][g.conjugate ? fieldMul[x][x] : x];
+      mapped[at(to, j)] = fieldMul[g.scale[p]][g.conjugate ? fieldMul[x][x] : x];
     }
   }
   for (int p = 1; p <= length_; ++p) {
     for (int i = 0; i < dimension_; ++i) {
       int combined = 0;
       for (int j = 0; j < dimension_; ++j)
-        combined = fieldAdd[combined][fieldMul[column_[p][j]][mapped[redundancy_ + 1 + j][i]]];
-      if (combined != mapped[p][i]) return false;
+        combined = fieldAdd[combined][fieldMul[column_[p][j]][mapped[at(redundancy_ + 1 + j, i)]]];
+      if (combined != mapped[at(p, i)]) return false;
     }
   }
   return true;

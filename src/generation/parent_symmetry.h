@@ -117,4 +117,7 @@ class ParentSymmetry {
   std::vector<Row> queue_;
   std::int64_t traceBudget_ = 0;  // images the tracing may still compute
   mutable std::vector<std::int32_t> scratch_, moved_;
+  // Scratch of isAutomorphism: the mapped columns, and the columns hit.
+  mutable std::vector<std::int32_t> mapped_;
+  mutable std::vector<char> hit_;
 };

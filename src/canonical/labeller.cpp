@@ -114,7 +114,8 @@ void CanonicalLabeller::search() {
 // maps onto a smaller one when `filter` is set.
 void CanonicalLabeller::loadCandidates(int level, bool filter) {
   Level& l = levels_[level];
-  l.target = l.columns.firstLargestCell();
+  l.target = targetRule_ == TargetCell::firstLargest ? l.columns.firstLargestCell()
+                                                     : l.columns.firstSmallestCell();
   const int length = l.columns.cellLength[l.target];
   int* items = l.candidates.data();
   std::copy_n(l.columns.element.begin() + l.target, length, items);

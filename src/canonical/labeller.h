@@ -9,11 +9,12 @@
 // differently.
 //
 // The method is a depth-first search over ordered partitions of the columns:
-// at each node one column of the first largest cell is split off, then both
-// partitions are refined (refinement.h). Leaves (discrete column partitions)
-// relabel the matrix; the greatest leaf (node signatures first, then the
-// relabelled matrix) is the canonical one. Leaves that relabel the matrix
-// equally reveal automorphisms, which prune the rest of the search.
+// at each node one column of the target cell (chooseTargetCells) is split
+// off, then both partitions are refined (refinement.h). Leaves (discrete
+// column partitions) relabel the matrix; the greatest leaf (node signatures
+// first, then the relabelled matrix) is the canonical one. Leaves that
+// relabel the matrix equally reveal automorphisms, which prune the rest of
+// the search.
 //
 // The labeller owns all its memory; it grows to the largest matrix it has
 // seen and is reused, so labelling allocates nothing once it has grown.
@@ -39,6 +40,13 @@ struct LabellerCounts {
 
 class CanonicalLabeller {
  public:
+  // The cell a search node branches on: the first largest, or the first
+  // smallest of two or more columns. Either is a canonical choice (it reads
+  // only cell lengths in position order); which gives the smaller search
+  // depends on the input, and the forms of the two differ.
+  enum class TargetCell { firstLargest, firstSmallest };
+  void chooseTargetCells(TargetCell rule) { targetRule_ = rule; }
+
   // Labels `matrix` (rows 1..rows, columns 1..n, every entry 0 or 1). With
   // `colours` (entries 1..n, each in 1..n) a column only ever goes where a
   // column of its colour could go, and columns of smaller colour come first.
@@ -123,6 +131,7 @@ class CanonicalLabeller {
   void copyLeafTo(Leaf& reference, int depth);
   std::uint32_t computeCertificate() const;
 
+  TargetCell targetRule_ = TargetCell::firstLargest;
   int columns_ = 0;
   int rows_ = 0;
   int words_ = 0;  // 64-bit words of a relabelled row

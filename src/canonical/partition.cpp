@@ -111,3 +111,16 @@ int Partition::firstLargestCell() const {
   if (chosen == 0) failCheckWithMessage("ERROR1", kSearchModule, kNoTargetLine, "1");
   return chosen;
 }
+
+int Partition::firstSmallestCell() const {
+  int chosen = 0;
+  int smallest = size + 1;
+  for (int start = 1; start <= size; start += cellLength[start]) {
+    if (cellLength[start] > 1 && cellLength[start] < smallest) {
+      smallest = cellLength[start];
+      chosen = start;
+    }
+  }
+  if (chosen == 0) failCheckWithMessage("ERROR1", kSearchModule, kNoTargetLine, "1");
+  return chosen;
+}

@@ -39,4 +39,6 @@ struct Partition {
 
   // The first cell of greatest length; halts with "ERROR1" when there is none.
   int firstLargestCell() const;
+  // The first cell of least length above one; the same halt when there is none.
+  int firstSmallestCell() const;
 };

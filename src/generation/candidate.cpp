@@ -361,7 +361,17 @@ void CandidateTest::colourByKeys(int q) {
   sortIntoCells(columnInvariants_, columnColours_);
 }
 
+namespace {
+// For q = 5, 7 the incidence matrices have many small column cells (blocks
+// of 2(q - 1) columns): branching on the smallest cell shortens the search
+// (by a seventh of the whole run for q = 7); for the others it lengthens it.
+constexpr int kSmallestTargetFrom = 5;
+}  // namespace
+
 void CandidateTest::buildCodewordSet(Search& search, int m, int q) {
+  labeller_.chooseTargetCells(q >= kSmallestTargetFrom
+                                  ? CanonicalLabeller::TargetCell::firstSmallest
+                                  : CanonicalLabeller::TargetCell::firstLargest);
   code_ = ensureByteMatrix(code_, m, childClasses_.count, q);
   code_.dim = m;
   code_.d = search.state.d;

@@ -102,9 +102,23 @@ std::vector<InvarianceCase> invarianceCases() {
   };
 }
 
-class Invariance : public ::testing::TestWithParam<InvarianceCase> {};
+class Invariance : public ::testing::TestWithParam<InvarianceCase> {
+ protected:
+  void TearDown() override {
+    labeller().chooseTargetCells(CanonicalLabeller::TargetCell::firstLargest);
+  }
+  void expectInvariant();
+};
 
-TEST_P(Invariance, RelabelledMatrixAndCertificateIgnoreRowAndColumnOrder) {
+TEST_P(Invariance, RelabelledMatrixAndCertificateIgnoreRowAndColumnOrder) { expectInvariant(); }
+
+// Branching on the smallest cells is a canonical labelling as well.
+TEST_P(Invariance, AlsoWhenTheSearchBranchesOnTheSmallestCells) {
+  labeller().chooseTargetCells(CanonicalLabeller::TargetCell::firstSmallest);
+  expectInvariant();
+}
+
+void Invariance::expectInvariant() {
   const Matrix01 m = GetParam().build();
   const CanonResult base = canonicalOf(m);
   ASSERT_TRUE(isPermutation(base.colOrder, m.cols));

@@ -87,6 +87,14 @@ TEST_F(Partitions, TargetIsTheFirstLargestCell) {
   EXPECT_EQ(a.firstLargestCell(), 4);
 }
 
+// Cells of one element are never a target.
+TEST_F(Partitions, OrTheFirstSmallestCellOfTwoOrMore) {
+  setCells(a, {{1}, {2, 3, 4}, {5}, {6, 7}, {8, 9}});
+  EXPECT_EQ(a.firstSmallestCell(), 6);
+  setCells(a, {{1}, {2, 3, 4}, {5, 6, 7}, {8}});
+  EXPECT_EQ(a.firstSmallestCell(), 2);
+}
+
 TEST_F(Partitions, IndividualiseSplitsOneCellAndRenamesNoOther) {
   setCells(a, {{7}, {4, 2, 8}, {1, 3}, {5, 6}});
   b.copyFrom(a);
@@ -135,6 +143,8 @@ void quietInput() {
 TEST_F(PartitionHalts, NoCellToBranchOn) {
   a.makeUnit(0);
   EXPECT_EXIT((quietInput(), a.firstLargestCell()), ::testing::ExitedWithCode(kHaltExitStatus), "");
+  EXPECT_EXIT((quietInput(), a.firstSmallestCell()), ::testing::ExitedWithCode(kHaltExitStatus),
+              "");
   EXPECT_EQ(read("ERRORm.txt"), "mivo file canon: line 590: assertion failed: (1)\n");
   EXPECT_EQ(read("console.txt").rfind("ERROR1\n", 0), 0u);
 }

@@ -65,6 +65,13 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   for (int j = 1; j <= dimension; ++j)
     for (int p = 1; p <= redundancy; ++p)
       rowValues_[static_cast<std::size_t>(j) * (redundancy + 1) + p] = rows[j][p];
+  scaledRows_.assign(static_cast<std::size_t>(dimension + 1) * 4, 0);
+  if (q == 4)
+    for (int j = 1; j <= dimension; ++j)
+      for (int c = 1; c < q; ++c)
+        for (int p = 1; p <= redundancy; ++p)
+          scaledRows_[static_cast<std::size_t>(j) * 4 + c] |=
+              static_cast<Row>(fieldMul[c][rows[j][p]]) << (2 * (p - 1));
   rowBits_.assign(dimension + 1, 0);
   if (q == 2)
     for (int j = 1; j <= dimension; ++j)
@@ -310,7 +317,47 @@ ParentSymmetry::Row ParentSymmetry::normalisedValues(std::int32_t* values) const
 // The image of a row under g, brought back to the form of a new row (the
 // parent's row j subtracted times the value that landed on unit position j)
 // and normalised.
+// GF(4): the base-4 digits of a row are the codes of its entries, and the
+// sum of two entries is the exclusive or of their codes, so the row is worked
+// on as it is stored.
+ParentSymmetry::Row ParentSymmetry::imageOverGf4(Row row, const Monomial& g) const {
+  constexpr Row kDigit = 3;
+  Row moved = 0;
+  for (int p = 1; p <= redundancy_; ++p) {
+    int x = static_cast<int>((row >> (2 * (p - 1))) & kDigit);
+    if (x == 0) continue;
+    if (g.conjugate) x = fieldMul[x][x];
+    const int y = fieldMul[g.scale[p]][x];
+    const int to = g.to[p];
+    // Sums throughout: a unit position's row may have been added already.
+    if (to <= redundancy_) {
+      moved ^= static_cast<Row>(y) << (2 * (to - 1));
+    } else {
+      // y landed on unit position j: subtracting y times row j adds it.
+      moved ^= scaledRows_[static_cast<std::size_t>(to - redundancy_) * 4 + y];
+    }
+  }
+  // Within each run the codes ascend.
+  int first = 1;
+  for (int run : runLengths_) {
+    if (run > 1) {
+      int count[4] = {};
+      for (int p = first; p < first + run; ++p) ++count[(moved >> (2 * (p - 1))) & kDigit];
+      int p = first;
+      for (Row value = 0; value <= kDigit; ++value) {
+        for (int t = 0; t < count[value]; ++t, ++p) {
+          moved &= ~(kDigit << (2 * (p - 1)));
+          moved |= value << (2 * (p - 1));
+        }
+      }
+    }
+    first += run;
+  }
+  return moved;
+}
+
 ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
+  if (q_ == 4) return imageOverGf4(row, g);
   if (q_ == 2) {
     Row moved = 0;
     std::uint32_t unitPart = 0;
@@ -383,11 +430,12 @@ void ParentSymmetry::trace(Row start, int orbit) {
   insert(start, orbit);
   for (std::size_t next = 0;
        next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
-    // A q-ary row is decoded once for all the generators.
-    if (q_ != 2) decode(queue_[next], scratch_.data());
+    // A row over GF(3), GF(5), GF(7) is decoded once for all the generators.
+    const bool decoded = q_ != 2 && q_ != 4;
+    if (decoded) decode(queue_[next], scratch_.data());
     for (const Monomial& g : generators_) {
       --traceBudget_;
-      const Row reached = q_ == 2 ? image(queue_[next], g) : imageOfValues(scratch_.data(), g);
+      const Row reached = decoded ? imageOfValues(scratch_.data(), g) : image(queue_[next], g);
       if (find(reached) >= 0) continue;
       insert(reached, orbit);
       queue_.push_back(reached);

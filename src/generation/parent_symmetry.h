@@ -88,6 +88,7 @@ class ParentSymmetry {
   Row normalisedValues(std::int32_t* values) const;
   Row image(Row row, const Monomial& g) const;
   Row imageOfValues(const std::int32_t* values, const Monomial& g) const;
+  Row imageOverGf4(Row row, const Monomial& g) const;
   int find(Row row) const;
   void insert(Row row, int orbit);
   void trace(Row start, int orbit);
@@ -100,6 +101,8 @@ class ParentSymmetry {
   std::vector<std::vector<std::int32_t>> column_;  // [p][j - 1]: the parent's column p
   std::vector<Row> runMask_;  // binary: the positions of each run of two or more
   std::vector<Row> rowBits_;  // binary: the redundancy part of row j
+  // GF(4): [j * 4 + c], the redundancy part of c times row j, 2-bit codes
+  std::vector<Row> scaledRows_;
   // q-ary: [j * (redundancy + 1) + p], position p of row j
   std::vector<std::int32_t> rowValues_;
   std::vector<int> runLengths_;

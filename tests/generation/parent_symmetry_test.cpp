@@ -11,7 +11,7 @@
 
 namespace {
 
-// A parent [A | I] over a prime field GF(q) of `dimension` rows: redundancy
+// A parent [A | I] over GF(q) of `dimension` rows: redundancy
 // columns sorted so that equal ones form runs, as the split enumeration lays
 // them out.
 struct Parent {
@@ -49,7 +49,8 @@ Code span(const std::vector<Word>& generator, int q) {
   for (;;) {
     Word word(n, 0);
     for (std::size_t j = 0; j < generator.size(); ++j)
-      for (int p = 0; p < n; ++p) word[p] = (word[p] + coefficient[j] * generator[j][p]) % q;
+      for (int p = 0; p < n; ++p)
+        word[p] = fieldAdd[word[p]][fieldMul[coefficient[j]][generator[j][p]]];
     code.insert(word);
     std::size_t j = 0;
     while (j < coefficient.size() && coefficient[j] == q - 1) coefficient[j++] = 0;
@@ -88,10 +89,9 @@ bool anyMonomial(int n, int q, Visit visit) {
   return false;
 }
 
-Word applied(const Word& word, const std::vector<int>& sigma, const std::vector<int>& scale,
-             int q) {
+Word applied(const Word& word, const std::vector<int>& sigma, const std::vector<int>& scale) {
   Word moved(word.size(), 0);
-  for (std::size_t p = 0; p < word.size(); ++p) moved[sigma[p]] = word[p] * scale[p] % q;
+  for (std::size_t p = 0; p < word.size(); ++p) moved[sigma[p]] = fieldMul[word[p]][scale[p]];
   return moved;
 }
 
@@ -108,7 +108,7 @@ bool equivalentChildren(const Parent& parent, const Code& a, const Code& b) {
                          fullScale.push_back(last);
                          bool maps = true;
                          for (const Word& word : a)
-                           if (b.count(applied(word, fullSigma, fullScale, parent.q)) == 0) {
+                           if (b.count(applied(word, fullSigma, fullScale)) == 0) {
                              maps = false;
                              break;
                            }
@@ -136,7 +136,7 @@ std::vector<int> classRepresentatives(const Parent& parent) {
       for (int s = 1; s < parent.q && !seen; ++s) {
         bool same = true;
         for (int j = 1; j <= parent.dimension; ++j)
-          same = same && parent.rows[j][p] == s * parent.rows[j][r] % parent.q;
+          same = same && parent.rows[j][p] == fieldMul[s][parent.rows[j][r]];
         seen = same;
       }
     if (!zero && !seen) representatives.push_back(p);
@@ -158,7 +158,7 @@ std::vector<ColumnMap> classMapsOfAutomorphisms(const Parent& parent) {
   anyMonomial(parent.length(), parent.q,
               [&](const std::vector<int>& sigma, const std::vector<int>& scale) {
                 for (const Word& row : generator)
-                  if (code.count(applied(row, sigma, scale, parent.q)) == 0) return false;
+                  if (code.count(applied(row, sigma, scale)) == 0) return false;
                 ColumnMap map;
                 for (int r : representatives) {
                   // The image of class r: the class of position sigma(r), with the scalar
@@ -169,7 +169,7 @@ std::vector<ColumnMap> classMapsOfAutomorphisms(const Parent& parent) {
                     for (int s = 1; s < parent.q && target == 0; ++s) {
                       bool same = true;
                       for (int j = 1; j <= parent.dimension; ++j)
-                        same = same && parent.rows[j][at] == s * parent.rows[j][t] % parent.q;
+                        same = same && parent.rows[j][at] == fieldMul[s][parent.rows[j][t]];
                       if (same) {
                         target = t;
                         factor = s;
@@ -178,9 +178,7 @@ std::vector<ColumnMap> classMapsOfAutomorphisms(const Parent& parent) {
                   map.from.push_back(columnKey(parent, r));
                   map.to.push_back(columnKey(parent, target));
                   // value on `at` = scale * value on r, and value on at = factor * value on target.
-                  int inverse = 1;
-                  while (inverse * factor % parent.q != 1) ++inverse;
-                  map.scale.push_back(scale[r - 1] * inverse % parent.q);
+                  map.scale.push_back(fieldMul[scale[r - 1]][fieldInv[factor]]);
                 }
                 if (seen.insert({map.to, map.scale}).second) maps.push_back(map);
                 return false;
@@ -273,7 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Scalars: the new row's multiples, classes mapped with a scalar.
         SymmetryCase{"TernaryOneRow", 3, 1, {{1}, {2}, {0}}, false},
         SymmetryCase{"TernaryTwoRows", 3, 2, {{1, 1}, {1, 2}}},
-        SymmetryCase{"TernaryUnitRun", 3, 2, {{1, 0}, {1, 0}, {1, 1}}}),
+        SymmetryCase{"TernaryUnitRun", 3, 2, {{1, 0}, {1, 0}, {1, 1}}},
+        // GF(4), whose rows the orbits work on as stored: 2-bit codes added
+        // by exclusive or (monomial maps; the brute force knows no x -> x^2).
+        SymmetryCase{"QuaternaryTwoRows", 4, 2, {{1, 1}, {1, 2}}},
+        SymmetryCase{"QuaternaryUnitRun", 4, 2, {{1, 0}, {1, 0}}},
+        SymmetryCase{"QuaternaryOneRow", 4, 1, {{1}, {1}, {0}}}),
     [](const testing::TestParamInfo<SymmetryCase>& named) { return named.param.name; });
 
 TEST(ParentSymmetry, LeavesOutAMapThatIsNoAutomorphism) {

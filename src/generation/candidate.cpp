@@ -11,6 +11,7 @@
 #include "generation/run_observer.h"
 #include "generation/search.h"
 #include "invariants/codeword_sets.h"
+#include "invariants/incidence.h"
 #include "records/checks.h"
 
 namespace {
@@ -330,7 +331,7 @@ void CandidateTest::computeClassKeys(Search& search, int m, int q) {
 // The parent test needs the new coordinate in the first colour cell, which
 // lies inside the classes of the least key.
 bool CandidateTest::newCoordinateHasLeastKey() const {
-  const int width = columnInvariants_.q == 2 ? 1 : 2 * (columnInvariants_.q - 1);
+  const int width = incidenceBlockWidth(columnInvariants_.q);
   const std::uint64_t own = classKey_[columnInvariants_.designated / width];
   for (int c = 1; c <= childClasses_.count; ++c)
     if (classKey_[c] < own) return false;
@@ -353,7 +354,7 @@ void CandidateTest::colourByKeys(int q) {
     classRank_[classOrder_[i]] = rank;
   }
   const std::int64_t ranks = rank + 1;
-  const int width = q == 2 ? 1 : 2 * (q - 1);
+  const int width = incidenceBlockWidth(q);
   for (int c = 1; c <= classes; ++c) {
     const std::int64_t value = (columnInvariants_.multiplicity[c] - 1) * ranks + classRank_[c];
     for (int b = (c - 1) * width + 1; b <= c * width; ++b) columnInvariants_.value[b] = value;
@@ -362,8 +363,8 @@ void CandidateTest::colourByKeys(int q) {
 }
 
 namespace {
-// For q = 5, 7 the incidence matrices have many small column cells (blocks
-// of 2(q - 1) columns): branching on the smallest cell shortens the search
+// For q = 5, 7 the incidence matrices have many small column cells (one
+// block of columns per coordinate): branching on the smallest cell shortens the search
 // (by a seventh of the whole run for q = 7); for the others it lengthens it.
 constexpr int kSmallestTargetFrom = 5;
 }  // namespace
@@ -413,12 +414,18 @@ int CandidateTest::chosenRootCell() const {
   return labeller_.rootCellOf(labeller_.rootColumnAt(columns));
 }
 
-// The columns of the new coordinate: one binary column for q = 2, the last
-// two of its block otherwise.
+// The first column of the new coordinate's block (the last one is
+// designated). The chosen column's orbit meets the block exactly when an
+// automorphism takes the chosen column's coordinate to the new one.
+int CandidateTest::firstTestedColumn() const {
+  const int last = columnInvariants_.designated;
+  return last - incidenceBlockWidth(incidenceMatrix_.q) + 1;
+}
+
 bool CandidateTest::newCoordinateIn(int rootCell) const {
-  const int p = columnInvariants_.designated;
-  if (labeller_.rootCellOf(p) == rootCell) return true;
-  return incidenceMatrix_.q != 2 && labeller_.rootCellOf(p - 1) == rootCell;
+  for (int column = firstTestedColumn(); column <= columnInvariants_.designated; ++column)
+    if (labeller_.rootCellOf(column) == rootCell) return true;
+  return false;
 }
 
 bool CandidateTest::passesParentTest() {
@@ -433,10 +440,10 @@ bool CandidateTest::passesParentTest() {
   }
   ++counts_.labelled;
   labeller_.finishLabel();
-  const int p = columnInvariants_.designated;
   const int orbit = labeller_.columnOrbit(chosenColumn());
-  if (incidenceMatrix_.q == 2) return orbit == labeller_.columnOrbit(p);
-  return orbit == labeller_.columnOrbit(p - 1) || orbit == labeller_.columnOrbit(p);
+  for (int column = firstTestedColumn(); column <= columnInvariants_.designated; ++column)
+    if (orbit == labeller_.columnOrbit(column)) return true;
+  return false;
 }
 
 bool CandidateTest::isNewCanonicalForm(Search& search) {
@@ -571,19 +578,20 @@ int elementOfRotation(int q, int k) {
 }  // namespace
 
 // For q > 2 an automorphism of the incidence matrix moves whole blocks of
-// 2(q - 1) columns, one per class. For q = 3, 5, 7 a block goes over rotated
-// by 2k columns, which multiplies the class's values by the element of
-// exponent k. For GF(4) the first columns of the three pairs are equal (any
-// automorphism may exchange them), and the second column of pair t is the
-// one where exponent t is 0: where these go tells the exponents' map, e to
-// e + k (times the element of exponent k) or, for the field automorphism,
-// e to 2e + k (x to its square, then times that element). False for a map
-// that is neither, or that conjugates some classes and not others, or that
-// conjugates when the classes are linear ones.
+// columns, one per class. For q = 3, 5, 7 a block goes over rotated by k
+// rotation steps (incidenceRotationStep columns each), which multiplies the
+// class's values by the element of exponent k. For GF(4) the first columns
+// of the three pairs are equal (any automorphism may exchange them), and the
+// second column of pair t is the one where exponent t is 0: where these go
+// tells the exponents' map, e to e + k (times the element of exponent k) or,
+// for the field automorphism, e to 2e + k (x to its square, then times that
+// element). False for a map that is neither, or that conjugates some classes
+// and not others, or that conjugates when the classes are linear ones.
 bool CandidateTest::readClassMap(const int* image, int rows, int q, bool semilinear,
                                  ColumnMap& map) {
   const int classes = childClasses_.count;
-  const int width = q == 2 ? 1 : 2 * (q - 1);
+  const int width = incidenceBlockWidth(q);
+  const int step = incidenceRotationStep(q);
   map.from.clear();
   map.to.clear();
   map.scale.clear();
@@ -613,10 +621,10 @@ bool CandidateTest::readClassMap(const int* image, int rows, int q, bool semilin
       scale = elementOfRotation(q, k);
     } else if (q > 2) {
       const int offset = (image[base] - 1) % width;
-      if (offset % 2 != 0) return false;
+      if (offset % step != 0) return false;
       for (int p = 0; p < width; ++p)
         if (image[base + p] != (target - 1) * width + 1 + (p + offset) % width) return false;
-      scale = elementOfRotation(q, offset / 2);
+      scale = elementOfRotation(q, offset / step);
     }
     map.from.push_back(classKey(c, rows, q));
     map.to.push_back(classKey(target, rows, q));

@@ -105,6 +105,7 @@ class CandidateTest {
   int chosenColumn();
   int chosenRootCell() const;
   bool newCoordinateIn(int rootCell) const;
+  int firstTestedColumn() const;
   bool passesParentTest();
   bool isNewCanonicalForm(Search& search);
 

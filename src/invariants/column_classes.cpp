@@ -2,6 +2,7 @@
 
 #include "field/field_tables.h"
 #include "invariants/column_invariants.h"
+#include "invariants/incidence.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void expandValues(int q, int classCount, ColumnInvariants& invariants) {
     invariants.N = classCount;
     for (int c = 1; c <= classCount; ++c) invariants.value[c] = invariants.multiplicity[c];
   } else {
-    const int width = 2 * (q - 1);
+    const int width = incidenceBlockWidth(q);
     invariants.N = classCount * width;
     for (int c = 1; c <= classCount; ++c)
       for (int b = (c - 1) * width + 1; b <= c * width; ++b)

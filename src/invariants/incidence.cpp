@@ -29,35 +29,88 @@ int wordValue(const PackedMatrix& store, int word) {
   return static_cast<int>((invariant + kWeightFactor * weight) % kWordValueModulus) + 1;
 }
 
+bool hasNarrowBlocks(int q) { return q == 3 || q == 7; }
+
 // Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its
-// coordinates. Returns the value added to each nonzero block's columns.
+// coordinates. Adds `value` to the columns of every nonzero coordinate's block.
 template <typename Entry>
 void writeWordRows(IncidenceTarget& t, int q, int classes, int firstRow, Entry entry,
                    bool accumulate, int value) {
-  const int width = 2 * (q - 1);
+  const int width = incidenceBlockWidth(q);
+  const bool narrow = hasNarrowBlocks(q);
   std::int64_t* columnValue = t.invariants.value;
   for (int s = 0; s <= q - 2; ++s) {
     Byte* row = t.matrix.a[firstRow + s];
     for (int c = 1; c <= classes; ++c) {
       const int x = entry(c);
-      const int* pattern = imageBits[multipleIndex[x][s]];
       Byte* block = row + (c - 1) * width;
-      for (int p = 0; p < width; ++p) block[p + 1] = static_cast<Byte>(x == 0 ? 0 : pattern[p]);
+      if (narrow) {
+        for (int p = 1; p <= width; ++p) block[p] = 0;
+        if (x != 0) block[multipleIndex[x][s]] = 1;
+      } else {
+        const int* pattern = imageBits[multipleIndex[x][s]];
+        for (int p = 0; p < width; ++p) block[p + 1] = static_cast<Byte>(x == 0 ? 0 : pattern[p]);
+      }
       if (accumulate && x != 0)
         for (int p = 1; p <= width; ++p) columnValue[(c - 1) * width + p] += value;
     }
   }
 }
 
-// Rows that tie the binary columns of one coordinate together: each pair of
-// columns, then each whole block.
+// The structure rows of narrow blocks (see incidence.h): offsets inside a
+// block, the rows that occur twice first.
+constexpr int kCycleTriple[] = {0, 1, 3};
+constexpr int kCycleEdge[] = {0, 1};
+constexpr int kGf7Order = 6;
+constexpr int kGf7RowsPerBlock = 3 * kGf7Order;  // each triple twice, each edge once
+constexpr int kGf3RowsPerBlock = 2;              // the block row twice
+
+int structureRows(int q, int classes) {
+  if (q == 3) return kGf3RowsPerBlock * classes;
+  if (q == 7) return kGf7RowsPerBlock * classes;
+  return (q - 1) * classes + classes;
+}
+
+Byte* clearedRow(ByteMatrix& incidence, int r, int columns) {
+  Byte* row = incidence.a[r];
+  for (int c = 1; c <= columns; ++c) row[c] = 0;
+  return row;
+}
+
+// Writes the row holding the offsets `shape`, turned by `turn`, of the block
+// starting after column `base`; returns the next row.
+template <std::size_t N>
+int writeCycleRow(ByteMatrix& incidence, int r, int columns, int base, int order,
+                  const int (&shape)[N], int turn) {
+  Byte* row = clearedRow(incidence, r, columns);
+  for (const int offset : shape) row[base + 1 + (offset + turn) % order] = 1;
+  return r + 1;
+}
+
+// Rows that tie the binary columns of one coordinate together. Wide blocks:
+// each pair of columns, then each whole block.
 void appendStructureRows(ByteMatrix& incidence, int q, int classes, int firstRow) {
-  const int width = 2 * (q - 1);
+  const int width = incidenceBlockWidth(q);
   const int C = width * classes;
   int r = firstRow;
+  if (q == 3) {
+    for (int block = 0; block < classes; ++block)
+      for (int copy = 0; copy < 2; ++copy)
+        r = writeCycleRow(incidence, r, C, block * width, width, kCycleEdge, 0);
+    return;
+  }
+  if (q == 7) {
+    for (int block = 0; block < classes; ++block) {
+      for (int turn = 0; turn < kGf7Order; ++turn)
+        for (int copy = 0; copy < 2; ++copy)
+          r = writeCycleRow(incidence, r, C, block * width, width, kCycleTriple, turn);
+      for (int turn = 0; turn < kGf7Order; ++turn)
+        r = writeCycleRow(incidence, r, C, block * width, width, kCycleEdge, turn);
+    }
+    return;
+  }
   for (int a = 1; a <= (q - 1) * classes; ++a, ++r) {
-    Byte* row = incidence.a[r];
-    for (int c = 1; c <= C; ++c) row[c] = 0;
+    Byte* row = clearedRow(incidence, r, C);
     row[2 * a - 1] = row[2 * a] = 1;
   }
   for (int block = 1; block <= classes; ++block, ++r) {
@@ -115,9 +168,9 @@ void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMa
                           int words, bool accumulate) {
   int selected = 0;
   for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
-  const int structureRows = (q - 1) * classes + classes;
-  const int rows = (q - 1) * selected + structureRows + orientationRows(t, q, classes);
-  t.matrix = ensureByteMatrix(t.matrix, rows, 2 * (q - 1) * classes, q);
+  const int structure = structureRows(q, classes);
+  const int rows = (q - 1) * selected + structure + orientationRows(t, q, classes);
+  t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
   int written = 0;
   for (int i = 1; i <= words; ++i) {
     if (!isSelected(store, i)) continue;
@@ -129,12 +182,12 @@ void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMa
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * selected + 1);
   if (orientationRows(t, q, classes) > 0)
-    appendOrientationRows(t.matrix, classes, (q - 1) * selected + structureRows + 1);
+    appendOrientationRows(t.matrix, classes, (q - 1) * selected + structure + 1);
 }
 
 void buildBytes(IncidenceTarget& t, int q, int classes, const ByteMatrix& store, int words) {
-  const int rows = (q - 1) * words + (q - 1) * classes + classes;
-  t.matrix = ensureByteMatrix(t.matrix, rows, 2 * (q - 1) * classes, q);
+  const int rows = (q - 1) * words + structureRows(q, classes);
+  t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
   for (int i = 1; i <= words; ++i) {
     const Byte* word = store.a[i];
     writeWordRows(
@@ -146,12 +199,22 @@ void buildBytes(IncidenceTarget& t, int q, int classes, const ByteMatrix& store,
 
 }  // namespace
 
+int incidenceBlockWidth(int q) {
+  if (q == 2) return 1;
+  return hasNarrowBlocks(q) ? q - 1 : 2 * (q - 1);
+}
+
+int incidenceRotationStep(int q) {
+  if (q == 2) return 0;
+  return hasNarrowBlocks(q) ? 1 : 2;
+}
+
 void buildIncidenceMatrix(int q, int classes, const PackedMatrix& packedStore,
                           const ByteMatrix& byteStore, std::uint64_t wordCount,
                           IncidenceTarget& target) {
   const int words = static_cast<int>(wordCount);
   const bool accumulate = target.useColours == 0;
-  const int columns = q == 2 ? classes : 2 * (q - 1) * classes;
+  const int columns = incidenceBlockWidth(q) * classes;
   if (accumulate)
     for (int c = 1; c <= columns; ++c) target.invariants.value[c] = 0;
 

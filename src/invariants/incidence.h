@@ -3,6 +3,18 @@
 // coordinate. Equivalent codes give incidence matrices that differ only by a
 // permutation of rows and of columns; scaling a coordinate rotates the
 // columns of its block.
+//
+// Over GF(3) and GF(7) a block has one column per nonzero element (exponent
+// order), and a word's row has a single 1 in the block of each nonzero
+// coordinate. Structure rows make every isomorphism of two such matrices a
+// monomial map: rows that occur twice are exactly the structure rows (a
+// word's row has at most one 1 per block, and the rows of distinct words
+// differ), so an isomorphism keeps them and with them the blocks; inside a
+// block they allow the rotations only (GF(3): the block row, twice; GF(7):
+// the rows {t, t+1, t+3}, twice, and the edges {t, t+1} of the 6-cycle, whose
+// common symmetries are the six rotations). Over GF(4) and GF(5) a rotation
+// cannot be told from a reflection inside q - 1 columns, and a block has two
+// columns per element with three 1-entries per nonzero coordinate.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +34,13 @@ struct IncidenceTarget {
   // tells a code from its conjugate (linear rather than semilinear classes).
   bool orientScalarBlocks = false;
 };
+
+// Binary columns per coordinate: 1 for GF(2), q - 1 for GF(3) and GF(7),
+// 2(q - 1) for GF(4) and GF(5).
+int incidenceBlockWidth(int q);
+// Columns by which scaling a coordinate by the primitive element rotates its
+// block (0 for GF(2)).
+int incidenceRotationStep(int q);
 
 // Builds the incidence matrix from the word store of a code with `classes`
 // coordinates over GF(q): the packed store's selected words for q <= 4, every

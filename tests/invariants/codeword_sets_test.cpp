@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "canonical/labeller.h"
@@ -9,6 +11,7 @@
 #include "distance/weight_distribution.h"
 #include "field/field_tables.h"
 #include "invariants/codeword_sets.h"
+#include "invariants/incidence.h"
 #include "invariants/word_classes.h"
 
 namespace {
@@ -189,7 +192,7 @@ IncidenceProfile select(const Matrix& g, int q, Path path) {
   invariants.q = q;
   if (q > 4) {
     // The larger fields colour by column class; here every class has one column.
-    invariants.N = 2 * (q - 1) * code.n;
+    invariants.N = incidenceBlockWidth(q) * code.n;
     for (int c = 1; c <= invariants.N; ++c) invariants.value[c] = 1;
     sortIntoCells(invariants, colourMatrix);
     useColumnColours = 1;
@@ -256,6 +259,162 @@ std::vector<int> selectedWeights(int q) {
   }
   std::sort(weights.begin(), weights.end());
   return weights;
+}
+
+// Every word of the code that g generates, as a number in base q.
+std::set<std::uint64_t> wordsOf(const Matrix& g, int q) {
+  const int k = static_cast<int>(g.size());
+  const int n = static_cast<int>(g[0].size());
+  std::set<std::uint64_t> words;
+  std::vector<int> coefficient(k, 0);
+  for (;;) {
+    std::uint64_t key = 0;
+    for (int c = 0; c < n; ++c) {
+      int x = 0;
+      for (int r = 0; r < k; ++r) x = fieldAdd[x][fieldMul[coefficient[r]][g[r][c]]];
+      key = key * q + x;
+    }
+    words.insert(key);
+    int r = 0;
+    while (r < k && ++coefficient[r] == q) coefficient[r++] = 0;
+    if (r == k) return words;
+  }
+}
+
+// Some permutation of the coordinates with nonzero scalars takes the code of
+// `a` onto the code of `b`, tried map by map.
+bool monomiallyEquivalent(const Matrix& a, const Matrix& b, int q) {
+  const std::set<std::uint64_t> target = wordsOf(b, q);
+  const int n = static_cast<int>(a[0].size());
+  std::vector<int> perm(n);
+  std::iota(perm.begin(), perm.end(), 0);
+  do {
+    std::vector<int> scale(n, 1);
+    for (;;) {
+      bool maps = true;
+      for (const auto& row : a) {
+        std::uint64_t key = 0;
+        for (int c = 0; c < n; ++c) key = key * q + fieldMul[scale[c]][row[perm[c]]];
+        maps = maps && target.count(key) == 1;
+      }
+      if (maps) return true;
+      int c = 0;
+      while (c < n && ++scale[c] == q) scale[c++] = 1;
+      if (c == n) break;
+    }
+  } while (std::next_permutation(perm.begin(), perm.end()));
+  return false;
+}
+
+struct ExactnessCase {
+  int q;
+  int k;
+  int n;
+};
+
+class CanonicalFormOfCodes : public testing::TestWithParam<ExactnessCase> {};
+
+// The incidence matrix must tell exactly the monomial classes apart: a
+// structure that let a block be permuted by more than the scalings (a
+// reflection of its columns, say) would merge inequivalent codes.
+TEST_P(CanonicalFormOfCodes, AreEqualExactlyForMonomiallyEquivalentCodes) {
+  const auto [q, k, n] = GetParam();
+  useField(q);
+  std::mt19937 rng(1000 * q + 10 * k + n);
+  constexpr int kCodes = 14;
+  std::vector<Matrix> codes;
+  std::vector<IncidenceProfile> forms;
+  for (int i = 0; i < kCodes; ++i) {
+    codes.push_back(randomClassMatrix(k, n, q, rng));
+    forms.push_back(select(codes.back(), q, Path::AllWords));
+  }
+  int equivalentPairs = 0;
+  for (int i = 0; i < kCodes; ++i) {
+    for (int j = i + 1; j < kCodes; ++j) {
+      const bool equivalent = monomiallyEquivalent(codes[i], codes[j], q);
+      equivalentPairs += equivalent;
+      EXPECT_EQ(forms[i].canonicalRows == forms[j].canonicalRows &&
+                    forms[i].canonicalValues == forms[j].canonicalValues,
+                equivalent)
+          << "codes " << i << " and " << j;
+    }
+  }
+  // Both outcomes must occur for the test to mean anything.
+  EXPECT_GT(equivalentPairs, 0);
+  EXPECT_LT(equivalentPairs, kCodes * (kCodes - 1) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(OddFields, CanonicalFormOfCodes,
+                         testing::Values(ExactnessCase{3, 3, 5}, ExactnessCase{5, 3, 4},
+                                         ExactnessCase{7, 2, 4}, ExactnessCase{7, 3, 4}),
+                         [](const auto& testCase) {
+                           const ExactnessCase& c = testCase.param;
+                           return "q" + std::to_string(c.q) + "k" + std::to_string(c.k) + "n" +
+                                  std::to_string(c.n);
+                         });
+
+// The argument that makes the one-column-per-element layout exact, checked
+// on a built matrix: the rows that occur twice each lie inside one block and
+// connect all of its columns (so an isomorphism keeps the blocks), and the
+// permutations of a block's columns that keep its rows are the q - 1
+// rotations, which are the scalings of the coordinate.
+TEST(IncidenceMatrix, NarrowBlocksAllowTheScalingsOfACoordinateOnly) {
+  for (const int q : {3, 7}) {
+    useField(q);
+    std::mt19937 rng(q);
+    select(randomClassMatrix(2, 3, q, rng), q, Path::AllWords);
+    const int width = incidenceBlockWidth(q);
+    ASSERT_EQ(width, q - 1);
+    ASSERT_EQ(canonInput.n, 3 * width);
+    std::multiset<std::vector<int>> rows;  // the columns of each row's 1-entries
+    for (int r = 1; r <= canonInput.rows; ++r) {
+      std::vector<int> ones;
+      for (int c = 1; c <= canonInput.n; ++c)
+        if (canonInput.a[r][c] == 1) ones.push_back(c - 1);
+      rows.insert(ones);
+    }
+    for (int block = 0; block < 3; ++block) {
+      std::vector<int> component(width);
+      std::iota(component.begin(), component.end(), 0);
+      std::multiset<std::vector<int>> inside;  // offsets within the block
+      for (const auto& ones : rows) {
+        const bool here = ones.front() / width == block;
+        const bool within = ones.front() / width == ones.back() / width;
+        if (rows.count(ones) >= 2) {
+          EXPECT_TRUE(within) << "q=" << q << ": a row that occurs twice spans two blocks";
+          if (!here) continue;
+          for (int c : ones) {
+            const int from = component[c % width];  // copies: replace takes references
+            const int to = component[ones.front() % width];
+            std::replace(component.begin(), component.end(), from, to);
+          }
+        }
+        if (!here || !within) continue;
+        std::vector<int> offsets;
+        for (int c : ones) offsets.push_back(c % width);
+        inside.insert(offsets);
+      }
+      EXPECT_EQ(std::count(component.begin(), component.end(), component[0]), width)
+          << "q=" << q << " block " << block << " is not tied together by repeated rows";
+      std::vector<int> perm(width);
+      std::iota(perm.begin(), perm.end(), 0);
+      int keeping = 0;
+      do {
+        std::multiset<std::vector<int>> image;
+        for (const auto& offsets : inside) {
+          std::vector<int> moved;
+          for (int o : offsets) moved.push_back(perm[o]);
+          std::sort(moved.begin(), moved.end());
+          image.insert(moved);
+        }
+        if (image != inside) continue;
+        ++keeping;
+        for (int o = 0; o < width; ++o)
+          EXPECT_EQ(perm[o], (o + perm[0]) % width) << "q=" << q << ": not a rotation";
+      } while (std::next_permutation(perm.begin(), perm.end()));
+      EXPECT_EQ(keeping, q - 1) << "q=" << q << " block " << block;
+    }
+  }
 }
 
 TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {

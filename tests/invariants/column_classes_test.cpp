@@ -81,16 +81,17 @@ TEST_F(ColumnClasses, UnitColumnOfTheLastRowInTheRedundancyPartIsDesignated) {
   classify(g, 3);
   EXPECT_EQ(classes.count, 3);  // {11}, {02 + unit of row 2}, {unit of row 1}
   EXPECT_EQ(multiplicities(), (std::vector<int>{1, 2, 1}));
-  EXPECT_EQ(invariants.designated, 2 * 4) << "last binary column of the class's block";
+  EXPECT_EQ(invariants.designated, 2 * 2) << "last binary column of the class's block";
 }
 
-TEST_F(ColumnClasses, TernaryClassOfMultiplicityTwoGivesFourColumnsOfValueTwo) {
+// A ternary block has one binary column per nonzero element.
+TEST_F(ColumnClasses, TernaryClassOfMultiplicityTwoGivesTwoColumnsOfValueTwo) {
   const Generator g = makeGenerator(2, {{1, 1}, {2, 2}, {1, 2}});
   classify(g, 3);
   ASSERT_EQ(multiplicities(), (std::vector<int>{2, 1, 1, 1}));
-  EXPECT_EQ(invariants.N, 16);
-  for (int b = 1; b <= 4; ++b) EXPECT_EQ(invariants.value[b], 2) << b;
-  for (int b = 5; b <= 16; ++b) EXPECT_EQ(invariants.value[b], 1) << b;
+  EXPECT_EQ(invariants.N, 8);
+  for (int b = 1; b <= 2; ++b) EXPECT_EQ(invariants.value[b], 2) << b;
+  for (int b = 3; b <= 8; ++b) EXPECT_EQ(invariants.value[b], 1) << b;
   EXPECT_EQ(invariants.mainval, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "invariants/light_words.h"
 
 #include "field/field_tables.h"
+#include "field/packed.h"
 
 namespace {
 
@@ -61,6 +62,21 @@ void CodeWalker::loadRows(int first, int last, int n, Entry entry) {
   // Every multiple s * row r, one coordinate per byte: byte i of lane l
   // holds column 8l + i + 1.
   lanes_ = (n + kBytesPerLane - 1) / kBytesPerLane;
+  columns_ = n;
+  if (q_ == 3 && n <= kBitsPerWord) {
+    // Zero is both planes set, so every column beyond n is zero as well.
+    for (int r = first; r <= last; ++r) {
+      std::uint64_t ones = 0;
+      std::uint64_t twos = 0;
+      for (int c = 1; c <= n; ++c) {
+        const int value = entry(r, c);
+        if (value == 1) ones |= 1ULL << (c - 1);
+        if (value == 2) twos |= 1ULL << (c - 1);
+      }
+      ternaryA_[r] = ~twos;
+      ternaryB_[r] = ~ones;
+    }
+  }
   for (int r = first; r <= last; ++r) {
     for (int s = 0; s < q_; ++s) {
       std::uint64_t* lane = multiple_[r][s];
@@ -246,6 +262,8 @@ bool CodeWalker::visitBytes(const unsigned char* acceptable, int firstWeight) {
 // a 1 on row j, the coefficients of the rows before it counted like an
 // odometer; a digit that moves from a to b adds (b - a) times its row.
 bool CodeWalker::walkBytes(int m, const unsigned char* acceptable, int firstWeight, int fromRow) {
+  if (q_ == 3 && columns_ <= kBitsPerWord)
+    return walkTernaryWord(m, acceptable, firstWeight, fromRow);
   for (int i = 0; i < kProfileWeights; ++i)
     for (int l = 0; l < lanes_; ++l) byteCounts_[i][l] = 0;
   pendingWords_ = 0;
@@ -267,5 +285,37 @@ bool CodeWalker::walkBytes(int m, const unsigned char* acceptable, int firstWeig
     }
   }
   flushByteCounts();
+  return true;
+}
+
+// GF(3) codes of at most 64 columns, the usual ternary case: the same words
+// in the same odometer order, the word in two registers. Every digit that
+// moves (0 to 1, 1 to 2 or 2 to 0) adds its row once.
+bool CodeWalker::walkTernaryWord(int m, const unsigned char* acceptable, int firstWeight,
+                                 int fromRow) {
+  for (int j = fromRow; j <= m; ++j) {
+    std::uint64_t a = ternaryA_[j];
+    std::uint64_t b = ternaryB_[j];
+    for (int r = 1; r < j; ++r) digit_[r] = 0;
+    const std::uint64_t count = power(3, j - 1);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        int r = 1;
+        for (;; ++r) {
+          addTernaryWord(a, b, ternaryA_[r], ternaryB_[r], a, b);
+          if (digit_[r] != 2) break;
+          digit_[r] = 0;
+        }
+        ++digit_[r];
+      }
+      const std::uint64_t support = a ^ b;
+      const int weight = popCount64(support);
+      if (refuses(acceptable, weight)) return false;
+      const unsigned slot = static_cast<unsigned>(weight - firstWeight);
+      if (slot >= kProfileWeights) continue;
+      for (std::uint64_t bits = support; bits != 0; bits &= bits - 1)
+        ++profile_.count[__builtin_ctzll(bits) + 1][slot];
+    }
+  }
   return true;
 }

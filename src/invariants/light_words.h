@@ -91,6 +91,7 @@ class CodeWalker {
   bool walkBinary(int m, int n, const unsigned char* acceptable, int firstWeight, int fromRow);
   bool walkBinaryWord(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
   bool walkBytes(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
+  bool walkTernaryWord(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
   bool isChildOfParent(int m, int n, int q, const unsigned char* acceptable, int firstWeight) const;
   void addMultiple(int row, int scalar);
   bool visitBytes(const unsigned char* acceptable, int firstWeight);
@@ -114,6 +115,12 @@ class CodeWalker {
   // multiple_[r][s][l]: lane l of s times row r, one coordinate per byte.
   std::uint64_t multiple_[kMaxRows][8][kLanes] = {};
   std::uint64_t word_[kLanes] = {};
+  // GF(3) codes of at most 64 columns: row r as two bit planes in the
+  // complement code of field/packed.h (1 = plane a only, 2 = plane b only,
+  // 0 = both).
+  int columns_ = 0;
+  std::uint64_t ternaryA_[kMaxRows] = {};
+  std::uint64_t ternaryB_[kMaxRows] = {};
   // Counts not yet added to the profile, one byte per column and weight
   // (flushed before a byte can overflow), and how many words they hold.
   std::uint64_t byteCounts_[kProfileWeights][kLanes] = {};

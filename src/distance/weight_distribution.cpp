@@ -97,6 +97,8 @@ void closeWordStore(DistanceEngine& engine, int q) {
 
 void ensureStoreRowPacked(DistanceEngine& engine, std::uint64_t position, int words, int q) {
   PackedMatrix& S = engine.packedWordStore;
+  // The usual case, once per stored word: the row is there already.
+  if (position > 1 && position <= static_cast<std::uint64_t>(S.rowsCap)) return;
   if (position == 1 && (S.mem == kNoStorage || S.nCap < words)) {
     S = ensurePackedMatrix(S, 1, words, q);
     S.q = q;
@@ -106,6 +108,7 @@ void ensureStoreRowPacked(DistanceEngine& engine, std::uint64_t position, int wo
 
 void ensureStoreRowBytes(DistanceEngine& engine, std::uint64_t position, int n, int q) {
   ByteMatrix& S = engine.byteWordStore;
+  if (position > 1 && position <= static_cast<std::uint64_t>(S.rowsCap)) return;
   if (position == 1 && (S.mem == kNoStorage || S.nCap < n)) S = ensureByteMatrix(S, 1, n, q);
   S = growByteStore(S, position);
 }

@@ -51,8 +51,7 @@ bool SplitRecordList::write(std::FILE* const* files, int fileCount) const {
   };
   for (const Record& record : records_) {
     text.startRecord(q_, record.rows, record.number, record.flag);
-    const std::size_t end = record.first + static_cast<std::size_t>(record.rows) * q_;
-    for (std::size_t i = record.first; i < end; ++i) text.addCount(counts_[i]);
+    text.addCounts(counts_.data() + record.first, static_cast<std::size_t>(record.rows) * q_);
     block += text.text();
     if (block.size() >= kBlock && !flush()) return false;
   }

@@ -67,39 +67,65 @@ bool SplitRecordText::readHeader(int q, SplitRecordHeader& header) {
   return true;
 }
 
-void SplitRecordWriter::appendNumber(std::int64_t value) {
-  // Counts are mostly a digit or two.
+namespace {
+
+// Room for any 64-bit decimal number.
+constexpr std::size_t kNumberRoom = 24;
+// Room for a count below 2^16 and its space.
+constexpr std::size_t kCountRoom = 6;
+constexpr std::size_t kHeaderRoom = 4 * (kNumberRoom + 1) + 3;
+
+// Writes `value` in decimal at `out` and returns the end. Counts are mostly
+// a digit or two: the records are millions of them, written at the end of
+// the run, and a character at a time through the string cost more than the
+// search's own work on small codes.
+char* writeNumber(char* out, std::int64_t value) {
   constexpr int kTen = 10;
   if (value >= 0 && value < kTen) {
-    text_ += static_cast<char>('0' + value);
-    return;
+    *out++ = static_cast<char>('0' + value);
+    return out;
   }
   if (value >= kTen && value < kTen * kTen) {
-    text_ += static_cast<char>('0' + value / kTen);
-    text_ += static_cast<char>('0' + value % kTen);
-    return;
+    *out++ = static_cast<char>('0' + value / kTen);
+    *out++ = static_cast<char>('0' + value % kTen);
+    return out;
   }
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text_.append(digits, end);
+  return std::to_chars(out, out + kNumberRoom, value).ptr;
 }
 
+}  // namespace
+
 void SplitRecordWriter::startRecord(int q, int rows, std::int64_t number, int flag) {
-  text_.clear();
-  text_ += "\n? ";
-  appendNumber(q);
-  text_ += ' ';
-  appendNumber(rows);
-  text_ += ' ';
-  appendNumber(number);
-  text_ += ' ';
-  appendNumber(flag);
-  text_ += '\n';
+  text_.resize(kHeaderRoom);
+  char* out = text_.data();
+  *out++ = '\n';
+  *out++ = kRecordMark;
+  for (const std::int64_t value :
+       {std::int64_t{q}, std::int64_t{rows}, number, std::int64_t{flag}}) {
+    *out++ = ' ';
+    out = writeNumber(out, value);
+  }
+  *out++ = '\n';
+  text_.resize(static_cast<std::size_t>(out - text_.data()));
 }
 
 void SplitRecordWriter::addCount(int count) {
-  appendNumber(count);
-  text_ += ' ';
+  const std::size_t start = text_.size();
+  text_.resize(start + kNumberRoom + 1);
+  char* out = writeNumber(text_.data() + start, count);
+  *out++ = ' ';
+  text_.resize(static_cast<std::size_t>(out - text_.data()));
+}
+
+void SplitRecordWriter::addCounts(const std::uint16_t* counts, std::size_t number) {
+  const std::size_t start = text_.size();
+  text_.resize(start + number * kCountRoom);
+  char* out = text_.data() + start;
+  for (std::size_t i = 0; i < number; ++i) {
+    out = writeNumber(out, counts[i]);
+    *out++ = ' ';
+  }
+  text_.resize(static_cast<std::size_t>(out - text_.data()));
 }
 
 bool SplitRecordWriter::writeTo(std::FILE* out) const {

@@ -43,12 +43,13 @@ class SplitRecordWriter {
   void startRecord(int q, int rows, std::int64_t number, int flag);
   // One count and the space after it.
   void addCount(int count);
+  // `number` counts, each with the space after it.
+  void addCounts(const std::uint16_t* counts, std::size_t number);
   // The record's text to `out`; false when the write failed.
   bool writeTo(std::FILE* out) const;
   const std::string& text() const { return text_; }
 
  private:
-  void appendNumber(std::int64_t value);
   std::string text_;
 };
 

@@ -19,7 +19,7 @@ void fillTernary(SplitRecordList& list) {
   list.clear(3);
   list.startRecord(2, 1, 1);
   for (int x : {3, 0, 12, 1, 1, 0}) list.addCount(x);
-  list.startRecord(1, 2, 0);
+  list.startRecord(1, 12345678901, 0);  // record numbers outgrow 32 bits on long runs
   for (int x : {0, 799, 5}) list.addCount(x);
 }
 
@@ -30,7 +30,7 @@ TEST(SplitRecordList, WritesTheTextOfARecordFile) {
   fillTernary(list);
   ASSERT_TRUE(writeRecordFiles(failure, (dir.path() / "sol.4").string(),
                                (dir.path() / "real_sol.4").string(), list));
-  const std::string expected = "\n? 3 2 1 1\n3 0 12 1 1 0 \n? 3 1 2 0\n0 799 5 ";
+  const std::string expected = "\n? 3 2 1 1\n3 0 12 1 1 0 \n? 3 1 12345678901 0\n0 799 5 ";
   EXPECT_EQ(dir.read("sol.4"), expected);
   EXPECT_EQ(dir.read("real_sol.4"), expected);
 }

@@ -61,10 +61,13 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   for (int j = 1; j <= dimension; ++j)
     for (int p = 1; p <= length; ++p) column_[p][j - 1] = rows[j][p];
   runLengths_ = runLengths;
-  rowValues_.assign(static_cast<std::size_t>(dimension + 1) * (redundancy + 1), 0);
-  for (int j = 1; j <= dimension; ++j)
-    for (int p = 1; p <= redundancy; ++p)
-      rowValues_[static_cast<std::size_t>(j) * (redundancy + 1) + p] = rows[j][p];
+  unitMultiples_.assign(static_cast<std::size_t>(dimension + 1) * q * (redundancy + 1), 0);
+  if (q != 2 && q != 4)
+    for (int j = 1; j <= dimension; ++j)
+      for (int c = 1; c < q; ++c)
+        for (int p = 1; p <= redundancy; ++p)
+          unitMultiples_[(static_cast<std::size_t>(j) * q + c) * (redundancy + 1) + p] =
+              fieldMul[fieldNeg[c]][rows[j][p]];
   scaledRows_.assign(static_cast<std::size_t>(dimension + 1) * 4, 0);
   if (q == 4)
     for (int j = 1; j <= dimension; ++j)
@@ -78,8 +81,10 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
       for (int p = 1; p <= redundancy; ++p)
         if (rows[j][p] != 0) rowBits_[j] |= Row{1} << (p - 1);
   runMask_.clear();
+  longRuns_.clear();
   int first = 1;
   for (int run : runLengths) {
+    if (run > 1) longRuns_.emplace_back(first, run);
     Row mask = 0;
     for (int p = first; p < first + run && p <= redundancy; ++p) mask |= Row{1} << (p - 1);
     if (q == 2 && run > 1) runMask_.push_back(mask);  // a run of one is always in order
@@ -93,6 +98,7 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   addScaling();
   addUnitExchanges();
   if (generators_.empty()) return;
+  findUnreachedPositions();
   traceBudget_ = kInitialTraceBudget;
   scratch_.assign(length + 1, 0);
   moved_.assign(length + 1, 0);
@@ -300,8 +306,7 @@ ParentSymmetry::Row ParentSymmetry::normalised(Row row) const {
 
 // Runs are short: insertion sort.
 ParentSymmetry::Row ParentSymmetry::normalisedValues(std::int32_t* values) const {
-  int first = 1;
-  for (int run : runLengths_) {
+  for (const auto& [first, run] : longRuns_) {
     std::int32_t* v = values + first;
     for (int i = 1; i < run; ++i) {
       const std::int32_t x = v[i];
@@ -309,9 +314,19 @@ ParentSymmetry::Row ParentSymmetry::normalisedValues(std::int32_t* values) const
       for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
       v[j] = x;
     }
-    first += run;
   }
   return encode(values);
+}
+
+void ParentSymmetry::findUnreachedPositions() {
+  std::vector<char> reached(static_cast<std::size_t>(length_) + 1);
+  for (Monomial& g : generators_) {
+    std::fill(reached.begin(), reached.end(), 0);
+    for (int p = 1; p <= redundancy_; ++p) reached[static_cast<std::size_t>(g.to[p])] = 1;
+    g.unreached.clear();
+    for (int p = 1; p <= length_; ++p)
+      if (reached[static_cast<std::size_t>(p)] == 0) g.unreached.push_back(p);
+  }
 }
 
 // The image of a row under g, brought back to the form of a new row (the
@@ -378,21 +393,26 @@ ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
   return imageOfValues(values, g);
 }
 
-// The same for a q-ary row given by its values 1..redundancy.
+// The same for a row over GF(3), GF(5) or GF(7) given by its values
+// 1..redundancy. These fields are the integers modulo q (and have no field
+// automorphism), so a sum is an addition and one subtraction.
 ParentSymmetry::Row ParentSymmetry::imageOfValues(const std::int32_t* values,
                                                   const Monomial& g) const {
   std::int32_t* moved = moved_.data();
-  for (int p = 1; p <= length_; ++p) moved[p] = 0;
-  for (int p = 1; p <= redundancy_; ++p) {
-    const int x = g.conjugate ? fieldMul[values[p]][values[p]] : values[p];
-    if (x != 0) moved[g.to[p]] = fieldMul[g.scale[p]][x];
-  }
+  for (const int p : g.unreached) moved[p] = 0;
+  const int* to = g.to.data();
+  const int* scale = g.scale.data();
+  for (int p = 1; p <= redundancy_; ++p) moved[to[p]] = fieldMul[scale[p]][values[p]];
+  const int q = q_;
   for (int j = 1; j <= dimension_; ++j) {
     const int c = moved[redundancy_ + j];
     if (c == 0) continue;
-    const int* multiplied = fieldMul[fieldNeg[c]];
-    const std::int32_t* row = rowValues_.data() + static_cast<std::size_t>(j) * (redundancy_ + 1);
-    for (int p = 1; p <= redundancy_; ++p) moved[p] = fieldAdd[moved[p]][multiplied[row[p]]];
+    const std::int32_t* added =
+        unitMultiples_.data() + (static_cast<std::size_t>(j) * q + c) * (redundancy_ + 1);
+    for (int p = 1; p <= redundancy_; ++p) {
+      const int sum = moved[p] + added[p];
+      moved[p] = sum >= q ? sum - q : sum;
+    }
   }
   return normalisedValues(moved);
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "records/limits.h"
@@ -72,6 +73,9 @@ class ParentSymmetry {
   struct Monomial {
     std::vector<int> to, scale;
     bool conjugate = false;
+    // The positions 1..length that no redundancy position goes to (filled
+    // once the generators are known): an image is zero there.
+    std::vector<int> unreached;
   };
 
   std::uint64_t columnKey(int p) const;
@@ -81,6 +85,7 @@ class ParentSymmetry {
   bool lift(const ColumnMap& map, Monomial& g) const;
   void addScaling();
   void addUnitExchanges();
+  void findUnreachedPositions();
   bool isAutomorphism(const Monomial& g) const;
   Row encode(const std::int32_t* values) const;
   void decode(Row row, std::int32_t* values) const;
@@ -103,9 +108,13 @@ class ParentSymmetry {
   std::vector<Row> rowBits_;  // binary: the redundancy part of row j
   // GF(4): [j * 4 + c], the redundancy part of c times row j, 2-bit codes
   std::vector<Row> scaledRows_;
-  // q-ary: [j * (redundancy + 1) + p], position p of row j
-  std::vector<std::int32_t> rowValues_;
+  // GF(3), GF(5), GF(7): [(j * q + c) * (redundancy + 1) + p], position p of
+  // -c times row j: what a value c that lands on unit position j adds.
+  std::vector<std::int32_t> unitMultiples_;
   std::vector<int> runLengths_;
+  // The runs of two or more positions, by first position and length: the
+  // only ones whose values need sorting.
+  std::vector<std::pair<int, int>> longRuns_;
   // Positions 1..length sorted by projective class, then by position; and
   // each position's multiple of its class's leading-one column.
   std::vector<int> byClass_;

@@ -17,7 +17,7 @@ constexpr int kIndexBits = 32;
 constexpr unsigned long long kIndexMask = (1ULL << kIndexBits) - 1;
 
 constexpr std::uint32_t kHashSeed = 0x811C9DC5u;
-constexpr std::uint32_t kGolden = 0x9E3779B9u;
+constexpr std::uint32_t kFnvPrime = 0x01000193u;
 
 // A 32-bit finaliser: spreads every input bit over the whole value, so that
 // sums of profiles do not cancel.
@@ -32,9 +32,10 @@ std::uint32_t spread(std::uint32_t x) {
 
 }  // namespace
 
-void Refiner::mix(std::uint32_t value) {
-  hash_ ^= spread(value) + kGolden + (hash_ << 6) + (hash_ >> 2);
-}
+// One step of FNV-1a per value: the refinement folds in a few values per
+// touched cell, and a step that costs a multiplication keeps the hash off
+// the profile of the refinement.
+void Refiner::mix(std::uint32_t value) { hash_ = (hash_ ^ value) * kFnvPrime; }
 
 namespace {
 

@@ -71,6 +71,13 @@ class CanonicalLabeller {
   const int* columnOrder() const { return best_.columns.data(); }
   const int* rowOrder() const { return best_.rows.data(); }
   std::uint32_t certificate() const { return certificate_; }
+  // The relabelled matrix, row by row: canonical row r (1..rows) is
+  // canonicalRowWords() words from canonicalRowBits(r) on, bit (p - 1) % 64
+  // of word (p - 1) / 64 set where it has a 1 at canonical column p.
+  const unsigned long long* canonicalRowBits(int position) const {
+    return best_.image.data() + static_cast<std::size_t>(position) * words_;
+  }
+  int canonicalRowWords() const { return words_; }
   // Orbit numbers 1, 2, ... in increasing order of the smallest column of
   // each orbit; two columns share an orbit exactly when an automorphism (that
   // keeps the colours) maps one onto the other.

@@ -453,6 +453,8 @@ bool CandidateTest::isNewCanonicalForm(Search& search) {
   code.columnOrder = labeller_.columnOrder();
   code.certificate = labeller_.certificate();
   code.columnValues = coloursInUse_ ? columnInvariants_.value : nullptr;
+  code.rowBits = labeller_.canonicalRowBits(0);
+  code.rowWords = labeller_.canonicalRowWords();
   return search.store.lookupOrInsert(code, kFirstHashFile) == 1;
 }
 

@@ -175,11 +175,17 @@ StoreSlot CodeStore::hash(const CanonicalCode& code, int mode) {
   }
   std::uint64_t h = 0;
   for (int r = 1; r <= rows; ++r) {
-    copyCanonicalRow(code, r);
-    packRowBinary(packedRow_, canonicalRow_, 0);
-    const Word* packed = packedRow_.a[0];
-    for (int l = 1; l <= words; ++l) h = mixHashWord(h, packed[l], r, l, code.certificate);
-    std::memcpy(rowBytes, packed + 1, bytesPerRow);
+    if (code.rowBits != nullptr) {
+      const unsigned long long* packed = code.rowBits + static_cast<std::size_t>(r) * code.rowWords;
+      for (int l = 1; l <= words; ++l) h = mixHashWord(h, packed[l - 1], r, l, code.certificate);
+      std::memcpy(rowBytes, packed, bytesPerRow);
+    } else {
+      copyCanonicalRow(code, r);
+      packRowBinary(packedRow_, canonicalRow_, 0);
+      const Word* packed = packedRow_.a[0];
+      for (int l = 1; l <= words; ++l) h = mixHashWord(h, packed[l], r, l, code.certificate);
+      std::memcpy(rowBytes, packed + 1, bytesPerRow);
+    }
     rowBytes += bytesPerRow;
   }
   const auto low = static_cast<std::uint32_t>(h);

@@ -43,6 +43,11 @@ struct CanonicalCode {
   const int* columnOrder;    // [1..n]: input column at canonical position c
   std::uint32_t certificate;
   const std::int64_t* columnValues;  // [1..n] per input column; nullptr: no colours
+  // The canonical rows already packed, when the caller has them: row r
+  // (1..rows) is rowWords words from rowBits + r * rowWords, bit (c - 1) % 64
+  // of word (c - 1) / 64 for canonical column c. nullptr: packed here.
+  const unsigned long long* rowBits = nullptr;
+  int rowWords = 0;
 };
 
 // Where a canonical form goes: its hash, hash file and bucket.

@@ -159,6 +159,27 @@ TEST(CanonicalForm, RandomMatricesOfManyShapes) {
   }
 }
 
+// The code store takes the relabelled matrix as the labeller keeps it,
+// packed; it must be the matrix the canonical orders give, on both sides of
+// a word boundary.
+TEST(CanonicalForm, PackedRowsAreTheRelabelledMatrix) {
+  std::mt19937 rng(77);
+  for (const int cols : {5, 63, 64, 65, 130}) {
+    const Matrix01 m = randomMatrix(12, cols, 0.3, rng);
+    const CanonResult result = canonicalOf(m);
+    const int words = labeller().canonicalRowWords();
+    ASSERT_EQ(words, (cols + 63) / 64);
+    for (int r = 1; r <= m.rows; ++r) {
+      const unsigned long long* bits = labeller().canonicalRowBits(r);
+      for (int p = 1; p <= words * 64; ++p) {
+        const int bit = static_cast<int>((bits[(p - 1) / 64] >> ((p - 1) % 64)) & 1);
+        const int expected = p <= cols ? result.relabelled.at(r - 1, p - 1) : 0;
+        ASSERT_EQ(bit, expected) << "columns " << cols << " row " << r << " position " << p;
+      }
+    }
+  }
+}
+
 TEST(CanonicalForm, NonIsomorphicStructuresStayApart) {
   // Same size, same number of ones per row and column, different structure.
   const CanonResult cycle = canonicalOf(cycleIncidence(12));

@@ -158,6 +158,38 @@ TEST_F(CodeStoreTest, SameCanonicalFormFromAPermutedInputIsADuplicate) {
   EXPECT_EQ(store().fileEnd(), size);
 }
 
+// The canonical rows as a labeller hands them over, packed: bit (c - 1) % 64
+// of word (c - 1) / 64 of row r, rows 1..rows after an unused row 0.
+std::vector<unsigned long long> packedRows(const Form& f) {
+  const int words = (f.matrix.n + 63) / 64;
+  std::vector<unsigned long long> bits(static_cast<std::size_t>(f.matrix.rows + 1) * words, 0);
+  for (int r = 1; r <= f.matrix.rows; ++r)
+    for (int c = 1; c <= f.matrix.n; ++c)
+      if (f.canonical(r, c) == 1)
+        bits[static_cast<std::size_t>(r) * words + (c - 1) / 64] |= 1ULL << ((c - 1) % 64);
+  return bits;
+}
+
+TEST_F(CodeStoreTest, RowsPackedByTheCallerAreTheSameForm) {
+  std::mt19937 rng(17);
+  Form first = randomForm(rng, 5, 70);
+  first.columnOrder[1] = 70;  // an order that is not the identity
+  first.columnOrder[70] = 1;
+  const std::vector<unsigned long long> bits = packedRows(first);
+  CanonicalCode packed = first.code();
+  packed.rowBits = bits.data();
+  packed.rowWords = 2;
+  EXPECT_EQ(slotOf(first, kFirstHashFile).hash, store().hash(packed, kFirstHashFile).hash);
+  ASSERT_EQ(lookupOrInsert(packed, kFirstHashFile), 1);
+  EXPECT_EQ(lookupOrInsert(first.code(), kFirstHashFile), 0);
+  Form other = randomForm(rng, 5, 70);
+  const std::vector<unsigned long long> otherBits = packedRows(other);
+  CanonicalCode otherPacked = other.code();
+  otherPacked.rowBits = otherBits.data();
+  otherPacked.rowWords = 2;
+  EXPECT_EQ(lookupOrInsert(otherPacked, kFirstHashFile), 1);
+}
+
 TEST_F(CodeStoreTest, ThreeFormsInOneBucketChainInInsertionOrder) {
   std::mt19937 rng(3);
   std::vector<std::vector<int>> byBucket(kHashTableSize);

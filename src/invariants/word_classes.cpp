@@ -1,5 +1,8 @@
 #include "invariants/word_classes.h"
 
+#include <vector>
+
+#include "field/field_tables.h"
 #include "field/packed.h"
 
 namespace {
@@ -11,6 +14,7 @@ constexpr int kInvariantModulus = 101;
 
 PackedMatrix pairScratch;
 PackedRowList reorderScratch;
+std::vector<Word> pairSums;  // one per word of the batch
 
 // Sum over the nonzero scalars l of wt(x + l*y), on packed words.
 int pairWeightSum(const PackedMatrix& store, int q, int i, int j) {
@@ -41,15 +45,33 @@ int pairWeightSum(const PackedMatrix& store, int q, int i, int j) {
   }
 }
 
+// Binary words: the weight of the sum, without the general scratch rows.
+int binaryPairWeight(const PackedMatrix& store, int i, int j) {
+  const Word* x = store.a[i];
+  const Word* y = store.a[j];
+  int weight = 0;
+  for (int w = 1; w <= store.n; ++w) weight += popCount64(x[w] ^ y[w]);
+  return weight;
+}
+
+// Each word's invariant is the sum of its pair sums modulo kInvariantModulus,
+// reduced once at the end (the sums stay far below 2^63).
 void computePairwiseInvariants(PackedMatrix& store, int q, int first, int last) {
   pairScratch = ensurePackedMatrix(pairScratch, 1, store.n, q);
+  pairSums.assign(static_cast<std::size_t>(last - first + 1), 0);
   for (int i = first; i <= last; ++i) {
+    Word sum = 0;
     for (int j = i + 1; j <= last; ++j) {
-      const Word s = static_cast<Word>(pairWeightSum(store, q, i, j));
-      store.a[i][-1] = (store.a[i][-1] + s) % kInvariantModulus;
-      store.a[j][-1] = (store.a[j][-1] + s) % kInvariantModulus;
+      const auto s =
+          static_cast<Word>(q == 2 ? binaryPairWeight(store, i, j) : pairWeightSum(store, q, i, j));
+      sum += s;
+      pairSums[static_cast<std::size_t>(j - first)] += s;
     }
+    pairSums[static_cast<std::size_t>(i - first)] += sum;
   }
+  for (int i = first; i <= last; ++i)
+    store.a[i][-1] =
+        (store.a[i][-1] + pairSums[static_cast<std::size_t>(i - first)]) % kInvariantModulus;
 }
 
 }  // namespace

@@ -326,6 +326,14 @@ void ParentSymmetry::findUnreachedPositions() {
     g.unreached.clear();
     for (int p = 1; p <= length_; ++p)
       if (reached[static_cast<std::size_t>(p)] == 0) g.unreached.push_back(p);
+    if (q_ != 2) continue;
+    g.binaryImage.assign(static_cast<std::size_t>(redundancy_) + 1, 0);
+    for (int p = 1; p <= redundancy_; ++p) {
+      const int to = g.to[p];
+      g.binaryImage[static_cast<std::size_t>(p)] =
+          to <= redundancy_ ? Row{1} << (to - 1)
+                            : rowBits_[static_cast<std::size_t>(to - redundancy_)];
+    }
   }
 }
 
@@ -374,18 +382,11 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf4(Row row, const Monomial& g) con
 ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
   if (q_ == 4) return imageOverGf4(row, g);
   if (q_ == 2) {
+    // Positions go to distinct places, so the bits they set and the unit
+    // rows they add combine by exclusive or.
     Row moved = 0;
-    std::uint32_t unitPart = 0;
-    for (Row bits = row; bits != 0; bits &= bits - 1) {
-      const int to = g.to[__builtin_ctzll(bits) + 1];
-      if (to <= redundancy_) {
-        moved |= Row{1} << (to - 1);
-      } else {
-        unitPart |= 1U << (to - redundancy_ - 1);
-      }
-    }
-    for (std::uint32_t bits = unitPart; bits != 0; bits &= bits - 1)
-      moved ^= rowBits_[__builtin_ctz(bits) + 1];
+    const Row* adds = g.binaryImage.data() + 1;
+    for (Row bits = row; bits != 0; bits &= bits - 1) moved ^= adds[__builtin_ctzll(bits)];
     return normalised(moved);
   }
   std::int32_t* values = scratch_.data();

@@ -76,6 +76,9 @@ class ParentSymmetry {
     // The positions 1..length that no redundancy position goes to (filled
     // once the generators are known): an image is zero there.
     std::vector<int> unreached;
+    // Binary: [p], what a 1 on redundancy position p adds to the image (its
+    // bit where it goes, or the parent row of the unit position it lands on).
+    std::vector<Row> binaryImage;
   };
 
   std::uint64_t columnKey(int p) const;

@@ -41,7 +41,12 @@ void CanonicalLabeller::refineRoot(const ByteMatrix& matrix, const int* colours)
   ++counts_.nodes;
 }
 
+void CanonicalLabeller::assumeAutomorphism(const int* image) {
+  assumed_.assign(image, image + columns_ + 1);
+}
+
 void CanonicalLabeller::abandonLabel() {
+  assumed_.clear();
   counts_.splitters += refiner_.splitterCount();
   refiner_.clearCounts();
 }
@@ -49,6 +54,7 @@ void CanonicalLabeller::abandonLabel() {
 void CanonicalLabeller::finishLabel() {
   ++counts_.labellings;
   search();
+  assumed_.clear();
   orbits_.numberOrbits(orbitNumber_);
   certificate_ = computeCertificate();
   counts_.splitters += refiner_.splitterCount();
@@ -97,12 +103,14 @@ CanonicalLabeller::Level& CanonicalLabeller::levelAt(int level) {
 void CanonicalLabeller::search() {
   const int depth = followFirstPath() - 1;
   recordFirstLeaf(depth);
+  useAssumedAtRoot();
   int level = depth;
   while (level > 0) {
     const Level& l = levels_[level];
     if (l.tried >= l.candidateCount) {
       --level;
       firstPathLevel_ = std::min(firstPathLevel_, level);
+      useAssumedAtRoot();
       continue;
     }
     tryNextCandidate(level);
@@ -237,9 +245,19 @@ int CanonicalLabeller::processLeaf(int depth) {
   return resume == kUndecided ? depth : resume;
 }
 
-void CanonicalLabeller::learnAutomorphism() {
-  if (!orbits_.join(columnMap_.data())) return;
-  orbits_.store(columnMap_.data());
+// The assumed automorphism fixes no path, so it may prune only the root's
+// candidates: it joins the orbits once the search has come back to the root.
+void CanonicalLabeller::useAssumedAtRoot() {
+  if (firstPathLevel_ != 1 || assumed_.empty()) return;
+  learnAutomorphism(assumed_.data());
+  assumed_.clear();
+}
+
+void CanonicalLabeller::learnAutomorphism() { learnAutomorphism(columnMap_.data()); }
+
+void CanonicalLabeller::learnAutomorphism(const int* image) {
+  if (!orbits_.join(image)) return;
+  orbits_.store(image);
   ++counts_.automorphisms;
 }
 

@@ -57,6 +57,12 @@ class CanonicalLabeller {
   // fill exactly its positions) before it pays for the search: refineRoot,
   // then finishLabel, or abandonLabel when the root already told enough.
   void refineRoot(const ByteMatrix& matrix, const int* colours = nullptr);
+  // Between refineRoot and finishLabel: a column map the caller knows to be
+  // an automorphism of the coloured matrix (image[c] for c in 1..columns),
+  // such as the scaling of every coordinate of a code by one scalar. The
+  // search then need not find it to prune the root's candidates; it is used
+  // only there, where no path is fixed, and kept among the generators.
+  void assumeAutomorphism(const int* image);
   void finishLabel();
   void abandonLabel();
   // After refineRoot: the input column at root position 1..columns, and the
@@ -130,6 +136,8 @@ class CanonicalLabeller {
   int processLeaf(int depth);
   void becomeBest(int depth);
   void learnAutomorphism();
+  void learnAutomorphism(const int* image);
+  void useAssumedAtRoot();
   int firstDifferingLevel(int depth) const;
 
   void startLeafImage(int leafLevel);
@@ -158,6 +166,9 @@ class CanonicalLabeller {
   std::vector<int> leafPosition_;
   std::vector<unsigned long long> leafImage_;
   std::vector<int> columnMap_;  // an automorphism: current leaf column -> reference column
+  // The automorphism assumeAutomorphism gave, until the search reaches the
+  // root (empty when none).
+  std::vector<int> assumed_;
   std::vector<int> orbitNumber_;
   std::vector<int> colourFill_;
   LabellerCounts counts_;

@@ -439,6 +439,11 @@ bool CandidateTest::passesParentTest() {
     return false;
   }
   ++counts_.labelled;
+  if (incidenceMatrix_.q > 2) {
+    // Scaling every coordinate by one scalar maps every linear code onto itself.
+    scalingOfIncidence(incidenceMatrix_.q, incidenceMatrix_.n, scalingImage_);
+    labeller_.assumeAutomorphism(scalingImage_.data());
+  }
   labeller_.finishLabel();
   const int orbit = labeller_.columnOrbit(chosenColumn());
   for (int column = firstTestedColumn(); column <= columnInvariants_.designated; ++column)

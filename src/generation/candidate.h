@@ -149,6 +149,7 @@ class CandidateTest {
   std::uint64_t classKey_[kMaxPositions] = {};
   int classRank_[kMaxPositions] = {};
   int classOrder_[kMaxPositions] = {};
+  std::vector<int> scalingImage_;  // the incidence columns under a global scaling
   // Scratch of the least-key test on columns: the projective key of every
   // column from the first nonzero one, and how many columns share it.
   ChildColumns childColumns_;

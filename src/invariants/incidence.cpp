@@ -209,6 +209,17 @@ int incidenceRotationStep(int q) {
   return hasNarrowBlocks(q) ? 1 : 2;
 }
 
+void scalingOfIncidence(int q, int columns, std::vector<int>& image) {
+  const int width = incidenceBlockWidth(q);
+  const int step = incidenceRotationStep(q);
+  image.resize(static_cast<std::size_t>(columns) + 1);
+  image[0] = 0;
+  for (int c = 1; c <= columns; ++c) {
+    const int base = (c - 1) / width * width;
+    image[static_cast<std::size_t>(c)] = base + 1 + (c - 1 - base + step) % width;
+  }
+}
+
 void buildIncidenceMatrix(int q, int classes, const PackedMatrix& packedStore,
                           const ByteMatrix& byteStore, std::uint64_t wordCount,
                           IncidenceTarget& target) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "invariants/column_invariants.h"
 #include "records/matrix_records.h"
@@ -41,6 +42,14 @@ int incidenceBlockWidth(int q);
 // Columns by which scaling a coordinate by the primitive element rotates its
 // block (0 for GF(2)).
 int incidenceRotationStep(int q);
+
+// image[1..columns] := where every coordinate times the primitive element
+// takes each column of an incidence matrix of `columns` columns over GF(q),
+// q >= 3: every block rotated by one step. It maps the rows of every linear
+// code's matrix onto themselves (they are closed under scalar multiples, the
+// structure rows under rotations) and keeps the column values (constant on
+// blocks): an automorphism the labeller may assume.
+void scalingOfIncidence(int q, int columns, std::vector<int>& image);
 
 // Builds the incidence matrix from the word store of a code with `classes`
 // coordinates over GF(q): the packed store's selected words for q <= 4, every

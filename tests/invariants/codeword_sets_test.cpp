@@ -353,6 +353,52 @@ INSTANTIATE_TEST_SUITE_P(OddFields, CanonicalFormOfCodes,
                                   std::to_string(c.n);
                          });
 
+// The scaling of every coordinate is an automorphism of every code's
+// incidence matrix, so the labeller may assume it: the canonical form and the
+// column orbits must be those of a search that finds every automorphism
+// itself, and the map must really keep the matrix.
+TEST(IncidenceMatrix, TheGlobalScalingIsAnAutomorphismTheLabellerMayAssume) {
+  for (const int q : {3, 4, 5, 7}) {
+    useField(q);
+    std::mt19937 rng(31 * q);
+    for (int trial = 0; trial < 10; ++trial) {
+      // Three rows leave room for six columns no two of them proportional.
+      select(randomClassMatrix(3, 4 + trial % 3, q, rng), q, Path::AllWords);
+      std::vector<int> image;
+      scalingOfIncidence(q, canonInput.n, image);
+      // Every row's image under the column map is a row of the matrix.
+      std::multiset<std::vector<int>> rows, moved;
+      for (int r = 1; r <= canonInput.rows; ++r) {
+        std::vector<int> ones, images;
+        for (int c = 1; c <= canonInput.n; ++c) {
+          if (canonInput.a[r][c] != 1) continue;
+          ones.push_back(c);
+          images.push_back(image[c]);
+        }
+        std::sort(images.begin(), images.end());
+        rows.insert(ones);
+        moved.insert(images);
+      }
+      ASSERT_EQ(moved, rows) << "q=" << q << " trial " << trial;
+
+      const int* colours = useColumnColours ? colourMatrix.a[0] : nullptr;
+      static CanonicalLabeller plain, assuming;
+      plain.label(canonInput, colours);
+      assuming.refineRoot(canonInput, colours);
+      assuming.assumeAutomorphism(image.data());
+      assuming.finishLabel();
+      EXPECT_EQ(assuming.certificate(), plain.certificate()) << "q=" << q;
+      for (int r = 1; r <= canonInput.rows; ++r)
+        for (int c = 1; c <= canonInput.n; ++c)
+          ASSERT_EQ(canonInput.a[assuming.canonicalRow(r)][assuming.canonicalColumn(c)],
+                    canonInput.a[plain.canonicalRow(r)][plain.canonicalColumn(c)])
+              << "q=" << q << " trial " << trial;
+      for (int c = 1; c <= canonInput.n; ++c)
+        EXPECT_EQ(assuming.columnOrbit(c), plain.columnOrbit(c)) << "q=" << q << " column " << c;
+    }
+  }
+}
+
 // The argument that makes the one-column-per-element layout exact, checked
 // on a built matrix: the rows that occur twice each lie inside one block and
 // connect all of its columns (so an isomorphism keeps the blocks), and the

@@ -19,6 +19,7 @@ constexpr const char* kTemporarySuffix = ".writing";
 constexpr const char* kLengthKey = "length";
 constexpr const char* kSplitChoiceFirstLine = "tessera split dimension of a split run";
 constexpr const char* kSplitKey = "split-dimension ";
+constexpr const char* kFormsKey = "canonical-forms";
 
 // The lines that say which run a record belongs to, in the order written.
 std::vector<std::string> runLines(const PartRecord& r) {
@@ -44,7 +45,8 @@ std::vector<std::string> runLines(const PartRecord& r) {
           line("start-dimension", p.startDimension),
           line("linear-equivalence", p.linearEquivalence),
           weights,
-          limits};
+          limits,
+          line(kFormsKey, r.canonicalForms)};
 }
 
 std::string joined(const std::vector<std::int64_t>& numbers) {
@@ -217,6 +219,9 @@ std::string parsePartRecord(const std::string& text, PartRecord& record) {
   r.parts = static_cast<int>(in.number("parts", 1, INT32_MAX));
   r.part = static_cast<int>(in.number("part", 0, r.parts - 1));
   readParameters(in, r.parameters);
+  // Records of programs before the line existed have version 0.
+  r.canonicalForms =
+      lines.values.count(kFormsKey) == 0 ? 0 : static_cast<int>(in.number(kFormsKey, 0, INT32_MAX));
   const std::string requested = in.word("split-requested");
   long long split = 0;
   if (requested != kAutomaticSplit &&

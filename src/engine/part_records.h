@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/result_files.h"
+#include "generation/form_version.h"
 #include "generation/run_parameters.h"
 
 inline constexpr const char* kCompletionRecordName = "part-complete";
@@ -26,6 +27,9 @@ struct PartRecord {
   std::int64_t fullDimensionCodes = 0;
   std::vector<LengthCount> lengthTable;
   double seconds = 0;  // processor time of the part
+  // The canonical forms of the program that ran the part
+  // (kCanonicalFormVersion); 0 in records of programs that wrote none.
+  int canonicalForms = kCanonicalFormVersion;
 };
 
 std::string formatPartRecord(const PartRecord& record);

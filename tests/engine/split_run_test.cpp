@@ -526,6 +526,47 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// ---- parts of programs with other canonical forms ---------------------------------
+
+// What a record of a program before the canonical-forms line looks like.
+void makeRecordOfAnEarlierProgram(const fs::path& path) {
+  replaceInFile(path, "canonical-forms " + std::to_string(kCanonicalFormVersion) + "\n", "");
+}
+
+// Programs with other canonical forms may choose other canonical parents: a
+// class would be counted in two parts or in none. Their parts are neither
+// merged nor continued.
+TEST(SplitRunAcrossPrograms, PartsWithOtherCanonicalFormsAreNotMerged) {
+  TempDir dir;
+  runAllParts(requestOf(kSelfDual16, dir.path()), 3, kAutomatic);
+  makeRecordOfAnEarlierProgram(recordPath(dir.path(), 2, 3));
+  SilentReporter quiet;
+  const MergeResult merged = mergeParts(dir.path().string(), quiet);
+  EXPECT_EQ(merged.result.outcome, RunOutcome::refused);
+  const std::string expected =
+      "part 2 of 3: made with other parameters than part 0 of 3 "
+      "(canonical-forms 0, not " +
+      std::to_string(kCanonicalFormVersion) + ")";
+  ASSERT_FALSE(merged.problems.empty());
+  EXPECT_NE(merged.problems.front().find(expected), std::string::npos) << merged.problems.front();
+}
+
+TEST(SplitRunAcrossPrograms, APartIsNotAddedToThePartsOfAnEarlierProgram) {
+  TempDir dir;
+  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+  runAllParts(base, 3, kAutomatic);
+  for (int part = 0; part < 3; ++part)
+    makeRecordOfAnEarlierProgram(recordPath(dir.path(), part, 3));
+  fs::remove_all(dir.path() / partDirectoryName(2, 3));
+  SilentReporter quiet;
+  const ClassificationResult result = classify(partRequest(base, 3, 2, kAutomatic), quiet);
+  EXPECT_EQ(result.outcome, RunOutcome::refused);
+  EXPECT_NE(result.reason.find("canonical-forms 0, not " + std::to_string(kCanonicalFormVersion)),
+            std::string::npos)
+      << result.reason;
+  EXPECT_FALSE(fs::exists(recordPath(dir.path(), 2, 3)));
+}
+
 // ---- what a part request may not be ------------------------------------------------
 
 struct PartRefusalCase {

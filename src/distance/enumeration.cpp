@@ -6,6 +6,7 @@
 // The running words live in one record: depth t in row t, and for the coset
 // part of a matrix of lower rank, coset depth u in row cosetBase + u.
 #include <algorithm>
+#include <type_traits>
 
 #include "distance/distance_internal.h"
 #include "distance/information_sets.h"
@@ -99,6 +100,20 @@ struct Enumerator {
     }
   }
 
+  // Every nonzero combination of the rows in Gray-code order, each word from
+  // the one before by a single row: a binary code of full rank whose words
+  // are all collected (the order of the store is not part of its meaning).
+  // Every word is kept, so the tests of visit are left out.
+  void grayCode() {
+    rep.setZero(1);
+    const std::uint64_t combinations = std::uint64_t{1} << pivotRows;
+    for (std::uint64_t i = 1; i < combinations; ++i) {
+      const int x = rep.add(1, 1, __builtin_ctzll(i) + 1, 1);
+      ++state.weightSpectrum[x];
+      rep.store(1, x, ++state.wordCount);
+    }
+  }
+
   void run(bool lowerRank) {
     rep.setZero(0);
     start = 0;
@@ -109,6 +124,12 @@ struct Enumerator {
     }
   }
 };
+
+// All words of matrix 1 of full rank, every weight, kept in the store.
+bool collectsEveryWord(const InfoSetState& s, int j, int totalRows) {
+  return s.storeWords && !s.exactWeight && s.targetWeight >= s.length && j == 1 &&
+         totalRows == s.rank[1] && s.depth[1] >= s.rank[1] && s.rank[1] < kBitsPerWord;
+}
 
 template <class Rep>
 void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
@@ -127,6 +148,9 @@ void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
     e.targetWeight = state.targetWeight;
     e.exactWeight = state.exactWeight != 0;
     e.storeWords = state.storeWords != 0;
+    if constexpr (std::is_same_v<Rep, PackedRep<2>>) {
+      if (collectsEveryWord(state, j, totalRows)) return e.grayCode();
+    }
     e.run(lowerRank);
   } else {
     Enumerator<Rep, false> e{rep, state};
@@ -144,50 +168,9 @@ void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
   }
 }
 
-// Collecting every word of a binary code of full rank into the store, as
-// the weight distribution and the codeword sets of small codes do: the words
-// in Gray-code order, each from the one before by one row, instead of the
-// general enumeration (the order of the store is not part of its meaning).
-bool collectsEveryWord(const InfoSetState& s, int j, int totalRows) {
-  return s.collectMode && s.storeWords && !s.exactWeight && s.targetWeight >= s.length && j == 1 &&
-         totalRows == s.rank[1] && s.depth[1] >= s.rank[1] && s.rank[1] < kBitsPerWord;
-}
-
-void collectEveryBinaryWord(DistanceEngine& engine, const PackedMatrix& P, int rows) {
-  InfoSetState& s = engine.infoSets;
-  const int W = P.n;
-  runningWords = ensurePackedMatrix(runningWords, 1, W, 2);
-  Word* word = runningWords.a[1];
-  for (int w = 1; w <= W; ++w) word[w] = 0;
-  const std::uint64_t combinations = std::uint64_t{1} << rows;
-  for (std::uint64_t i = 1; i < combinations; ++i) {
-    const Word* row = P.a[__builtin_ctzll(i) + 1];
-    int weight = 0;
-    for (int w = 1; w <= W; ++w) {
-      word[w] ^= row[w];
-      weight += popCount64(word[w]);
-    }
-    const std::uint64_t position = ++s.wordCount;
-    ++s.weightSpectrum[weight];
-    ensureStoreRowPacked(engine, position, W, 2);
-    Word* a = engine.packedWordStore.a[position];
-    Word* b = engine.packedWordStore.b[position];
-    a[-1] = b[-1] = b[0] = 0;
-    a[0] = static_cast<Word>(weight);
-    for (int w = 1; w <= W; ++w) {
-      a[w] = word[w];
-      b[w] = 0;
-    }
-  }
-}
-
 template <int Q>
 void enumeratePacked(DistanceEngine& engine, int j, int totalRows) {
   const PackedMatrix& P = engine.packedMatrices[j];
-  if (Q == 2 && collectsEveryWord(engine.infoSets, j, totalRows)) {
-    collectEveryBinaryWord(engine, P, totalRows);
-    return;
-  }
   const int W = P.n;
   runningWords = ensurePackedMatrix(runningWords, 2 * totalRows + 2, W, Q);
   PackedRep<Q> rep{W, runningWords.a, runningWords.b, P.a, P.b, &engine};

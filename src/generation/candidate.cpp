@@ -660,6 +660,11 @@ std::uint64_t fingerprintOf(const std::int32_t (*rows)[kMaxPositions], int m, in
   return hash;
 }
 
+// GF(4) classes are semilinear unless linear equivalence was asked for.
+bool semilinearClasses(const Search& search) {
+  return search.state.q == 4 && search.parameters.linearEquivalence != 1;
+}
+
 bool searchesSymmetry(const Search& search, int a) {
   return a <= kMaxSymmetryDimension &&
          power(search.state.q, search.state.currentLength - a) != UINT64_MAX;
@@ -685,8 +690,7 @@ void CandidateTest::keepMapsOfAccepted(Search& search, int m) {
   KeptMaps& kept = keptMaps_[m].emplace_back();
   kept.number = search.progress.recordCounter;
   kept.fingerprint = fingerprintOf(search.rows(), m, search.state.currentLength);
-  const bool semilinear = search.state.q == 4 && search.parameters.linearEquivalence != 1;
-  readClassMaps(m, search.state.q, semilinear, kept.maps);
+  readClassMaps(m, search.state.q, semilinearClasses(search), kept.maps);
 }
 
 const std::vector<ColumnMap>* CandidateTest::mapsKeptFor(Search& search, int a,
@@ -726,8 +730,7 @@ void CandidateTest::learnParentSymmetry(Search& search, int a, std::int64_t numb
     buildCodewordSet(search, a, q);
     labeller_.label(incidenceMatrix_, coloursInUse_ ? columnColours_.a[0] : nullptr);
     ++counts_.parentsLabelled;
-    // GF(4) classes are semilinear unless linear equivalence was asked for.
-    readClassMaps(a, q, q == 4 && search.parameters.linearEquivalence != 1, columnMaps_);
+    readClassMaps(a, q, semilinearClasses(search), columnMaps_);
   }
 
   const SplitTables& t = search.tables();

@@ -243,8 +243,7 @@ void prepareParent(Search& search, int a, int rows, std::int64_t number) {
     for (int i = 0; i < search.state.q; ++i) {
       t.classStart[c][i] = start;
       start += t.parentTable[c][0][i];
-      if (t.parentTable[c][0][i] > 0)
-        t.nonempty[t.nonemptyCount++] = {c, i, t.parentTable[c][0][i]};
+      if (t.parentTable[c][0][i] > 0) t.nonempty[t.nonemptyCount++] = {c, i};
     }
   }
   progress.recordCounter = 0;

@@ -268,40 +268,31 @@ void decodeDigits(std::uint64_t row, int count, std::int32_t* values) {
 
 }  // namespace
 
+// Rows over GF(3), GF(5), GF(7) only: GF(2) and GF(4) rows are worked on as
+// they are stored.
 void ParentSymmetry::decode(Row row, std::int32_t* values) const {
   switch (q_) {
     case 3:
       return decodeDigits<3>(row, redundancy_, values);
-    case 4:
-      return decodeDigits<4>(row, redundancy_, values);
     case 5:
       return decodeDigits<5>(row, redundancy_, values);
-    case 7:
-      return decodeDigits<7>(row, redundancy_, values);
     default:
-      for (int p = 1; p <= redundancy_; ++p) {
-        values[p] = static_cast<std::int32_t>(row % static_cast<Row>(q_));
-        row /= static_cast<Row>(q_);
-      }
+      return decodeDigits<7>(row, redundancy_, values);
   }
 }
 
-// Within each run the values ascend, as the enumeration writes them.
-ParentSymmetry::Row ParentSymmetry::normalised(Row row) const {
-  if (q_ == 2) {
-    for (Row mask : runMask_) {
-      const int ones = __builtin_popcountll(row & mask);
-      const int size = __builtin_popcountll(mask);
-      if (ones == 0 || ones == size) continue;
-      const int low = __builtin_ctzll(mask);
-      row &= ~mask;
-      row |= mask & ~((Row{1} << (low + size - ones)) - 1);
-    }
-    return row;
+// A binary row with the bits of each run moved up, as the enumeration writes
+// the values (ascending within each run).
+ParentSymmetry::Row ParentSymmetry::normalisedBits(Row row) const {
+  for (Row mask : runMask_) {
+    const int ones = __builtin_popcountll(row & mask);
+    const int size = __builtin_popcountll(mask);
+    if (ones == 0 || ones == size) continue;
+    const int low = __builtin_ctzll(mask);
+    row &= ~mask;
+    row |= mask & ~((Row{1} << (low + size - ones)) - 1);
   }
-  std::int32_t* values = scratch_.data();
-  decode(row, values);
-  return normalisedValues(values);
+  return row;
 }
 
 // Runs are short: insertion sort.
@@ -361,37 +352,27 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf4(Row row, const Monomial& g) con
     }
   }
   // Within each run the codes ascend.
-  int first = 1;
-  for (int run : runLengths_) {
-    if (run > 1) {
-      int count[4] = {};
-      for (int p = first; p < first + run; ++p) ++count[(moved >> (2 * (p - 1))) & kDigit];
-      int p = first;
-      for (Row value = 0; value <= kDigit; ++value) {
-        for (int t = 0; t < count[value]; ++t, ++p) {
-          moved &= ~(kDigit << (2 * (p - 1)));
-          moved |= value << (2 * (p - 1));
-        }
+  for (const auto& [first, run] : longRuns_) {
+    int count[4] = {};
+    for (int p = first; p < first + run; ++p) ++count[(moved >> (2 * (p - 1))) & kDigit];
+    int p = first;
+    for (Row value = 0; value <= kDigit; ++value) {
+      for (int t = 0; t < count[value]; ++t, ++p) {
+        moved &= ~(kDigit << (2 * (p - 1)));
+        moved |= value << (2 * (p - 1));
       }
     }
-    first += run;
   }
   return moved;
 }
 
-ParentSymmetry::Row ParentSymmetry::image(Row row, const Monomial& g) const {
-  if (q_ == 4) return imageOverGf4(row, g);
-  if (q_ == 2) {
-    // Positions go to distinct places, so the bits they set and the unit
-    // rows they add combine by exclusive or.
-    Row moved = 0;
-    const Row* adds = g.binaryImage.data() + 1;
-    for (Row bits = row; bits != 0; bits &= bits - 1) moved ^= adds[__builtin_ctzll(bits)];
-    return normalised(moved);
-  }
-  std::int32_t* values = scratch_.data();
-  decode(row, values);
-  return imageOfValues(values, g);
+// GF(2): positions go to distinct places, so the bits they set and the
+// unit rows they add combine by exclusive or.
+ParentSymmetry::Row ParentSymmetry::imageOverGf2(Row row, const Monomial& g) const {
+  Row moved = 0;
+  const Row* adds = g.binaryImage.data() + 1;
+  for (Row bits = row; bits != 0; bits &= bits - 1) moved ^= adds[__builtin_ctzll(bits)];
+  return normalisedBits(moved);
 }
 
 // The same for a row over GF(3), GF(5) or GF(7) given by its values
@@ -456,7 +437,13 @@ void ParentSymmetry::trace(Row start, int orbit) {
     if (decoded) decode(queue_[next], scratch_.data());
     for (const Monomial& g : generators_) {
       --traceBudget_;
-      const Row reached = decoded ? imageOfValues(scratch_.data(), g) : image(queue_[next], g);
+      Row reached;
+      if (decoded)
+        reached = imageOfValues(scratch_.data(), g);
+      else if (q_ == 2)
+        reached = imageOverGf2(queue_[next], g);
+      else
+        reached = imageOverGf4(queue_[next], g);
       if (find(reached) >= 0) continue;
       insert(reached, orbit);
       queue_.push_back(reached);
@@ -468,7 +455,7 @@ OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
   traceBudget_ += kTraceBudgetPerRow;
   Row start;
   if (q_ == 2) {
-    start = normalised(encode(row));
+    start = normalisedBits(encode(row));
   } else {
     std::copy_n(row + 1, redundancy_, scratch_.data() + 1);
     start = normalisedValues(scratch_.data());

@@ -92,9 +92,9 @@ class ParentSymmetry {
   bool isAutomorphism(const Monomial& g) const;
   Row encode(const std::int32_t* values) const;
   void decode(Row row, std::int32_t* values) const;
-  Row normalised(Row row) const;
+  Row normalisedBits(Row row) const;
   Row normalisedValues(std::int32_t* values) const;
-  Row image(Row row, const Monomial& g) const;
+  Row imageOverGf2(Row row, const Monomial& g) const;
   Row imageOfValues(const std::int32_t* values, const Monomial& g) const;
   Row imageOverGf4(Row row, const Monomial& g) const;
   int find(Row row) const;

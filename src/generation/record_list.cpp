@@ -42,7 +42,6 @@ bool SplitRecordList::write(std::FILE* const* files, int fileCount) const {
   // The text goes out in blocks of about this size, to every file.
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::string block;
-  SplitRecordWriter text;
   const auto flush = [&]() {
     for (int f = 0; f < fileCount; ++f)
       if (std::fwrite(block.data(), 1, block.size(), files[f]) != block.size()) return false;
@@ -50,9 +49,8 @@ bool SplitRecordList::write(std::FILE* const* files, int fileCount) const {
     return true;
   };
   for (const Record& record : records_) {
-    text.startRecord(q_, record.rows, record.number, record.flag);
-    text.addCounts(counts_.data() + record.first, static_cast<std::size_t>(record.rows) * q_);
-    block += text.text();
+    appendRecordText(block, q_, record.rows, record.number, record.flag,
+                     counts_.data() + record.first, static_cast<std::size_t>(record.rows) * q_);
     if (block.size() >= kBlock && !flush()) return false;
   }
   return flush();

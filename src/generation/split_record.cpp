@@ -95,39 +95,22 @@ char* writeNumber(char* out, std::int64_t value) {
 
 }  // namespace
 
-void SplitRecordWriter::startRecord(int q, int rows, std::int64_t number, int flag) {
-  text_.resize(kHeaderRoom);
-  char* out = text_.data();
-  *out++ = '\n';
-  *out++ = kRecordMark;
+void appendRecordText(std::string& out, int q, int rows, std::int64_t number, int flag,
+                      const std::uint16_t* counts, std::size_t countTotal) {
+  const std::size_t start = out.size();
+  out.resize(start + kHeaderRoom + countTotal * kCountRoom);
+  char* end = out.data() + start;
+  *end++ = '\n';
+  *end++ = kRecordMark;
   for (const std::int64_t value :
        {std::int64_t{q}, std::int64_t{rows}, number, std::int64_t{flag}}) {
-    *out++ = ' ';
-    out = writeNumber(out, value);
+    *end++ = ' ';
+    end = writeNumber(end, value);
   }
-  *out++ = '\n';
-  text_.resize(static_cast<std::size_t>(out - text_.data()));
-}
-
-void SplitRecordWriter::addCount(int count) {
-  const std::size_t start = text_.size();
-  text_.resize(start + kNumberRoom + 1);
-  char* out = writeNumber(text_.data() + start, count);
-  *out++ = ' ';
-  text_.resize(static_cast<std::size_t>(out - text_.data()));
-}
-
-void SplitRecordWriter::addCounts(const std::uint16_t* counts, std::size_t number) {
-  const std::size_t start = text_.size();
-  text_.resize(start + number * kCountRoom);
-  char* out = text_.data() + start;
-  for (std::size_t i = 0; i < number; ++i) {
-    out = writeNumber(out, counts[i]);
-    *out++ = ' ';
+  *end++ = '\n';
+  for (std::size_t i = 0; i < countTotal; ++i) {
+    end = writeNumber(end, counts[i]);
+    *end++ = ' ';
   }
-  text_.resize(static_cast<std::size_t>(out - text_.data()));
-}
-
-bool SplitRecordWriter::writeTo(std::FILE* out) const {
-  return std::fwrite(text_.data(), 1, text_.size(), out) == text_.size();
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }

@@ -34,24 +34,10 @@ class SplitRecordReader {
   std::string text_;
 };
 
-// Builds the text of one record in a buffer kept from record to record, to
-// go to its file in one write: formatting number by number through the
-// stream cost more than the search's own work on small codes.
-class SplitRecordWriter {
- public:
-  // "\n? q rows number flag\n", as every record starts.
-  void startRecord(int q, int rows, std::int64_t number, int flag);
-  // One count and the space after it.
-  void addCount(int count);
-  // `number` counts, each with the space after it.
-  void addCounts(const std::uint16_t* counts, std::size_t number);
-  // The record's text to `out`; false when the write failed.
-  bool writeTo(std::FILE* out) const;
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
+// Appends the text of one record to `out`: "\n? q rows number flag\n", then
+// the counts (rows x q of them), each followed by a space.
+void appendRecordText(std::string& out, int q, int rows, std::int64_t number, int flag,
+                      const std::uint16_t* counts, std::size_t countTotal);
 
 // The numbers of one record's text, read the way they were written: decimal
 // integers separated by white space. A record is malformed when a number is

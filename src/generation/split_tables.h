@@ -15,12 +15,11 @@ struct SplitTables {
   std::int32_t parentTable[kMaxClasses][kMaxValues][kMaxValues];
   // Classes of the parent record being extended.
   int parentRows = 0;
-  // The nonempty parent classes (c, i) in the order of the positions, and
-  // their sizes: the rows of every child's record.
+  // The nonempty parent classes (c, i) in the order of the positions: the
+  // rows of every child's record.
   struct ParentClass {
     int c = 0;
     int i = 0;
-    int size = 0;
   };
   ParentClass nonempty[kMaxClasses * kMaxValues];
   int nonemptyCount = 0;

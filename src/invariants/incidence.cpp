@@ -133,8 +133,7 @@ void appendOrientationRows(ByteMatrix& incidence, int classes, int firstRow) {
   int r = firstRow;
   for (int block = 0; block < classes; ++block) {
     for (int t = 0; t < kPairs; ++t, ++r) {
-      Byte* row = incidence.a[r];
-      for (int c = 1; c <= C; ++c) row[c] = 0;
+      Byte* row = clearedRow(incidence, r, C);
       const int base = block * kWidth;
       row[base + 2 * t + 1] = row[base + 2 * t + 2] = 1;
       row[base + 2 * ((t + 1) % kPairs) + 1] = 1;

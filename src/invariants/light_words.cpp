@@ -200,6 +200,19 @@ bool CodeWalker::walkBinary(int m, int n, const unsigned char* acceptable, int f
   return true;
 }
 
+// A word of at most 64 columns, given by its support: false when its weight
+// is refused, else counted in the columns of the support when it is light.
+inline bool CodeWalker::visitSupport(std::uint64_t support, const unsigned char* acceptable,
+                                     int firstWeight) {
+  const int weight = popCount64(support);
+  if (refuses(acceptable, weight)) return false;
+  const auto slot = static_cast<unsigned>(weight - firstWeight);
+  if (slot >= kProfileWeights) return true;
+  for (std::uint64_t bits = support; bits != 0; bits &= bits - 1)
+    ++profile_.count[__builtin_ctzll(bits) + 1][slot];
+  return true;
+}
+
 // The same for codes of at most 64 columns, the usual binary case: the word
 // stays in a register.
 bool CodeWalker::walkBinaryWord(int m, const unsigned char* acceptable, int firstWeight,
@@ -209,12 +222,7 @@ bool CodeWalker::walkBinaryWord(int m, const unsigned char* acceptable, int firs
     const std::uint64_t combinations = std::uint64_t{1} << (j - 1);
     for (std::uint64_t i = 0; i < combinations; ++i) {
       if (i > 0) word ^= multiple_[__builtin_ctzll(i) + 1][1][0];
-      const int weight = popCount64(word);
-      if (refuses(acceptable, weight)) return false;
-      const unsigned slot = static_cast<unsigned>(weight - firstWeight);
-      if (slot >= kProfileWeights) continue;
-      for (std::uint64_t bits = word; bits != 0; bits &= bits - 1)
-        ++profile_.count[__builtin_ctzll(bits) + 1][slot];
+      if (!visitSupport(word, acceptable, firstWeight)) return false;
     }
   }
   return true;
@@ -308,13 +316,7 @@ bool CodeWalker::walkTernaryWord(int m, const unsigned char* acceptable, int fir
         }
         ++digit_[r];
       }
-      const std::uint64_t support = a ^ b;
-      const int weight = popCount64(support);
-      if (refuses(acceptable, weight)) return false;
-      const unsigned slot = static_cast<unsigned>(weight - firstWeight);
-      if (slot >= kProfileWeights) continue;
-      for (std::uint64_t bits = support; bits != 0; bits &= bits - 1)
-        ++profile_.count[__builtin_ctzll(bits) + 1][slot];
+      if (!visitSupport(a ^ b, acceptable, firstWeight)) return false;
     }
   }
   return true;

@@ -92,6 +92,7 @@ class CodeWalker {
   bool walkBinaryWord(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
   bool walkBytes(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
   bool walkTernaryWord(int m, const unsigned char* acceptable, int firstWeight, int fromRow);
+  bool visitSupport(std::uint64_t support, const unsigned char* acceptable, int firstWeight);
   bool isChildOfParent(int m, int n, int q, const unsigned char* acceptable, int firstWeight) const;
   void addMultiple(int row, int scalar);
   bool visitBytes(const unsigned char* acceptable, int firstWeight);

@@ -23,9 +23,11 @@ int pairWeightSum(const PackedMatrix& store, int q, int i, int j) {
   Word* sa = pairScratch.a[0];
   Word* sb = pairScratch.b[0];
   switch (q) {
-    case 2:
-      addBinary(sa, xa, ya, W);
-      return weightBinary(sa, W);
+    case 2: {
+      int weight = 0;
+      for (int w = 1; w <= W; ++w) weight += popCount64(xa[w] ^ ya[w]);
+      return weight;
+    }
     case 3: {
       addTernary(sa, sb, xa, xb, ya, yb, W);
       const int once = weightTernary(sa, sb, W);
@@ -45,15 +47,6 @@ int pairWeightSum(const PackedMatrix& store, int q, int i, int j) {
   }
 }
 
-// Binary words: the weight of the sum, without the general scratch rows.
-int binaryPairWeight(const PackedMatrix& store, int i, int j) {
-  const Word* x = store.a[i];
-  const Word* y = store.a[j];
-  int weight = 0;
-  for (int w = 1; w <= store.n; ++w) weight += popCount64(x[w] ^ y[w]);
-  return weight;
-}
-
 // Each word's invariant is the sum of its pair sums modulo kInvariantModulus,
 // reduced once at the end (the sums stay far below 2^63).
 void computePairwiseInvariants(PackedMatrix& store, int q, int first, int last) {
@@ -62,8 +55,7 @@ void computePairwiseInvariants(PackedMatrix& store, int q, int first, int last) 
   for (int i = first; i <= last; ++i) {
     Word sum = 0;
     for (int j = i + 1; j <= last; ++j) {
-      const auto s =
-          static_cast<Word>(q == 2 ? binaryPairWeight(store, i, j) : pairWeightSum(store, q, i, j));
+      const auto s = static_cast<Word>(pairWeightSum(store, q, i, j));
       sum += s;
       pairSums[static_cast<std::size_t>(j - first)] += s;
     }

@@ -9,6 +9,7 @@
 #include "canonical/labeller.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
+#include "engine/monomial_brute.h"
 #include "field/field_tables.h"
 #include "invariants/codeword_sets.h"
 #include "invariants/incidence.h"
@@ -261,49 +262,11 @@ std::vector<int> selectedWeights(int q) {
   return weights;
 }
 
-// Every word of the code that g generates, as a number in base q.
-std::set<std::uint64_t> wordsOf(const Matrix& g, int q) {
-  const int k = static_cast<int>(g.size());
-  const int n = static_cast<int>(g[0].size());
-  std::set<std::uint64_t> words;
-  std::vector<int> coefficient(k, 0);
-  for (;;) {
-    std::uint64_t key = 0;
-    for (int c = 0; c < n; ++c) {
-      int x = 0;
-      for (int r = 0; r < k; ++r) x = fieldAdd[x][fieldMul[coefficient[r]][g[r][c]]];
-      key = key * q + x;
-    }
-    words.insert(key);
-    int r = 0;
-    while (r < k && ++coefficient[r] == q) coefficient[r++] = 0;
-    if (r == k) return words;
-  }
-}
-
-// Some permutation of the coordinates with nonzero scalars takes the code of
-// `a` onto the code of `b`, tried map by map.
-bool monomiallyEquivalent(const Matrix& a, const Matrix& b, int q) {
-  const std::set<std::uint64_t> target = wordsOf(b, q);
-  const int n = static_cast<int>(a[0].size());
-  std::vector<int> perm(n);
-  std::iota(perm.begin(), perm.end(), 0);
-  do {
-    std::vector<int> scale(n, 1);
-    for (;;) {
-      bool maps = true;
-      for (const auto& row : a) {
-        std::uint64_t key = 0;
-        for (int c = 0; c < n; ++c) key = key * q + fieldMul[scale[c]][row[perm[c]]];
-        maps = maps && target.count(key) == 1;
-      }
-      if (maps) return true;
-      int c = 0;
-      while (c < n && ++scale[c] == q) scale[c++] = 1;
-      if (c == n) break;
-    }
-  } while (std::next_permutation(perm.begin(), perm.end()));
-  return false;
+// The same generator matrix in the referee's types, for its brute force.
+referee::Matrix refereeMatrix(const Matrix& g) {
+  referee::Matrix rows;
+  for (const auto& row : g) rows.emplace_back(row.begin(), row.end());
+  return rows;
 }
 
 struct ExactnessCase {
@@ -328,10 +291,12 @@ TEST_P(CanonicalFormOfCodes, AreEqualExactlyForMonomiallyEquivalentCodes) {
     codes.push_back(randomClassMatrix(k, n, q, rng));
     forms.push_back(select(codes.back(), q, Path::AllWords));
   }
+  const referee::FiniteField field(q);
   int equivalentPairs = 0;
   for (int i = 0; i < kCodes; ++i) {
     for (int j = i + 1; j < kCodes; ++j) {
-      const bool equivalent = monomiallyEquivalent(codes[i], codes[j], q);
+      const bool equivalent = monomial_brute::equivalent(
+          field, refereeMatrix(codes[i]), referee::reducedEchelon(field, refereeMatrix(codes[j])));
       equivalentPairs += equivalent;
       EXPECT_EQ(forms[i].canonicalRows == forms[j].canonicalRows &&
                     forms[i].canonicalValues == forms[j].canonicalValues,

@@ -48,6 +48,12 @@ struct Enumeration {
   RunObserver& observer;
   // The child's new row, written as the amounts are chosen.
   std::int32_t* newRow;
+  // [c]: the first class after c whose split is searched; rows when none.
+  // Classes whose split the margins force are placed once, before the
+  // search, and skipped by it (brute generation searches every class: it
+  // pre-checks the partial child after each one).
+  int* nextSearched;
+  int firstSearched;
 };
 
 template <int Q>
@@ -55,7 +61,7 @@ void enterCell(Enumeration<Q>& e, int c, int v);
 
 template <int Q>
 bool isLastCell(const Enumeration<Q>& e, int c, int v) {
-  return c == e.rows - 1 && v == e.values() - 1;
+  return e.nextSearched[c] == e.rows && v == e.values() - 1;
 }
 
 template <int Q>
@@ -64,12 +70,15 @@ void nextCell(Enumeration<Q>& e, int c, int v) {
   if (v + 1 < e.values()) {
     enterCell(e, c, v + 1);
   } else {
-    enterCell(e, c + 1, 0);
+    enterCell(e, e.nextSearched[c], 0);
   }
 }
 
+// The last searched cell stands for the last cell of the child: the classes
+// after it are forced and already placed.
 template <int Q>
 void evaluateChild(Enumeration<Q>& e, int c, int v) {
+  if (isLastCell(e, c, v)) c = e.rows - 1;
   e.search.candidates().evaluate(e.search, e.values(), v, c, e.rows - 1, e.a + 1, e.placed,
                                  kEnumeratedChild, e.observer);
 }
@@ -191,6 +200,66 @@ void enterCell(Enumeration<Q>& e, int c, int v) {
   distribute(e, c, v, 0, wanted);
 }
 
+// A class has one split only when the parent's columns of it, or the
+// sibling's, all share one value: then every amount is a margin. Places
+// that split (amounts and new row) and returns true, or returns false with
+// nothing placed when the class has a choice. `fits` turns false when an
+// amount exceeds the limit on equal columns (then the sibling has no child).
+template <int Q>
+bool placeIfForced(Enumeration<Q>& e, int c, bool& fits) {
+  const auto& parentCounts = e.t.parentTable[c][0];
+  const auto& siblingCounts = e.t.siblingTable[c];
+  int parentValue = -1;
+  int siblingValue = -1;
+  int parentColumns = 0;
+  int siblingColumns = 0;
+  for (int i = 0; i < e.values(); ++i) {
+    if (parentCounts[i] > 0) parentValue = parentValue == -1 ? i : kMaxValues;
+    if (siblingCounts[i] > 0) siblingValue = siblingValue == -1 ? i : kMaxValues;
+    parentColumns += parentCounts[i];
+    siblingColumns += siblingCounts[i];
+  }
+  if (parentColumns != siblingColumns || (parentValue == kMaxValues && siblingValue == kMaxValues))
+    return false;
+  auto& split = e.t.splitTable[c];
+  for (int v = 0; v < e.values(); ++v)
+    for (int i = 0; i < e.values(); ++i) split[v][i] = 0;
+  std::int32_t* position = e.newRow + e.t.classStart[c][0] + 1;
+  if (parentValue != kMaxValues) {
+    // One old value (or none): the new values follow each other in order.
+    for (int v = 0; v < e.values(); ++v) {
+      const int amount = siblingCounts[v];
+      if (amount == 0) continue;
+      if (amount > e.limit) fits = false;
+      split[v][parentValue] = amount;
+      for (int t = 0; t < amount; ++t) *position++ = v;
+    }
+  } else {
+    for (int i = 0; i < e.values(); ++i) {
+      if (parentCounts[i] > e.limit) fits = false;
+      split[siblingValue][i] = parentCounts[i];
+    }
+    for (int t = 0; t < parentColumns; ++t) position[t] = siblingValue;
+  }
+  e.placed += parentColumns;
+  return true;
+}
+
+// Places every forced class and links the others; false when a forced
+// class cannot be placed.
+template <int Q>
+bool placeForcedClasses(Enumeration<Q>& e) {
+  const bool searchEveryClass = e.search.parameters.bruteMode == 1;
+  int next = e.rows;
+  bool fits = true;
+  for (int c = e.rows - 1; c >= 0; --c) {
+    e.nextSearched[c] = next;
+    if (searchEveryClass || !placeIfForced(e, c, fits)) next = c;
+  }
+  e.firstSearched = next;
+  return fits;
+}
+
 template <int Q>
 void enumerateFor(Search& search, int a, int rows, RunObserver& observer) {
   Enumeration<Q> e{search,
@@ -201,8 +270,16 @@ void enumerateFor(Search& search, int a, int rows, RunObserver& observer) {
                    search.parameters.maxProportional[a],
                    0,
                    observer,
-                   search.rows()[a + 1]};
-  enterCell(e, 0, 0);
+                   search.rows()[a + 1],
+                   search.tables().nextSearchedClass,
+                   0};
+  if (!placeForcedClasses(e)) return;
+  if (e.firstSearched == e.rows) {
+    evaluateChild(e, e.rows - 1, e.values() - 1);
+    search.pruned = false;
+    return;
+  }
+  enterCell(e, e.firstSearched, 0);
 }
 
 // Every child of the parent whose new row has, class by class, the

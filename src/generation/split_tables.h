@@ -32,5 +32,7 @@ struct SplitTables {
   // [c][v][i]: columns of parent class (c, i) that take the new value v.
   std::int32_t splitTable[kMaxClasses][kMaxValues][kMaxValues];
   std::int32_t upperBound[kMaxClasses][kMaxValues][kMaxValues];
+  // [c]: the next class after c whose split the enumeration searches.
+  int nextSearchedClass[kMaxClasses];
   std::int32_t suffixBound[kMaxClasses][kMaxValues][kMaxValues];
 };

@@ -18,6 +18,8 @@ constexpr std::int64_t kTraceBudgetPerRow = 256;
 constexpr std::size_t kInitialSlots = 256;
 constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ULL;
 constexpr int kMaxDimension = 20;
+// Packed GF(3) rows: the 2s start at this bit.
+constexpr int kTernaryHalf = 32;
 
 std::size_t slotOf(std::uint64_t row, std::size_t mask) {
   return static_cast<std::size_t>((row * kHashMultiplier) >> 40) & mask;
@@ -317,6 +319,13 @@ void ParentSymmetry::findUnreachedPositions() {
     g.unreached.clear();
     for (int p = 1; p <= length_; ++p)
       if (reached[static_cast<std::size_t>(p)] == 0) g.unreached.push_back(p);
+    if (packsTernaryRows()) {
+      g.ternaryImage.assign(2 * (static_cast<std::size_t>(redundancy_) + 1), 0);
+      for (int p = 1; p <= redundancy_; ++p)
+        for (int v = 1; v <= 2; ++v)
+          g.ternaryImage[2 * static_cast<std::size_t>(p) + v - 1] =
+              packedTernary(g.to[p], fieldMul[g.scale[p]][v]);
+    }
     if (q_ != 2) continue;
     g.binaryImage.assign(static_cast<std::size_t>(redundancy_) + 1, 0);
     for (int p = 1; p <= redundancy_; ++p) {
@@ -373,6 +382,60 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf2(Row row, const Monomial& g) con
   const Row* adds = g.binaryImage.data() + 1;
   for (Row bits = row; bits != 0; bits &= bits - 1) moved ^= adds[__builtin_ctzll(bits)];
   return normalisedBits(moved);
+}
+
+bool ParentSymmetry::packsTernaryRows() const {
+  return q_ == 3 && redundancy_ <= kTernaryHalf;
+}
+
+// What a value y that lands on position `to` adds to an image: y itself on
+// a redundancy position, -y times the parent's row j on unit position j.
+ParentSymmetry::Row ParentSymmetry::packedTernary(int to, int y) const {
+  if (to <= redundancy_) return Row{1} << (to - 1 + (y == 2 ? kTernaryHalf : 0));
+  Row added = 0;
+  const std::int32_t* values =
+      unitMultiples_.data() +
+      (static_cast<std::size_t>(to - redundancy_) * q_ + y) * (redundancy_ + 1);
+  for (int p = 1; p <= redundancy_; ++p)
+    if (values[p] != 0) added |= Row{1} << (p - 1 + (values[p] == 2 ? kTernaryHalf : 0));
+  return added;
+}
+
+// Within each run the values ascend: zeros, then ones, then twos.
+ParentSymmetry::Row ParentSymmetry::normalisedTernary(Row row) const {
+  for (const auto& [first, run] : longRuns_) {
+    const Row ones = ((Row{1} << run) - 1) << (first - 1);
+    const Row both = ones | (ones << kTernaryHalf);
+    const int oneCount = __builtin_popcountll(row & ones);
+    const int twoCount = __builtin_popcountll(row & both) - oneCount;
+    const int firstOne = first - 1 + run - oneCount - twoCount;
+    row &= ~both;
+    row |= ((Row{1} << oneCount) - 1) << firstOne;
+    row |= ((Row{1} << twoCount) - 1) << (firstOne + oneCount + kTernaryHalf);
+  }
+  return row;
+}
+
+// GF(3) addition on packed rows, both halves at once: a position is 1 (or 2)
+// in the sum when it is so in one summand and 0 in the other, or when it is
+// 2 (or 1) in both.
+ParentSymmetry::Row ParentSymmetry::imageOverGf3(Row row, const Monomial& g) const {
+  const auto swapHalves = [](Row x) { return (x << kTernaryHalf) | (x >> kTernaryHalf); };
+  const Row* adds = g.ternaryImage.data();
+  Row moved = 0;
+  Row movedSwapped = 0;
+  const Row lowHalf = (Row{1} << kTernaryHalf) - 1;
+  for (Row nonzero = (row | (row >> kTernaryHalf)) & lowHalf; nonzero != 0;
+       nonzero &= nonzero - 1) {
+    const int bit = __builtin_ctzll(nonzero);
+    const Row add = adds[2 * (bit + 1) + ((row >> bit) & 1 ? 0 : 1)];
+    const Row addSwapped = swapHalves(add);
+    const Row sum = (moved & ~(add | addSwapped)) | (add & ~(moved | movedSwapped)) |
+                    (movedSwapped & addSwapped);
+    moved = sum;
+    movedSwapped = swapHalves(sum);
+  }
+  return normalisedTernary(moved);
 }
 
 // The same for a row over GF(3), GF(5) or GF(7) given by its values
@@ -433,12 +496,15 @@ void ParentSymmetry::trace(Row start, int orbit) {
   for (std::size_t next = 0;
        next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
     // A row over GF(3), GF(5), GF(7) is decoded once for all the generators.
-    const bool decoded = q_ != 2 && q_ != 4;
+    const bool packed = packsTernaryRows();
+    const bool decoded = q_ != 2 && q_ != 4 && !packed;
     if (decoded) decode(queue_[next], scratch_.data());
     for (const Monomial& g : generators_) {
       --traceBudget_;
       Row reached;
-      if (decoded)
+      if (packed)
+        reached = imageOverGf3(queue_[next], g);
+      else if (decoded)
         reached = imageOfValues(scratch_.data(), g);
       else if (q_ == 2)
         reached = imageOverGf2(queue_[next], g);
@@ -456,6 +522,11 @@ OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
   Row start;
   if (q_ == 2) {
     start = normalisedBits(encode(row));
+  } else if (packsTernaryRows()) {
+    Row packed = 0;
+    for (int p = 1; p <= redundancy_; ++p)
+      if (row[p] != 0) packed |= Row{1} << (p - 1 + (row[p] == 2 ? kTernaryHalf : 0));
+    start = normalisedTernary(packed);
   } else {
     std::copy_n(row + 1, redundancy_, scratch_.data() + 1);
     start = normalisedValues(scratch_.data());

@@ -67,7 +67,10 @@ class ParentSymmetry {
   OrbitStatus& statusOf(const std::int32_t* row);
 
  private:
-  using Row = std::uint64_t;  // digit p - 1 (base q) holds position p
+  // Digit p - 1 (base q) holds position p. GF(3) rows of at most 32
+  // positions are packed instead: bit p - 1 set for a 1 on position p, bit
+  // p + 31 for a 2.
+  using Row = std::uint64_t;
   // A monomial map: position p goes to to[p], its value (squared first,
   // with `conjugate`) multiplied by scale[p].
   struct Monomial {
@@ -79,6 +82,9 @@ class ParentSymmetry {
     // Binary: [p], what a 1 on redundancy position p adds to the image (its
     // bit where it goes, or the parent row of the unit position it lands on).
     std::vector<Row> binaryImage;
+    // Packed GF(3) rows: [2p + v - 1], what a value v on redundancy position
+    // p adds to the image.
+    std::vector<Row> ternaryImage;
   };
 
   std::uint64_t columnKey(int p) const;
@@ -97,6 +103,10 @@ class ParentSymmetry {
   Row imageOverGf2(Row row, const Monomial& g) const;
   Row imageOfValues(const std::int32_t* values, const Monomial& g) const;
   Row imageOverGf4(Row row, const Monomial& g) const;
+  bool packsTernaryRows() const;
+  Row packedTernary(int to, int value) const;
+  Row normalisedTernary(Row row) const;
+  Row imageOverGf3(Row row, const Monomial& g) const;
   int find(Row row) const;
   void insert(Row row, int orbit);
   void trace(Row start, int orbit);

@@ -272,6 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         SymmetryCase{"TernaryOneRow", 3, 1, {{1}, {2}, {0}}, false},
         SymmetryCase{"TernaryTwoRows", 3, 2, {{1, 1}, {1, 2}}},
         SymmetryCase{"TernaryUnitRun", 3, 2, {{1, 0}, {1, 0}, {1, 1}}},
+        // Runs long enough to hold 0, 1 and 2 at once.
+        SymmetryCase{"TernaryRunOfThree", 3, 1, {{1}, {1}, {1}}},
+        // GF(5), GF(7): rows decoded into values, multiples of unit rows added.
+        SymmetryCase{"QuinaryUnitRun", 5, 1, {{1}, {1}}},
+        SymmetryCase{"SeptenaryUnitRun", 7, 1, {{1}}},
         // GF(4), whose rows the orbits work on as stored: 2-bit codes added
         // by exclusive or (monomial maps; the brute force knows no x -> x^2).
         SymmetryCase{"QuaternaryTwoRows", 4, 2, {{1, 1}, {1, 2}}},

@@ -14,6 +14,7 @@
 #include "invariants/light_words.h"
 #include "records/limits.h"
 #include "records/matrix_records.h"
+#include "records/zeroed_table.h"
 
 class RunObserver;
 class Search;
@@ -112,8 +113,11 @@ class CandidateTest {
   ByteMatrix code_;
   ByteMatrix dual_;
   DistanceEngine distanceEngine_;
-  ClassRepresentatives childClasses_;
-  ColumnInvariants columnInvariants_;
+  // Both are sized for the longest codes; most runs touch a few pages of them.
+  ZeroedTable<ClassRepresentatives> classStorage_ = makeZeroed<ClassRepresentatives>();
+  ZeroedTable<ColumnInvariants> invariantStorage_ = makeZeroed<ColumnInvariants>();
+  ClassRepresentatives& childClasses_ = *classStorage_;
+  ColumnInvariants& columnInvariants_ = *invariantStorage_;
   // The candidate's incidence matrix and the colours of its columns, as the
   // invariants leave them for the labeller.
   ByteMatrix incidenceMatrix_;

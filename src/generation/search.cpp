@@ -1,27 +1,9 @@
 #include "generation/search.h"
 
-#include <new>
-#include <type_traits>
-
 #include "generation/data_directory.h"
 #include "generation/extension.h"
 #include "generation/run_clock.h"
 #include "generation/seed_file.h"
-
-namespace {
-
-// A table of numbers whose value-initialised state is all zero bytes: calloc
-// creates it (such a type's lifetime begins with its storage) without
-// writing it, so that only the pages a run touches are ever cleared.
-template <typename Table>
-Table* makeZeroed() {
-  static_assert(std::is_trivially_destructible_v<Table> && std::is_aggregate_v<Table>);
-  void* storage = std::calloc(1, sizeof(Table));
-  if (storage == nullptr) throw std::bad_alloc();
-  return static_cast<Table*>(storage);
-}
-
-}  // namespace
 
 Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
                const std::string& resultPrefix)

@@ -18,6 +18,7 @@
 #include "generation/run_parameters.h"
 #include "generation/split_tables.h"
 #include "records/limits.h"
+#include "records/zeroed_table.h"
 
 class RunObserver;
 
@@ -74,14 +75,6 @@ class Search {
   CandidateTest& candidates() { return *candidates_; }
 
  private:
-  // Tables of plain numbers, all zero at first, taken as zeroed pages from
-  // the system: clearing them at every start cost more than small runs.
-  struct ZeroedDelete {
-    void operator()(void* table) const { std::free(table); }
-  };
-  template <typename Table>
-  using ZeroedTable = std::unique_ptr<Table, ZeroedDelete>;
-
   ZeroedTable<GeneratorRows> generator_;
   ZeroedTable<SplitTables> tables_;
   std::unique_ptr<CandidateTest> candidates_;

@@ -246,10 +246,24 @@ CodeWalk CandidateTest::walkNewWords(Search& search, int m, int type) {
   bool complete = true;
   for (int c = 1; c <= length - m && type == kEnumeratedChild; ++c)
     complete = complete && rows[m][c] >= 0;
-  if (complete)
-    return walker_.walkChild(rows, m, length, search.state.q, acceptable, search.state.d);
+  if (complete) {
+    childCountedWeights_ = kKeyPrefixWeights;
+    return walker_.walkChild(rows, m, length, search.state.q, acceptable, search.state.d,
+                             childCountedWeights_);
+  }
+  childCountedWeights_ = kProfileWeights;
   loadCode(search, m, type);
   return walker_.walkChild(code_, acceptable, search.state.d);
+}
+
+// The rest of the child's counts, after a walk that counted only the
+// lightest words; the same words, so the walk cannot be refused now.
+void CandidateTest::countEveryProfileWeight(Search& search, int m) {
+  if (childCountedWeights_ == kProfileWeights) return;
+  childCountedWeights_ = kProfileWeights;
+  const CodeWalk walk = walker_.walkChild(search.rows(), m, search.state.currentLength,
+                                          search.state.q, acceptableWeights(search), search.state.d);
+  if (walk != CodeWalk::walked) failCheck("tarvo", 2301, "walk == walked");
 }
 
 // The code record must hold the current code.
@@ -313,7 +327,16 @@ bool CandidateTest::newColumnMayHaveLeastKey(Search& search, int m, int q) {
   const int first = childColumns_.childKeys(search.rows(), m, length, q, columnKey_);
   const int count = length - first + 1;
   childColumns_.countEqual(columnKey_, count, columnMultiplicity_);
-  // The new coordinate is the last column.
+  // The new coordinate is the last column. Keys compare from their most
+  // significant part: most children have a column whose multiplicity and
+  // counts of the lightest words already lie below the new coordinate's.
+  if (walkedProfile_ && childCountedWeights_ < kProfileWeights) {
+    const int uncounted = (kProfileWeights - childCountedWeights_) * kProfileCountBits;
+    const std::uint64_t ownPrefix = keyOf(columnMultiplicity_[count - 1], length) >> uncounted;
+    for (int i = 0; i + 1 < count; ++i)
+      if ((keyOf(columnMultiplicity_[i], first + i) >> uncounted) < ownPrefix) return false;
+    countEveryProfileWeight(search, m);
+  }
   const std::uint64_t own = keyOf(columnMultiplicity_[count - 1], length);
   for (int i = 0; i + 1 < count; ++i)
     if (keyOf(columnMultiplicity_[i], first + i) < own) return false;

@@ -87,6 +87,7 @@ class CandidateTest {
   int checkDistanceOf(const ByteMatrix& code);
   int passesDualDistance(Search& search, int m);
   CodeWalk walkNewWords(Search& search, int m, int type);
+  void countEveryProfileWeight(Search& search, int m);
   int passesDistanceAndWeights(Search& search);
   const unsigned char* acceptableWeights(const Search& search);
   bool passesRestrictions(Search& search, int m, int type);
@@ -146,6 +147,10 @@ class CandidateTest {
   // words of every column of the code, and the keys take them from it.
   CodeWalker walker_;
   bool walkedProfile_ = false;
+  // The child walk counts first only the words of the lightest weights,
+  // which decide most key tests; the other counts come when needed.
+  static constexpr int kKeyPrefixWeights = 1;
+  int childCountedWeights_ = kProfileWeights;
   // acceptableWeight_[w] != 0: a codeword of weight w meets the restrictions
   // (made for minimum distance acceptableFor_).
   unsigned char acceptableWeight_[kMaxPositions + 1] = {};

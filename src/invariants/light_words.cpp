@@ -1,5 +1,7 @@
 #include "invariants/light_words.h"
 
+#include <algorithm>
+
 #include "field/field_tables.h"
 #include "field/packed.h"
 
@@ -164,9 +166,14 @@ CodeWalk CodeWalker::walkChild(const ByteMatrix& code, const unsigned char* acce
 }
 
 CodeWalk CodeWalker::walkChild(const std::int32_t (*rows)[kMaxPositions], int m, int n, int q,
-                               const unsigned char* acceptable, int firstWeight) {
-  return walkFromParent(m, n, q, acceptable, firstWeight,
-                        [rows](int r, int c) { return static_cast<int>(rows[r][c]); });
+                               const unsigned char* acceptable, int firstWeight,
+                               int countedWeights) {
+  countedWeights_ = std::clamp(countedWeights, 0, kProfileWeights);
+  const CodeWalk walk =
+      walkFromParent(m, n, q, acceptable, firstWeight,
+                     [rows](int r, int c) { return static_cast<int>(rows[r][c]); });
+  countedWeights_ = kProfileWeights;
+  return walk;
 }
 
 // Binary: one bit per column, the words visited in Gray-code order, so that
@@ -180,7 +187,7 @@ bool CodeWalker::walkBinary(int m, int n, const unsigned char* acceptable, int f
     for (int w = 0; w < words; ++w) weight += popCount64(word_[w]);
     if (refuses(acceptable, weight)) return false;
     const int slot = weight - firstWeight;
-    if (slot < 0 || slot >= kProfileWeights) return true;
+    if (slot < 0 || slot >= countedWeights_) return true;
     for (int w = 0; w < words; ++w)
       for (std::uint64_t bits = word_[w]; bits != 0; bits &= bits - 1)
         ++profile_.count[w * kBitsPerWord + __builtin_ctzll(bits) + 1][slot];
@@ -207,7 +214,7 @@ inline bool CodeWalker::visitSupport(std::uint64_t support, const unsigned char*
   const int weight = popCount64(support);
   if (refuses(acceptable, weight)) return false;
   const auto slot = static_cast<unsigned>(weight - firstWeight);
-  if (slot >= kProfileWeights) return true;
+  if (slot >= static_cast<unsigned>(countedWeights_)) return true;
   for (std::uint64_t bits = support; bits != 0; bits &= bits - 1)
     ++profile_.count[__builtin_ctzll(bits) + 1][slot];
   return true;
@@ -258,7 +265,7 @@ bool CodeWalker::visitBytes(const unsigned char* acceptable, int firstWeight) {
   for (int l = 0; l < lanes_; ++l) weight += popCount64(nonzeroBytes(word_[l]));
   if (refuses(acceptable, weight)) return false;
   const int slot = weight - firstWeight;
-  if (slot < 0 || slot >= kProfileWeights) return true;
+  if (slot < 0 || slot >= countedWeights_) return true;
   if (pendingWords_ == kMaxByteCount) flushByteCounts();
   ++pendingWords_;
   std::uint64_t* counts = byteCounts_[slot];

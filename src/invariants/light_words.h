@@ -69,9 +69,12 @@ class CodeWalker {
   // Any other code is walked whole.
   CodeWalk walkChild(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
   // The same for the code of generator rows 1..m, positions 1..n of `rows`
-  // over GF(q).
+  // over GF(q). With countedWeights below kProfileWeights only the counts of
+  // the lightest countedWeights weights are the child's (the others are left
+  // as the parent's): a cheaper walk for a caller that may need no more.
   CodeWalk walkChild(const std::int32_t (*rows)[kMaxPositions], int m, int n, int q,
-                     const unsigned char* acceptable, int firstWeight);
+                     const unsigned char* acceptable, int firstWeight,
+                     int countedWeights = kProfileWeights);
 
   static constexpr int kLanes = (kMaxPositions + 7) / 8;
 
@@ -102,6 +105,8 @@ class CodeWalker {
   // The kept parent: its counts and what its walk was given.
   LightWordProfile parentProfile_;
   int parentRows_ = -1;
+  // Weights from firstWeight on that the current walk counts.
+  int countedWeights_ = kProfileWeights;
   int parentColumns_ = 0;
   int parentQ_ = 0;
   int parentFirstWeight_ = 0;

@@ -200,6 +200,16 @@ TEST_P(LightWords, ChildWalkFromTheParentEqualsAWholeWalk) {
         EXPECT_EQ(profileOf(walker_.profile(), c.columns), profileOf(whole->profile(), c.columns))
             << "trial " << trial;
       }
+      // Counting the lightest weight only: the same decision and, for that
+      // weight, the same counts.
+      const CodeWalk lightest = walker_.walkChild(rows.get(), c.m, c.columns, c.q,
+                                                  acceptable.data(), c.firstWeight, 1);
+      ASSERT_EQ(lightest, expected) << "trial " << trial << " required " << required;
+      if (expected == CodeWalk::walked) {
+        for (int col = 1; col <= c.columns; ++col)
+          EXPECT_EQ(walker_.profile().count[col][0], whole->profile().count[col][0])
+              << "trial " << trial << " column " << col;
+      }
     }
   }
 }

@@ -43,7 +43,7 @@ int primitiveElement(int q) {
 void ParentSymmetry::forget() {
   tracking_ = false;
   generators_.clear();
-  for (int slot : usedSlots_) slotOrbit_[slot] = -1;
+  for (int slot : usedSlots_) slots_[slot].orbit = -1;
   usedSlots_.clear();
   status_.clear();
 }
@@ -104,10 +104,7 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   traceBudget_ = kInitialTraceBudget;
   scratch_.assign(length + 1, 0);
   moved_.assign(length + 1, 0);
-  if (slotRow_.empty()) {
-    slotRow_.assign(kInitialSlots, 0);
-    slotOrbit_.assign(kInitialSlots, -1);
-  }
+  if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
   tracking_ = true;
 }
 
@@ -463,29 +460,28 @@ ParentSymmetry::Row ParentSymmetry::imageOfValues(const std::int32_t* values,
 }
 
 int ParentSymmetry::find(Row row) const {
-  const std::size_t mask = slotRow_.size() - 1;
+  const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = slotOf(row, mask);; slot = (slot + 1) & mask) {
-    if (slotOrbit_[slot] < 0) return -1;
-    if (slotRow_[slot] == row) return slotOrbit_[slot];
+    const Slot& s = slots_[slot];
+    if (s.orbit < 0) return -1;
+    if (s.row == row) return s.orbit;
   }
 }
 
 void ParentSymmetry::insert(Row row, int orbit) {
-  if (2 * (usedSlots_.size() + 1) > slotRow_.size()) {
+  if (2 * (usedSlots_.size() + 1) > slots_.size()) {
     // Grow: every stored row goes into a table twice the size.
     std::vector<std::pair<Row, int>> kept;
     kept.reserve(usedSlots_.size());
-    for (int slot : usedSlots_) kept.emplace_back(slotRow_[slot], slotOrbit_[slot]);
-    slotRow_.assign(2 * slotRow_.size(), 0);
-    slotOrbit_.assign(slotRow_.size(), -1);
+    for (int slot : usedSlots_) kept.emplace_back(slots_[slot].row, slots_[slot].orbit);
+    slots_.assign(2 * slots_.size(), Slot{});
     usedSlots_.clear();
     for (const auto& [keptRow, keptOrbit] : kept) insert(keptRow, keptOrbit);
   }
-  const std::size_t mask = slotRow_.size() - 1;
+  const std::size_t mask = slots_.size() - 1;
   std::size_t slot = slotOf(row, mask);
-  while (slotOrbit_[slot] >= 0) slot = (slot + 1) & mask;
-  slotRow_[slot] = row;
-  slotOrbit_[slot] = orbit;
+  while (slots_[slot].orbit >= 0) slot = (slot + 1) & mask;
+  slots_[slot] = Slot{row, orbit};
   usedSlots_.push_back(static_cast<int>(slot));
 }
 

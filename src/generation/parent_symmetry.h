@@ -135,8 +135,12 @@ class ParentSymmetry {
   std::vector<int> multiple_;
   std::vector<Monomial> generators_;
   // Open-addressing table from normalised rows to orbit numbers.
-  std::vector<Row> slotRow_;
-  std::vector<int> slotOrbit_;
+  // A row and its orbit side by side, so that a probe reads one place.
+  struct Slot {
+    Row row = 0;
+    int orbit = -1;  // -1: empty
+  };
+  std::vector<Slot> slots_;
   std::vector<int> usedSlots_;
   std::vector<OrbitStatus> status_;
   std::vector<Row> queue_;

@@ -124,6 +124,35 @@ TEST_F(ExtensionSearch, ClassesOfOneColumnGiveTheForcedChild) {
   EXPECT_EQ(search_->rows()[3][3], 1);
 }
 
+// A class whose parent columns all hold 0 has one split; the search runs
+// over the other class only, and the forced class's amounts and positions
+// are in every child.
+TEST_F(ExtensionSearch, AForcedClassIsInEveryChildOfTheOthers) {
+  startBinaryRun(10, 3);
+  writeData("real_sol.2", "\n? 2 2 1 1\n3 0 2 2 ");
+  writeData("sol.2", "\n? 2 2 1 0\n1 2 2 2 ");
+  extendDimension(2);
+  const auto children = readRecords(readData("sol.3"));
+  ASSERT_EQ(children.size(), 3u);
+  const std::vector<std::vector<int>> expected = {
+      {1, 2, 2, 0, 0, 2}, {1, 2, 1, 1, 1, 1}, {1, 2, 0, 2, 2, 0}};
+  for (std::size_t i = 0; i < children.size(); ++i)
+    EXPECT_EQ(children[i].entries, expected[i]) << "child " << i + 1;
+  // The last child's new row: the forced class ascending, then the split one.
+  const std::vector<int> lastRow = {0, 1, 1, 1, 1, 0, 0};
+  for (int p = 1; p <= 7; ++p) EXPECT_EQ(search_->rows()[3][p], lastRow[p - 1]) << "position " << p;
+}
+
+// A forced amount above the limit on equal columns leaves the sibling
+// without any child, whatever the other classes could do.
+TEST_F(ExtensionSearch, AForcedAmountAboveTheLimitLeavesNoChild) {
+  startBinaryRun(10, 3, 1);
+  writeData("real_sol.2", "\n? 2 2 1 1\n3 0 2 2 ");
+  writeData("sol.2", "\n? 2 2 1 0\n1 2 2 2 ");
+  extendDimension(2);
+  EXPECT_TRUE(readRecords(readData("sol.3")).empty());
+}
+
 // A limit of one column per new class leaves no child with two equal
 // columns in its redundancy part.
 TEST_F(ExtensionSearch, ProportionalLimitOfOneLeavesNoEqualColumns) {

@@ -1,5 +1,7 @@
 #include "field/field_tables.h"
 
+#include <bit>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
@@ -10,7 +12,11 @@ std::int32_t fieldInv[kFieldTableSize];
 std::int32_t fieldNeg[kFieldTableSize];
 std::int32_t multipleIndex[kFieldTableSize][kFieldTableSize];
 std::int32_t imageBits[kFieldTableSize][kFieldTableSize];
-std::int32_t popCount16[65536];
+constexpr std::array<std::int32_t, 65536> popCount16 = [] {
+  std::array<std::int32_t, 65536> counts{};
+  for (unsigned w = 0; w < counts.size(); ++w) counts[w] = std::popcount(w);
+  return counts;
+}();
 std::uint64_t bitMask[65];
 std::uint64_t allOnes;
 std::int32_t hasPopcnt;
@@ -110,7 +116,6 @@ void selectField(int q) {
 }
 
 void initStartupTables() {
-  for (int i = 0; i < 65536; ++i) popCount16[i] = __builtin_popcount(static_cast<unsigned>(i));
   hasPopcnt = processorHasPopcnt();
   initFieldTables(2);
   allOnes = 0;

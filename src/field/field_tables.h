@@ -6,6 +6,7 @@
 // run start; nothing else writes them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 inline constexpr int kFieldTableSize = 20;
@@ -18,7 +19,9 @@ extern std::int32_t fieldNeg[kFieldTableSize];
 extern std::int32_t multipleIndex[kFieldTableSize][kFieldTableSize];
 // imageBits[t]: 0/1 pattern of 2(q-1) positions for exponent index t.
 extern std::int32_t imageBits[kFieldTableSize][kFieldTableSize];
-extern std::int32_t popCount16[65536];
+// popCount16[w]: the 1-bits of w, made by the compiler (a processor with the
+// population-count instruction never reads it, so its pages stay on disk).
+extern const std::array<std::int32_t, 65536> popCount16;
 extern std::uint64_t bitMask[65];
 extern std::uint64_t allOnes;
 extern std::int32_t hasPopcnt;

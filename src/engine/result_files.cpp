@@ -118,8 +118,7 @@ ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& pre
                          RunFailure& failure)
     : parameters_(parameters),
       names_(resultFileNames(parameters, prefix)),
-      failure_(failure),
-      lengthCounts_(static_cast<std::size_t>(kTableLengths + 1) * (kTableDimensions + 1), 0) {}
+      failure_(failure) {}
 
 ResultFiles::~ResultFiles() { abandon(); }
 
@@ -159,7 +158,8 @@ void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const R
   ++perDimension_[m];
   std::fprintf(hFile_, "?%d %d %d %lld %lld\n", m, length, state.q,
                static_cast<long long>(perDimension_[m]), static_cast<long long>(perDimension_[0]));
-  ++lengthCounts_[static_cast<std::size_t>(length) * (kTableDimensions + 1) + m];
+  ++lengthCounts_->count[length][m];
+  longestLength_ = std::max(longestLength_, length);
   for (int r = 1; r <= m; ++r) writeEntryLine(hFile_, rows[r], s + 1, state.currentLength);
   checkStream(failure_, hFile_, partial(names_.h));
 }
@@ -198,10 +198,9 @@ void ResultFiles::abandon() {
 
 std::vector<LengthCount> ResultFiles::lengthTable() const {
   std::vector<LengthCount> table;
-  for (int length = 1; length <= kTableLengths; ++length) {
+  for (int length = 1; length <= longestLength_; ++length) {
     for (int m = 1; m <= kTableDimensions; ++m) {
-      const std::int64_t count =
-          lengthCounts_[static_cast<std::size_t>(length) * (kTableDimensions + 1) + m];
+      const std::int64_t count = lengthCounts_->count[length][m];
       if (count != 0) table.push_back({length, m, count});
     }
   }

@@ -16,6 +16,7 @@
 #include "generation/run_failure.h"
 #include "generation/run_parameters.h"
 #include "records/limits.h"
+#include "records/zeroed_table.h"
 
 inline constexpr const char* kPartialSuffix = ".partial";
 
@@ -106,6 +107,12 @@ class ResultFiles {
   std::FILE* hFile_ = nullptr;
   std::int64_t fullDimensionCodes_ = 0;
   std::int64_t perDimension_[kMaxRows + 1] = {};
-  std::vector<std::int64_t> lengthCounts_;   // [length * (kTableDimensions + 1) + m]
+  // [length][m]: codes of dimension m and that length, as zeroed pages (a
+  // run touches a few of them); lengths up to longestLength_ occur.
+  struct LengthCounts {
+    std::int64_t count[kTableLengths + 1][kTableDimensions + 1];
+  };
+  ZeroedTable<LengthCounts> lengthCounts_ = makeZeroed<LengthCounts>();
+  int longestLength_ = 0;
   char lineBuffer_[kMaxPositions + 2] = {};  // one row of entries and its newline
 };

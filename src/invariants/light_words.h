@@ -16,6 +16,7 @@
 
 #include "records/limits.h"
 #include "records/matrix_records.h"
+#include "records/zeroed_table.h"
 
 // Weights counted per column: from the required minimum distance on.
 inline constexpr int kProfileWeights = 3;
@@ -118,8 +119,13 @@ class CodeWalker {
   int q_ = 0;
   int lanes_ = 0;
   int digit_[kMaxRows] = {};
-  // multiple_[r][s][l]: lane l of s times row r, one coordinate per byte.
-  std::uint64_t multiple_[kMaxRows][8][kLanes] = {};
+  // multiple_[r][s][l]: lane l of s times row r, one coordinate per byte;
+  // zeroed pages, of which a run touches the few its lengths need.
+  struct RowMultiples {
+    std::uint64_t lane[kMaxRows][8][kLanes];
+  };
+  ZeroedTable<RowMultiples> multiples_ = makeZeroed<RowMultiples>();
+  std::uint64_t (&multiple_)[kMaxRows][8][kLanes] = multiples_->lane;
   std::uint64_t word_[kLanes] = {};
   // GF(3) codes of at most 64 columns: row r as two bit planes in the
   // complement code of field/packed.h (1 = plane a only, 2 = plane b only,

@@ -116,9 +116,7 @@ std::string summaryLineOf(const std::string& summaryItems) {
 
 ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& prefix,
                          RunFailure& failure)
-    : parameters_(parameters),
-      names_(resultFileNames(parameters, prefix)),
-      failure_(failure) {}
+    : parameters_(parameters), names_(resultFileNames(parameters, prefix)), failure_(failure) {}
 
 ResultFiles::~ResultFiles() { abandon(); }
 

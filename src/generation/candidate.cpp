@@ -261,8 +261,9 @@ CodeWalk CandidateTest::walkNewWords(Search& search, int m, int type) {
 void CandidateTest::countEveryProfileWeight(Search& search, int m) {
   if (childCountedWeights_ == kProfileWeights) return;
   childCountedWeights_ = kProfileWeights;
-  const CodeWalk walk = walker_.walkChild(search.rows(), m, search.state.currentLength,
-                                          search.state.q, acceptableWeights(search), search.state.d);
+  const CodeWalk walk =
+      walker_.walkChild(search.rows(), m, search.state.currentLength, search.state.q,
+                        acceptableWeights(search), search.state.d);
   if (walk != CodeWalk::walked) failCheck("tarvo", 2301, "walk == walked");
 }
 

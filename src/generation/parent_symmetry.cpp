@@ -381,9 +381,7 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf2(Row row, const Monomial& g) con
   return normalisedBits(moved);
 }
 
-bool ParentSymmetry::packsTernaryRows() const {
-  return q_ == 3 && redundancy_ <= kTernaryHalf;
-}
+bool ParentSymmetry::packsTernaryRows() const { return q_ == 3 && redundancy_ <= kTernaryHalf; }
 
 // What a value y that lands on position `to` adds to an image: y itself on
 // a redundancy position, -y times the parent's row j on unit position j.

@@ -169,9 +169,9 @@ CodeWalk CodeWalker::walkChild(const std::int32_t (*rows)[kMaxPositions], int m,
                                const unsigned char* acceptable, int firstWeight,
                                int countedWeights) {
   countedWeights_ = std::clamp(countedWeights, 0, kProfileWeights);
-  const CodeWalk walk =
-      walkFromParent(m, n, q, acceptable, firstWeight,
-                     [rows](int r, int c) { return static_cast<int>(rows[r][c]); });
+  const CodeWalk walk = walkFromParent(m, n, q, acceptable, firstWeight, [rows](int r, int c) {
+    return static_cast<int>(rows[r][c]);
+  });
   countedWeights_ = kProfileWeights;
   return walk;
 }

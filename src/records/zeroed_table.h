@@ -36,8 +36,8 @@ ZeroedTable<Table> makeZeroed() {
   static_assert(std::is_trivially_destructible_v<Table> && std::is_aggregate_v<Table>);
   void* storage = nullptr;
   if constexpr (sizeof(Table) >= kMappedTableBytes) {
-    storage = ::mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    storage =
+        ::mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (storage == MAP_FAILED) throw std::bad_alloc();
   } else {
     storage = std::calloc(1, sizeof(Table));

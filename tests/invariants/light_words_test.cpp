@@ -202,8 +202,8 @@ TEST_P(LightWords, ChildWalkFromTheParentEqualsAWholeWalk) {
       }
       // Counting the lightest weight only: the same decision and, for that
       // weight, the same counts.
-      const CodeWalk lightest = walker_.walkChild(rows.get(), c.m, c.columns, c.q,
-                                                  acceptable.data(), c.firstWeight, 1);
+      const CodeWalk lightest =
+          walker_.walkChild(rows.get(), c.m, c.columns, c.q, acceptable.data(), c.firstWeight, 1);
       ASSERT_EQ(lightest, expected) << "trial " << trial << " required " << required;
       if (expected == CodeWalk::walked) {
         for (int col = 1; col <= c.columns; ++col)

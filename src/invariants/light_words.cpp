@@ -56,8 +56,10 @@ void CodeWalker::loadRows(int first, int last, int n, Entry entry) {
     for (int r = first; r <= last; ++r) {
       std::uint64_t* bits = multiple_[r][1];
       for (int w = 0; w < words; ++w) bits[w] = 0;
+      // Without a branch: the entries of a new row are as good as random.
       for (int c = 1; c <= n; ++c)
-        if (entry(r, c) != 0) bits[(c - 1) / kBitsPerWord] |= 1ULL << ((c - 1) % kBitsPerWord);
+        bits[(c - 1) / kBitsPerWord] |= static_cast<std::uint64_t>(entry(r, c) != 0)
+                                        << ((c - 1) % kBitsPerWord);
     }
     return;
   }
@@ -72,8 +74,8 @@ void CodeWalker::loadRows(int first, int last, int n, Entry entry) {
       std::uint64_t twos = 0;
       for (int c = 1; c <= n; ++c) {
         const int value = entry(r, c);
-        if (value == 1) ones |= 1ULL << (c - 1);
-        if (value == 2) twos |= 1ULL << (c - 1);
+        ones |= static_cast<std::uint64_t>(value == 1) << (c - 1);
+        twos |= static_cast<std::uint64_t>(value == 2) << (c - 1);
       }
       ternaryA_[r] = ~twos;
       ternaryB_[r] = ~ones;

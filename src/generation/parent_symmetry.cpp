@@ -82,14 +82,15 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
     for (int j = 1; j <= dimension; ++j)
       for (int p = 1; p <= redundancy; ++p)
         if (rows[j][p] != 0) rowBits_[j] |= Row{1} << (p - 1);
-  runMask_.clear();
+  binaryRuns_.clear();
   longRuns_.clear();
   int first = 1;
   for (int run : runLengths) {
     if (run > 1) longRuns_.emplace_back(first, run);
     Row mask = 0;
     for (int p = first; p < first + run && p <= redundancy; ++p) mask |= Row{1} << (p - 1);
-    if (q == 2 && run > 1) runMask_.push_back(mask);  // a run of one is always in order
+    // A run of one is always in order.
+    if (q == 2 && run > 1) binaryRuns_.push_back({mask, first - 1 + run});
     first += run;
   }
   if (first != redundancy + 1) return;  // the runs do not tile the redundancy positions
@@ -283,13 +284,11 @@ void ParentSymmetry::decode(Row row, std::int32_t* values) const {
 // A binary row with the bits of each run moved up, as the enumeration writes
 // the values (ascending within each run).
 ParentSymmetry::Row ParentSymmetry::normalisedBits(Row row) const {
-  for (Row mask : runMask_) {
-    const int ones = __builtin_popcountll(row & mask);
-    const int size = __builtin_popcountll(mask);
-    if (ones == 0 || ones == size) continue;
-    const int low = __builtin_ctzll(mask);
-    row &= ~mask;
-    row |= mask & ~((Row{1} << (low + size - ones)) - 1);
+  // Without a branch: the ones of a run go to its top positions, from bit
+  // end - ones on (a run ends below bit 63).
+  for (const BinaryRun& run : binaryRuns_) {
+    const int ones = __builtin_popcountll(row & run.mask);
+    row = (row & ~run.mask) | (run.mask & (~Row{0} << (run.end - ones)));
   }
   return row;
 }

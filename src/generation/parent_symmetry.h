@@ -117,7 +117,13 @@ class ParentSymmetry {
   int redundancy_ = 0;
   int length_ = 0;
   std::vector<std::vector<std::int32_t>> column_;  // [p][j - 1]: the parent's column p
-  std::vector<Row> runMask_;  // binary: the positions of each run of two or more
+  // Binary: the positions of each run of two or more, and the bit after its
+  // last one.
+  struct BinaryRun {
+    Row mask = 0;
+    int end = 0;
+  };
+  std::vector<BinaryRun> binaryRuns_;
   std::vector<Row> rowBits_;  // binary: the redundancy part of row j
   // GF(4): [j * 4 + c], the redundancy part of c times row j, 2-bit codes
   std::vector<Row> scaledRows_;

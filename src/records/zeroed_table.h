@@ -12,8 +12,13 @@
 #include <type_traits>
 
 // Tables from this size on are mapped pages of their own; smaller ones come
-// from calloc (which clears them, as it may reuse freed memory).
+// from calloc (which clears them, as it may reuse freed memory). Under the
+// address sanitizer every table comes from calloc, which it guards.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::size_t kMappedTableBytes = ~std::size_t{0};
+#else
 inline constexpr std::size_t kMappedTableBytes = std::size_t{1} << 14;
+#endif
 
 template <typename Table>
 struct ZeroedDelete {

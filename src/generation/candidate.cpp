@@ -246,12 +246,9 @@ CodeWalk CandidateTest::walkNewWords(Search& search, int m, int type) {
   bool complete = true;
   for (int c = 1; c <= length - m && type == kEnumeratedChild; ++c)
     complete = complete && rows[m][c] >= 0;
-  if (complete) {
-    childCountedWeights_ = kKeyPrefixWeights;
+  if (complete)
     return walker_.walkChild(rows, m, length, search.state.q, acceptable, search.state.d,
-                             childCountedWeights_);
-  }
-  childCountedWeights_ = kProfileWeights;
+                             kKeyPrefixWeights);
   loadCode(search, m, type);
   return walker_.walkChild(code_, acceptable, search.state.d);
 }
@@ -259,8 +256,7 @@ CodeWalk CandidateTest::walkNewWords(Search& search, int m, int type) {
 // The rest of the child's counts, after a walk that counted only the
 // lightest words; the same words, so the walk cannot be refused now.
 void CandidateTest::countEveryProfileWeight(Search& search, int m) {
-  if (childCountedWeights_ == kProfileWeights) return;
-  childCountedWeights_ = kProfileWeights;
+  if (walker_.countedWeights() == kProfileWeights) return;
   const CodeWalk walk =
       walker_.walkChild(search.rows(), m, search.state.currentLength, search.state.q,
                         acceptableWeights(search), search.state.d);
@@ -331,8 +327,8 @@ bool CandidateTest::newColumnMayHaveLeastKey(Search& search, int m, int q) {
   // The new coordinate is the last column. Keys compare from their most
   // significant part: most children have a column whose multiplicity and
   // counts of the lightest words already lie below the new coordinate's.
-  if (walkedProfile_ && childCountedWeights_ < kProfileWeights) {
-    const int uncounted = (kProfileWeights - childCountedWeights_) * kProfileCountBits;
+  if (walkedProfile_ && walker_.countedWeights() < kProfileWeights) {
+    const int uncounted = (kProfileWeights - walker_.countedWeights()) * kProfileCountBits;
     const std::uint64_t ownPrefix = keyOf(columnMultiplicity_[count - 1], length) >> uncounted;
     for (int i = 0; i + 1 < count; ++i)
       if ((keyOf(columnMultiplicity_[i], first + i) >> uncounted) < ownPrefix) return false;

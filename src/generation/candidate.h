@@ -150,7 +150,6 @@ class CandidateTest {
   // The child walk counts first only the words of the lightest weights,
   // which decide most key tests; the other counts come when needed.
   static constexpr int kKeyPrefixWeights = 1;
-  int childCountedWeights_ = kProfileWeights;
   // acceptableWeight_[w] != 0: a codeword of weight w meets the restrictions
   // (made for minimum distance acceptableFor_).
   unsigned char acceptableWeight_[kMaxPositions + 1] = {};

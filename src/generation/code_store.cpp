@@ -174,19 +174,20 @@ StoreSlot CodeStore::hash(const CanonicalCode& code, int mode) {
     rowBytes += columns * kInvariantBytes;
   }
   std::uint64_t h = 0;
+  // Row r packed, words[0 .. words - 1], into the hash and the record.
+  const auto addRow = [&](int r, const auto* packed) {
+    for (int l = 1; l <= words; ++l) h = mixHashWord(h, packed[l - 1], r, l, code.certificate);
+    std::memcpy(rowBytes, packed, bytesPerRow);
+    rowBytes += bytesPerRow;
+  };
   for (int r = 1; r <= rows; ++r) {
     if (code.rowBits != nullptr) {
-      const unsigned long long* packed = code.rowBits + static_cast<std::size_t>(r) * code.rowWords;
-      for (int l = 1; l <= words; ++l) h = mixHashWord(h, packed[l - 1], r, l, code.certificate);
-      std::memcpy(rowBytes, packed, bytesPerRow);
+      addRow(r, code.rowBits + static_cast<std::size_t>(r) * code.rowWords);
     } else {
       copyCanonicalRow(code, r);
       packRowBinary(packedRow_, canonicalRow_, 0);
-      const Word* packed = packedRow_.a[0];
-      for (int l = 1; l <= words; ++l) h = mixHashWord(h, packed[l], r, l, code.certificate);
-      std::memcpy(rowBytes, packed + 1, bytesPerRow);
+      addRow(r, packedRow_.a[0] + 1);
     }
-    rowBytes += bytesPerRow;
   }
   const auto low = static_cast<std::uint32_t>(h);
   const auto high = static_cast<std::uint32_t>(h >> 32);

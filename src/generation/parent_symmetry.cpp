@@ -82,15 +82,15 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
     for (int j = 1; j <= dimension; ++j)
       for (int p = 1; p <= redundancy; ++p)
         if (rows[j][p] != 0) rowBits_[j] |= Row{1} << (p - 1);
-  binaryRuns_.clear();
+  runMasks_.clear();
   longRuns_.clear();
   int first = 1;
   for (int run : runLengths) {
+    // A run of one is always in order.
     if (run > 1) longRuns_.emplace_back(first, run);
     Row mask = 0;
     for (int p = first; p < first + run && p <= redundancy; ++p) mask |= Row{1} << (p - 1);
-    // A run of one is always in order.
-    if (q == 2 && run > 1) binaryRuns_.push_back({mask, first - 1 + run});
+    if ((q == 2 || q == 3) && run > 1) runMasks_.push_back({mask, first - 1 + run});
     first += run;
   }
   if (first != redundancy + 1) return;  // the runs do not tile the redundancy positions
@@ -286,7 +286,7 @@ void ParentSymmetry::decode(Row row, std::int32_t* values) const {
 ParentSymmetry::Row ParentSymmetry::normalisedBits(Row row) const {
   // Without a branch: the ones of a run go to its top positions, from bit
   // end - ones on (a run ends below bit 63).
-  for (const BinaryRun& run : binaryRuns_) {
+  for (const RunMask& run : runMasks_) {
     const int ones = __builtin_popcountll(row & run.mask);
     row = (row & ~run.mask) | (run.mask & (~Row{0} << (run.end - ones)));
   }
@@ -382,27 +382,30 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf2(Row row, const Monomial& g) con
 
 bool ParentSymmetry::packsTernaryRows() const { return q_ == 3 && redundancy_ <= kTernaryHalf; }
 
+// A packed GF(3) row that holds `values` (1..redundancy).
+ParentSymmetry::Row ParentSymmetry::packedTernaryRow(const std::int32_t* values) const {
+  Row packed = 0;
+  for (int p = 1; p <= redundancy_; ++p)
+    if (values[p] != 0) packed |= Row{1} << (p - 1 + (values[p] == 2 ? kTernaryHalf : 0));
+  return packed;
+}
+
 // What a value y that lands on position `to` adds to an image: y itself on
 // a redundancy position, -y times the parent's row j on unit position j.
 ParentSymmetry::Row ParentSymmetry::packedTernary(int to, int y) const {
   if (to <= redundancy_) return Row{1} << (to - 1 + (y == 2 ? kTernaryHalf : 0));
-  Row added = 0;
-  const std::int32_t* values =
-      unitMultiples_.data() +
-      (static_cast<std::size_t>(to - redundancy_) * q_ + y) * (redundancy_ + 1);
-  for (int p = 1; p <= redundancy_; ++p)
-    if (values[p] != 0) added |= Row{1} << (p - 1 + (values[p] == 2 ? kTernaryHalf : 0));
-  return added;
+  return packedTernaryRow(unitMultiples_.data() +
+                          (static_cast<std::size_t>(to - redundancy_) * q_ + y) *
+                              (redundancy_ + 1));
 }
 
 // Within each run the values ascend: zeros, then ones, then twos.
 ParentSymmetry::Row ParentSymmetry::normalisedTernary(Row row) const {
-  for (const auto& [first, run] : longRuns_) {
-    const Row ones = ((Row{1} << run) - 1) << (first - 1);
-    const Row both = ones | (ones << kTernaryHalf);
-    const int oneCount = __builtin_popcountll(row & ones);
+  for (const RunMask& run : runMasks_) {
+    const Row both = run.mask | (run.mask << kTernaryHalf);
+    const int oneCount = __builtin_popcountll(row & run.mask);
     const int twoCount = __builtin_popcountll(row & both) - oneCount;
-    const int firstOne = first - 1 + run - oneCount - twoCount;
+    const int firstOne = run.end - oneCount - twoCount;
     row &= ~both;
     row |= ((Row{1} << oneCount) - 1) << firstOne;
     row |= ((Row{1} << twoCount) - 1) << (firstOne + oneCount + kTernaryHalf);
@@ -486,11 +489,12 @@ void ParentSymmetry::trace(Row start, int orbit) {
   queue_.clear();
   queue_.push_back(start);
   insert(start, orbit);
+  // A row over GF(5), GF(7), or GF(3) too long to pack, is decoded once for
+  // all the generators.
+  const bool packed = packsTernaryRows();
+  const bool decoded = q_ != 2 && q_ != 4 && !packed;
   for (std::size_t next = 0;
        next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
-    // A row over GF(3), GF(5), GF(7) is decoded once for all the generators.
-    const bool packed = packsTernaryRows();
-    const bool decoded = q_ != 2 && q_ != 4 && !packed;
     if (decoded) decode(queue_[next], scratch_.data());
     for (const Monomial& g : generators_) {
       --traceBudget_;
@@ -516,10 +520,7 @@ OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
   if (q_ == 2) {
     start = normalisedBits(encode(row));
   } else if (packsTernaryRows()) {
-    Row packed = 0;
-    for (int p = 1; p <= redundancy_; ++p)
-      if (row[p] != 0) packed |= Row{1} << (p - 1 + (row[p] == 2 ? kTernaryHalf : 0));
-    start = normalisedTernary(packed);
+    start = normalisedTernary(packedTernaryRow(row));
   } else {
     std::copy_n(row + 1, redundancy_, scratch_.data() + 1);
     start = normalisedValues(scratch_.data());

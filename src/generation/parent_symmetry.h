@@ -104,6 +104,7 @@ class ParentSymmetry {
   Row imageOfValues(const std::int32_t* values, const Monomial& g) const;
   Row imageOverGf4(Row row, const Monomial& g) const;
   bool packsTernaryRows() const;
+  Row packedTernaryRow(const std::int32_t* values) const;
   Row packedTernary(int to, int value) const;
   Row normalisedTernary(Row row) const;
   Row imageOverGf3(Row row, const Monomial& g) const;
@@ -117,13 +118,13 @@ class ParentSymmetry {
   int redundancy_ = 0;
   int length_ = 0;
   std::vector<std::vector<std::int32_t>> column_;  // [p][j - 1]: the parent's column p
-  // Binary: the positions of each run of two or more, and the bit after its
-  // last one.
-  struct BinaryRun {
+  // GF(2) and GF(3): the positions of each run of two or more (as bits
+  // 0..redundancy - 1), and the bit after its last one.
+  struct RunMask {
     Row mask = 0;
     int end = 0;
   };
-  std::vector<BinaryRun> binaryRuns_;
+  std::vector<RunMask> runMasks_;
   std::vector<Row> rowBits_;  // binary: the redundancy part of row j
   // GF(4): [j * 4 + c], the redundancy part of c times row j, 2-bit codes
   std::vector<Row> scaledRows_;

@@ -110,6 +110,7 @@ CodeWalk CodeWalker::walkWhole(int m, int n, int q, const unsigned char* accepta
 
 CodeWalk CodeWalker::walk(const ByteMatrix& code, const unsigned char* acceptable,
                           int firstWeight) {
+  countedWeights_ = kProfileWeights;
   return walkWhole(code.dim, code.n, code.q, acceptable, firstWeight,
                    [&code](int r, int c) { return static_cast<int>(code.a[r][c]); });
 }
@@ -163,6 +164,7 @@ CodeWalk CodeWalker::walkFromParent(int m, int n, int q, const unsigned char* ac
 
 CodeWalk CodeWalker::walkChild(const ByteMatrix& code, const unsigned char* acceptable,
                                int firstWeight) {
+  countedWeights_ = kProfileWeights;
   return walkFromParent(code.dim, code.n, code.q, acceptable, firstWeight,
                         [&code](int r, int c) { return static_cast<int>(code.a[r][c]); });
 }
@@ -171,11 +173,8 @@ CodeWalk CodeWalker::walkChild(const std::int32_t (*rows)[kMaxPositions], int m,
                                const unsigned char* acceptable, int firstWeight,
                                int countedWeights) {
   countedWeights_ = std::clamp(countedWeights, 0, kProfileWeights);
-  const CodeWalk walk = walkFromParent(m, n, q, acceptable, firstWeight, [rows](int r, int c) {
-    return static_cast<int>(rows[r][c]);
-  });
-  countedWeights_ = kProfileWeights;
-  return walk;
+  return walkFromParent(m, n, q, acceptable, firstWeight,
+                        [rows](int r, int c) { return static_cast<int>(rows[r][c]); });
 }
 
 // Binary: one bit per column, the words visited in Gray-code order, so that

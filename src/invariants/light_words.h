@@ -57,6 +57,9 @@ class CodeWalker {
   CodeWalk walk(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
   // The counts of the last walk that returned `walked`.
   const LightWordProfile& profile() const { return profile_; }
+  // How many weights, from firstWeight on, the last walk counted: the
+  // profile's counts of the later weights are not the walked code's.
+  int countedWeights() const { return countedWeights_; }
 
   // Keeps the counts of the last walk, of `code`, which returned `walked`
   // with the table `acceptable`, as those of the parent of the codes that
@@ -106,7 +109,7 @@ class CodeWalker {
   // The kept parent: its counts and what its walk was given.
   LightWordProfile parentProfile_;
   int parentRows_ = -1;
-  // Weights from firstWeight on that the current walk counts.
+  // Weights from firstWeight on that the current (or last) walk counts.
   int countedWeights_ = kProfileWeights;
   int parentColumns_ = 0;
   int parentQ_ = 0;

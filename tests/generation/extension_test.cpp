@@ -87,6 +87,15 @@ class ExtensionSearch : public RunDirectoryTest {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  // Extends dimension 2 from parents and siblings given as record-file text;
+  // returns the children it writes.
+  std::vector<Record> childrenOf(const std::string& parents, const std::string& siblings) {
+    writeData("real_sol.2", parents);
+    writeData("sol.2", siblings);
+    extendDimension(2);
+    return readRecords(readData("sol.3"));
+  }
+
   QuietObserver observer_;
   std::unique_ptr<Search> search_;
 };
@@ -95,10 +104,7 @@ class ExtensionSearch : public RunDirectoryTest {
 // new row takes 2 zeros and 3 ones: the children come largest amounts first.
 TEST_F(ExtensionSearch, ChildrenComeInTheOrderOfTheLargestAmountsFirst) {
   startBinaryRun(8, 3);
-  writeData("real_sol.2", "\n? 2 1 1 1\n3 2 ");
-  writeData("sol.2", "\n? 2 1 1 0\n2 3 ");
-  extendDimension(2);
-  const auto children = readRecords(readData("sol.3"));
+  const auto children = childrenOf("\n? 2 1 1 1\n3 2 ", "\n? 2 1 1 0\n2 3 ");
   ASSERT_EQ(children.size(), 3u);
   const std::vector<std::vector<int>> expected = {{2, 1, 0, 2}, {1, 2, 1, 1}, {0, 3, 2, 0}};
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -113,10 +119,7 @@ TEST_F(ExtensionSearch, ChildrenComeInTheOrderOfTheLargestAmountsFirst) {
 // own record is the child's.
 TEST_F(ExtensionSearch, ClassesOfOneColumnGiveTheForcedChild) {
   startBinaryRun(6, 3);
-  writeData("real_sol.2", "\n? 2 3 1 1\n1 0 0 1 1 0 ");
-  writeData("sol.2", "\n? 2 3 1 1\n0 1 1 0 0 1 ");
-  extendDimension(2);
-  const auto children = readRecords(readData("sol.3"));
+  const auto children = childrenOf("\n? 2 3 1 1\n1 0 0 1 1 0 ", "\n? 2 3 1 1\n0 1 1 0 0 1 ");
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0].entries, (std::vector<int>{0, 1, 1, 0, 0, 1}));
   EXPECT_EQ(search_->rows()[3][1], 1);
@@ -124,15 +127,17 @@ TEST_F(ExtensionSearch, ClassesOfOneColumnGiveTheForcedChild) {
   EXPECT_EQ(search_->rows()[3][3], 1);
 }
 
+// Class 0: three parent columns, all 0 (forced); class 1: two 0s and two 1s
+// in the parent and in the sibling (three splits).
+constexpr const char* kForcedBesideSearchedParent = "\n? 2 2 1 1\n3 0 2 2 ";
+constexpr const char* kForcedBesideSearchedSibling = "\n? 2 2 1 0\n1 2 2 2 ";
+
 // A class whose parent columns all hold 0 has one split; the search runs
 // over the other class only, and the forced class's amounts and positions
 // are in every child.
 TEST_F(ExtensionSearch, AForcedClassIsInEveryChildOfTheOthers) {
   startBinaryRun(10, 3);
-  writeData("real_sol.2", "\n? 2 2 1 1\n3 0 2 2 ");
-  writeData("sol.2", "\n? 2 2 1 0\n1 2 2 2 ");
-  extendDimension(2);
-  const auto children = readRecords(readData("sol.3"));
+  const auto children = childrenOf(kForcedBesideSearchedParent, kForcedBesideSearchedSibling);
   ASSERT_EQ(children.size(), 3u);
   const std::vector<std::vector<int>> expected = {
       {1, 2, 2, 0, 0, 2}, {1, 2, 1, 1, 1, 1}, {1, 2, 0, 2, 2, 0}};
@@ -147,20 +152,14 @@ TEST_F(ExtensionSearch, AForcedClassIsInEveryChildOfTheOthers) {
 // without any child, whatever the other classes could do.
 TEST_F(ExtensionSearch, AForcedAmountAboveTheLimitLeavesNoChild) {
   startBinaryRun(10, 3, 1);
-  writeData("real_sol.2", "\n? 2 2 1 1\n3 0 2 2 ");
-  writeData("sol.2", "\n? 2 2 1 0\n1 2 2 2 ");
-  extendDimension(2);
-  EXPECT_TRUE(readRecords(readData("sol.3")).empty());
+  EXPECT_TRUE(childrenOf(kForcedBesideSearchedParent, kForcedBesideSearchedSibling).empty());
 }
 
 // A limit of one column per new class leaves no child with two equal
 // columns in its redundancy part.
 TEST_F(ExtensionSearch, ProportionalLimitOfOneLeavesNoEqualColumns) {
   startBinaryRun(7, 3, 1);
-  writeData("real_sol.2", "\n? 2 1 1 1\n2 2 ");
-  writeData("sol.2", "\n? 2 1 1 0\n2 2 \n? 2 1 2 0\n1 3 ");
-  extendDimension(2);
-  const auto children = readRecords(readData("sol.3"));
+  const auto children = childrenOf("\n? 2 1 1 1\n2 2 ", "\n? 2 1 1 0\n2 2 \n? 2 1 2 0\n1 3 ");
   ASSERT_FALSE(children.empty());
   for (const Record& child : children)
     for (int x : child.entries) EXPECT_LE(x, 1);

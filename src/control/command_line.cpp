@@ -11,9 +11,9 @@
 #include "control/restriction_options.h"
 #include "control/split_run_commands.h"
 #include "control/work_counts.h"
-#include "engine/classification.h"
 #include "generation/run_clock.h"
 #include "records/checks.h"
+#include "runs/parts.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ int executeRun(const RunOptions& options) {
   ClassificationResult result;
   {
     InterruptWatch watch;
-    result = classify(request, reporter);
+    result = classifyRequest(request, reporter);
   }
   reporter.endProgress();
   reportWorkCounts(result);

@@ -7,9 +7,9 @@
 
 #include "control/command_line.h"
 #include "control/restriction_options.h"
-#include "engine/code_description.h"
-#include "engine/code_export.h"
-#include "engine/verification.h"
+#include "referee/code_description.h"
+#include "referee/code_export.h"
+#include "referee/verification.h"
 
 namespace {
 

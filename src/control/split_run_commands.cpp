@@ -4,8 +4,8 @@
 #include <string>
 
 #include "control/command_line.h"
-#include "engine/merge.h"
-#include "engine/parts.h"
+#include "runs/merge.h"
+#include "runs/parts.h"
 
 namespace {
 

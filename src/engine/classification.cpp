@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "engine/launch_rules.h"
-#include "engine/parts.h"
 #include "engine/search_run.h"
 #include "field/field_tables.h"
 #include "generation/run_clock.h"
@@ -223,7 +222,7 @@ std::string requestRefusal(const ClassificationRequest& r) {
   if (r.bruteStart < 0 || r.bruteStart > r.k)
     return "the brute starting dimension " + number(r.bruteStart) +
            " is not in 1..k = " + number(r.k);
-  return partRefusal(r);
+  return "";
 }
 
 ClassificationResult classify(const ClassificationRequest& request,
@@ -234,7 +233,6 @@ ClassificationResult classify(const ClassificationRequest& request,
     result.reason = refusal;
     return result;
   }
-  if (request.parts >= 1) return classifyPart(request, reporter);
   return classifyParameters(parametersOf(request), request.bruteStart,
                             directoryPrefix(request.directory), reporter);
 }

@@ -1,5 +1,6 @@
-// The one entry point of the engine: a request says what to classify, the
-// result says what was found. The menu and the command line are its clients.
+// The entry of the engine: a request says what to classify, the result says
+// what was found. The command line reaches it through runs/ (which adds split
+// runs); the menu calls classifyParameters with the block it keeps.
 #pragma once
 
 #include <cstdint>
@@ -31,14 +32,15 @@ struct ClassificationRequest {
   // Where the result files go, and where the working directory RES_DIR is
   // made; empty: the working directory.
   std::string directory;
-  // A run split over several processes: parts >= 1 runs part `part`
-  // (0 <= part < parts) into directory/part-<part>-of-<parts>/, which
-  // `mergeParts` joins into the single run's result files. 0: the whole run.
+  // A run split over several processes (read by runs/, ignored here):
+  // parts >= 1 runs part `part` (0 <= part < parts) into
+  // directory/part-<part>-of-<parts>/, which `mergeParts` joins into the
+  // single run's result files. 0: the whole run.
   int parts = 0;
   int part = 0;
   // The dimension whose codes are dealt out to the parts, round robin in the
   // search's order; 0: the first dimension with codesWantedAtSplit codes
-  // (engine/parts.h), else k - 1, found by a first pass.
+  // (runs/parts.h), else k - 1, found by a first pass.
   int splitDimension = 0;
 };
 
@@ -103,10 +105,11 @@ struct ClassificationResult {
 // The parameter block a request stands for, before the launch rules.
 RunParameters parametersOf(const ClassificationRequest& request);
 
-// Why the request cannot run, or an empty string.
+// Why the request cannot run, or an empty string (the part fields are
+// checked by runs/).
 std::string requestRefusal(const ClassificationRequest& request);
 
-// Runs the classification the request describes.
+// Runs the whole classification the request describes.
 ClassificationResult classify(const ClassificationRequest& request,
                               ClassificationReporter& reporter);
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "control/program_runner.h"
-#include "engine/code_records.h"
+#include "referee/code_records.h"
 #include "support/temp_dir.h"
 
 namespace generated_runs {

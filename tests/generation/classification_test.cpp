@@ -11,7 +11,7 @@
 #include "control/program_runner.h"
 #include "engine/classification.h"
 #include "engine/launch_rules.h"
-#include "engine/verification.h"
+#include "referee/verification.h"
 #include "generation/run_parameters.h"
 #include "support/brute_classifier.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include "canonical/labeller.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
-#include "engine/monomial_brute.h"
+#include "referee/monomial_brute.h"
 #include "field/field_tables.h"
 #include "invariants/codeword_sets.h"
 #include "invariants/incidence.h"

@@ -1,6 +1,6 @@
-#include "engine/code_description.h"
+#include "referee/code_description.h"
 
-#include "engine/monomial_automorphisms.h"
+#include "referee/monomial_automorphisms.h"
 
 namespace referee {
 

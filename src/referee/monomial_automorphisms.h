@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "engine/code_records.h"
-#include "engine/finite_field.h"
+#include "referee/code_records.h"
+#include "referee/finite_field.h"
 
 namespace referee {
 

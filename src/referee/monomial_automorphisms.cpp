@@ -38,7 +38,7 @@
 //  - Two distinct words have distinct neighbourhoods, so an automorphism
 //    is determined by what it does to the points: the group acts
 //    faithfully on the n(q - 1) points, where its order is computed.
-#include "engine/monomial_automorphisms.h"
+#include "referee/monomial_automorphisms.h"
 
 // nauty's headers are C and mark their thread-local variables with C's
 // keyword, which C++ spells thread_local.
@@ -49,8 +49,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/code_algebra.h"
-#include "engine/permutation_group.h"
+#include "referee/code_algebra.h"
+#include "referee/permutation_group.h"
 
 namespace referee {
 

@@ -1,6 +1,6 @@
-#include "engine/code_records.h"
+#include "referee/code_records.h"
 
-#include "engine/verification.h"
+#include "referee/verification.h"
 
 #include <gtest/gtest.h>
 

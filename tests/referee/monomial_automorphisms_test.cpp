@@ -1,13 +1,13 @@
-#include "engine/monomial_automorphisms.h"
+#include "referee/monomial_automorphisms.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "engine/code_algebra.h"
-#include "engine/known_codes.h"
-#include "engine/monomial_brute.h"
+#include "referee/code_algebra.h"
+#include "referee/known_codes.h"
+#include "referee/monomial_brute.h"
 
 namespace {
 

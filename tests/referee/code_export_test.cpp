@@ -1,4 +1,4 @@
-#include "engine/code_export.h"
+#include "referee/code_export.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/code_algebra.h"
+#include "referee/code_algebra.h"
 #include "engine/generated_runs.h"
 #include "support/temp_dir.h"
 

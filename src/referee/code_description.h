@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/code_algebra.h"
-#include "engine/code_records.h"
+#include "referee/code_algebra.h"
+#include "referee/code_records.h"
 
 namespace referee {
 

@@ -1,4 +1,4 @@
-#include "engine/mass_formula.h"
+#include "referee/mass_formula.h"
 
 namespace referee {
 

@@ -1,4 +1,4 @@
-#include "engine/verification.h"
+#include "referee/verification.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/code_algebra.h"
+#include "referee/code_algebra.h"
 #include "engine/generated_runs.h"
 
 namespace {

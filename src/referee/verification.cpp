@@ -1,9 +1,9 @@
-#include "engine/verification.h"
+#include "referee/verification.h"
 
 #include <algorithm>
 #include <map>
 
-#include "engine/code_algebra.h"
+#include "referee/code_algebra.h"
 #include "engine/launch_rules.h"
 
 namespace referee {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/classification.h"
-#include "engine/code_records.h"
-#include "engine/mass_formula.h"
-#include "engine/monomial_automorphisms.h"
+#include "referee/code_records.h"
+#include "referee/mass_formula.h"
+#include "referee/monomial_automorphisms.h"
 
 namespace referee {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/classification.h"
-#include "engine/merge.h"
-#include "engine/part_records.h"
-#include "engine/parts.h"
+#include "runs/merge.h"
+#include "runs/part_records.h"
+#include "runs/parts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -98,7 +98,8 @@ std::string headerOf(const fs::path& path) {
 void runAllParts(const ClassificationRequest& base, int parts, int split) {
   for (int part = 0; part < parts; ++part) {
     SilentReporter quiet;
-    const ClassificationResult result = classify(partRequest(base, parts, part, split), quiet);
+    const ClassificationResult result =
+        classifyRequest(partRequest(base, parts, part, split), quiet);
     ASSERT_EQ(result.outcome, RunOutcome::completed) << "part " << part << ": " << result.reason;
     ASSERT_FALSE(result.alreadyComplete);
   }
@@ -123,7 +124,7 @@ TEST_P(MergedParts, GiveTheSingleRunForEverySplitDimension) {
   TempDir dir;
   SilentReporter quiet;
   fs::create_directory(dir.path() / "single");
-  const ClassificationResult single = classify(requestOf(c, dir.path() / "single"), quiet);
+  const ClassificationResult single = classifyRequest(requestOf(c, dir.path() / "single"), quiet);
   ASSERT_EQ(single.outcome, RunOutcome::completed) << single.reason;
   ASSERT_GT(single.codesPerDimension[0], 0) << "a case without codes shows nothing";
 
@@ -231,7 +232,7 @@ TEST_P(AutomaticSplit, IsTheFirstDimensionWithEnoughCodes) {
   const AutomaticSplitCase& c = GetParam();
   TempDir dir;
   SilentReporter quiet;
-  const ClassificationResult single = classify(requestOf(c.run, dir.path()), quiet);
+  const ClassificationResult single = classifyRequest(requestOf(c.run, dir.path()), quiet);
   ASSERT_EQ(single.outcome, RunOutcome::completed);
   // The table's dimensions agree with the rule and the counts.
   const std::int64_t wanted = codesWantedAtSplit(c.parts);
@@ -244,7 +245,7 @@ TEST_P(AutomaticSplit, IsTheFirstDimensionWithEnoughCodes) {
   for (int part : {0, c.parts - 1}) {
     std::filesystem::remove(dir.path() / "parts" / kSplitChoiceName);
     const ClassificationResult result =
-        classify(partRequest(base, c.parts, part, kAutomatic), quiet);
+        classifyRequest(partRequest(base, c.parts, part, kAutomatic), quiet);
     ASSERT_EQ(result.outcome, RunOutcome::completed);
     EXPECT_EQ(result.splitDimension, c.dimension) << "part " << part;
   }
@@ -290,7 +291,8 @@ TEST(SplitRunResume, RedoesOnlyThePartWithoutCompletionRecord) {
 
   for (int part = 0; part < 3; ++part) {
     SummaryCounter reporter;
-    const ClassificationResult result = classify(partRequest(base, 3, part, kAutomatic), reporter);
+    const ClassificationResult result =
+        classifyRequest(partRequest(base, 3, part, kAutomatic), reporter);
     ASSERT_EQ(result.outcome, RunOutcome::completed) << result.reason;
     EXPECT_EQ(result.alreadyComplete, part != 1) << "part " << part;
     EXPECT_EQ(reporter.summaries, part == 1 ? 1 : 0) << "part " << part;
@@ -301,7 +303,7 @@ TEST(SplitRunResume, RedoesOnlyThePartWithoutCompletionRecord) {
 
   SilentReporter quiet;
   TempDir other;
-  const ClassificationResult whole = classify(requestOf(kSelfDual16, other.path()), quiet);
+  const ClassificationResult whole = classifyRequest(requestOf(kSelfDual16, other.path()), quiet);
   const MergeResult merged = mergeParts(dir.path().string(), quiet);
   ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
   EXPECT_EQ(merged.result.summaryLine, whole.summaryLine);
@@ -322,7 +324,8 @@ TEST(SplitRunResume, StoppedPartLeavesNoRecordAndRunsAgainFromTheStart) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   StoppingReporter stopping(50);
-  const ClassificationResult stopped = classify(partRequest(base, 2, 1, kAutomatic), stopping);
+  const ClassificationResult stopped =
+      classifyRequest(partRequest(base, 2, 1, kAutomatic), stopping);
   EXPECT_EQ(stopped.outcome, RunOutcome::interrupted);
   EXPECT_FALSE(fs::exists(recordPath(dir.path(), 1, 2)));
 
@@ -333,7 +336,7 @@ TEST(SplitRunResume, StoppedPartLeavesNoRecordAndRunsAgainFromTheStart) {
   ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
   TempDir other;
   EXPECT_EQ(merged.result.codesPerDimension,
-            classify(requestOf(kSelfDual16, other.path()), quiet).codesPerDimension);
+            classifyRequest(requestOf(kSelfDual16, other.path()), quiet).codesPerDimension);
 }
 
 struct ConflictCase {
@@ -354,7 +357,7 @@ TEST_P(ConflictingPart, IsRefusedWithItsReason) {
   ClassificationRequest other = partRequest(base, 2, 0, 3);
   GetParam().change(other);
   SilentReporter quiet;
-  const ClassificationResult result = classify(other, quiet);
+  const ClassificationResult result = classifyRequest(other, quiet);
   EXPECT_EQ(result.outcome, RunOutcome::refused);
   EXPECT_NE(result.reason.find(GetParam().reason), std::string::npos) << result.reason;
   EXPECT_EQ(result.reason.find('\n'), std::string::npos);
@@ -386,8 +389,8 @@ TEST(SplitRunResume, OtherPartWithAnotherSplitDimensionIsRefused) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   SilentReporter quiet;
-  ASSERT_EQ(classify(partRequest(base, 2, 0, 3), quiet).outcome, RunOutcome::completed);
-  const ClassificationResult result = classify(partRequest(base, 2, 1, 4), quiet);
+  ASSERT_EQ(classifyRequest(partRequest(base, 2, 0, 3), quiet).outcome, RunOutcome::completed);
+  const ClassificationResult result = classifyRequest(partRequest(base, 2, 1, 4), quiet);
   EXPECT_EQ(result.outcome, RunOutcome::refused);
   EXPECT_NE(result.reason.find("part 0 of 2 was split at dimension 3, not 4"), std::string::npos)
       << result.reason;
@@ -400,7 +403,7 @@ TEST(SplitRunResume, LaterPartsTakeTheSplitDimensionChosenFirst) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   SilentReporter quiet;
-  const ClassificationResult first = classify(partRequest(base, 3, 0, kAutomatic), quiet);
+  const ClassificationResult first = classifyRequest(partRequest(base, 3, 0, kAutomatic), quiet);
   ASSERT_EQ(first.outcome, RunOutcome::completed);
   PartRecord run;
   ASSERT_EQ(parsePartRecord(readFile(recordPath(dir.path(), 0, 3)), run), "");
@@ -415,7 +418,7 @@ TEST(SplitRunResume, LaterPartsTakeTheSplitDimensionChosenFirst) {
   // fits the part already complete.
   const int changed = first.splitDimension - 1;
   ASSERT_EQ(writeSplitChoice(dir.path(), run, changed), "");
-  const ClassificationResult later = classify(partRequest(base, 3, 1, kAutomatic), quiet);
+  const ClassificationResult later = classifyRequest(partRequest(base, 3, 1, kAutomatic), quiet);
   EXPECT_EQ(later.outcome, RunOutcome::refused);
   EXPECT_NE(later.reason.find("split at dimension " + std::to_string(first.splitDimension) +
                               ", not " + std::to_string(changed)),
@@ -559,7 +562,7 @@ TEST(SplitRunAcrossPrograms, APartIsNotAddedToThePartsOfAnEarlierProgram) {
     makeRecordOfAnEarlierProgram(recordPath(dir.path(), part, 3));
   fs::remove_all(dir.path() / partDirectoryName(2, 3));
   SilentReporter quiet;
-  const ClassificationResult result = classify(partRequest(base, 3, 2, kAutomatic), quiet);
+  const ClassificationResult result = classifyRequest(partRequest(base, 3, 2, kAutomatic), quiet);
   EXPECT_EQ(result.outcome, RunOutcome::refused);
   EXPECT_NE(result.reason.find("canonical-forms 0, not " + std::to_string(kCanonicalFormVersion)),
             std::string::npos)
@@ -580,8 +583,8 @@ TEST_P(RefusedPart, NamesItsReasonAndWritesNothing) {
   TempDir dir;
   const PartRefusalCase& c = GetParam();
   SilentReporter quiet;
-  const ClassificationResult result =
-      classify(partRequest(requestOf(kSelfDual16, dir.path()), c.parts, c.part, c.split), quiet);
+  const ClassificationResult result = classifyRequest(
+      partRequest(requestOf(kSelfDual16, dir.path()), c.parts, c.part, c.split), quiet);
   EXPECT_EQ(result.outcome, RunOutcome::refused);
   EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
   EXPECT_TRUE(fs::is_empty(dir.path()));

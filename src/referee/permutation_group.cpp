@@ -1,4 +1,4 @@
-#include "engine/permutation_group.h"
+#include "referee/permutation_group.h"
 
 #include <optional>
 

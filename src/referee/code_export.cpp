@@ -1,4 +1,4 @@
-#include "engine/code_export.h"
+#include "referee/code_export.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/part_records.h"
+#include "runs/part_records.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/classification.h"
-#include "engine/part_records.h"
+#include "runs/part_records.h"
 
 enum class PartCondition {
   done,        // complete, and of the same run as the others

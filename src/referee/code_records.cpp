@@ -1,4 +1,4 @@
-#include "engine/code_records.h"
+#include "referee/code_records.h"
 
 #include <fstream>
 #include <iterator>

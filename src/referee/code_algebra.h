@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/code_records.h"
-#include "engine/finite_field.h"
+#include "referee/code_records.h"
+#include "referee/finite_field.h"
 
 namespace referee {
 

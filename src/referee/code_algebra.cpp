@@ -1,4 +1,4 @@
-#include "engine/code_algebra.h"
+#include "referee/code_algebra.h"
 
 #include <utility>
 

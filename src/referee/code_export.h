@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/code_records.h"
+#include "referee/code_records.h"
 
 namespace referee {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/code_records.h"
+#include "referee/code_records.h"
 
 namespace known_codes {
 

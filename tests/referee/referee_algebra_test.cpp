@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "engine/code_algebra.h"
-#include "engine/finite_field.h"
-#include "engine/known_codes.h"
-#include "engine/permutation_group.h"
+#include "referee/code_algebra.h"
+#include "referee/finite_field.h"
+#include "referee/known_codes.h"
+#include "referee/permutation_group.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/finite_field.h"
+#include "referee/finite_field.h"
 
 namespace referee {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/finite_field.h"
+#include "referee/finite_field.h"
 
 namespace referee {
 

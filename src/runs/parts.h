@@ -31,6 +31,11 @@ std::int64_t codesWantedAtSplit(int parts);
 // Why the part fields of a request cannot be run, or an empty string.
 std::string partRefusal(const ClassificationRequest& request);
 
+// A whole run, or one part of a split run when request.parts is set: what
+// the command line asks for.
+ClassificationResult classifyRequest(const ClassificationRequest& request,
+                                     ClassificationReporter& reporter);
+
 // Runs part request.part of request.parts (at least 1) into
 // request.directory/part-I-of-P/, and writes its completion record once its
 // result files are complete. A part whose completion record is there already

@@ -1,4 +1,4 @@
-#include "engine/parts.h"
+#include "runs/parts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/launch_rules.h"
-#include "engine/part_records.h"
 #include "engine/search_run.h"
 #include "generation/run_clock.h"
+#include "runs/part_records.h"
 
 namespace {
 
@@ -166,6 +166,15 @@ std::string partRefusal(const ClassificationRequest& r) {
     return "the split dimension " + number(r.splitDimension) + " is not in 1.." +
            number(kMaxDimension);
   return "";
+}
+
+ClassificationResult classifyRequest(const ClassificationRequest& request,
+                                     ClassificationReporter& reporter) {
+  std::string refusal = requestRefusal(request);
+  if (refusal.empty()) refusal = partRefusal(request);
+  if (!refusal.empty()) return refused(refusal);
+  if (request.parts >= 1) return classifyPart(request, reporter);
+  return classify(request, reporter);
 }
 
 ClassificationResult classifyPart(const ClassificationRequest& request,

@@ -1,4 +1,4 @@
-#include "engine/merge.h"
+#include "runs/merge.h"
 
 #include <cstdio>
 #include <fstream>

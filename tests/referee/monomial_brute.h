@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/code_algebra.h"
-#include "engine/finite_field.h"
+#include "referee/code_algebra.h"
+#include "referee/finite_field.h"
 
 namespace monomial_brute {
 

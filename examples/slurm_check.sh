@@ -54,6 +54,11 @@ pass() {
 }
 give_up() {
   echo "slurm_check: FAILED: $*" >&2
+  exit 1
+}
+# cluster_failed REASON: gives up, showing what the daemons logged last.
+cluster_failed() {
+  echo "slurm_check: FAILED: $*" >&2
   for log in "$work"/log/*.log; do
     echo "--- last lines of $log" >&2
     tail -n 15 "$log" >&2 || true
@@ -91,6 +96,7 @@ own_processes() {
 cleanup() {
   status=$?
   trap - EXIT INT TERM HUP
+  [ "$status" = 0 ] || echo "slurm_check: stopped with status $status; shutting the cluster down" >&2
   if [ -n "$daemons" ]; then
     timeout 10 scancel --user=root >/dev/null 2>&1 || true
     tries=0
@@ -126,7 +132,7 @@ free_ports() {
   port=$((20000 + ($$ % 4000) * 2))
   while port_in_use "$port" || port_in_use $((port + 1)); do
     port=$((port + 2))
-    [ "$port" -lt 30000 ] || give_up "no free TCP ports"
+    [ "$port" -lt 30000 ] || cluster_failed "no free TCP ports"
   done
   echo "$port"
 }
@@ -139,7 +145,7 @@ start_munge() {
   daemons="$daemons $!"
   tries=0
   until [ -S "$work/munge/socket" ]; do
-    if ! alive "$!" || [ $tries -ge 100 ]; then give_up "munged did not start"; fi
+    if ! alive "$!" || [ $tries -ge 100 ]; then cluster_failed "munged did not start"; fi
     sleep 0.1
     tries=$((tries + 1))
   done
@@ -151,7 +157,7 @@ start_munge() {
 write_config() {
   node_line="$(slurmd -C | head -n 1)"
   node="$(echo "$node_line" | sed -n 's/^NodeName=\([^ ]*\).*/\1/p')"
-  [ -n "$node" ] || give_up "slurmd -C did not describe this machine"
+  [ -n "$node" ] || cluster_failed "slurmd -C did not describe this machine"
   port="$(free_ports)"
   : >"$work/plugstack.conf"
   cat >"$SLURM_CONF" <<EOF
@@ -180,6 +186,7 @@ SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
 MaxArraySize=$max_array_size
 KillWait=10
+MpiDefault=none
 MailProg=/bin/true
 ReturnToService=2
 $node_line NodeAddr=127.0.0.1 State=UNKNOWN
@@ -194,7 +201,7 @@ start_slurm() {
   daemons="$daemons $!"
   waited=0
   until [ "$(sinfo --noheader --nodes="$node" --format=%t 2>/dev/null)" = idle ]; do
-    [ $waited -lt $((bound * 5)) ] || give_up "node $node not idle after ${bound}s"
+    [ $waited -lt $((bound * 5)) ] || cluster_failed "node $node not idle after ${bound}s"
     sleep 0.2
     waited=$((waited + 1))
   done
@@ -209,7 +216,7 @@ wait_ended() {
   while :; do
     case "$(job_state "$1")" in
       PENDING | RUNNING | REQUEUED | CONFIGURING | COMPLETING | SUSPENDED | REQUEUE_HOLD | REQUEUE_FED | RESIZING | "")
-        [ $waited -lt $((bound * 5)) ] || give_up "job $1 still $(job_state "$1") after ${bound}s"
+        [ $waited -lt $((bound * 5)) ] || cluster_failed "job $1 still $(job_state "$1") after ${bound}s"
         sleep 0.2
         waited=$((waited + 1))
         ;;
@@ -227,7 +234,7 @@ running_task() {
     [ -n "$queued" ] || return 0
     task="$(echo "$queued" | sed -n 's/ RUNNING$//p' | head -n 1)"
     [ -z "$task" ] || { echo "$task"; return 0; }
-    [ $waited -lt $((bound * 10)) ] || give_up "no task of job $1 ran within ${bound}s"
+    [ $waited -lt $((bound * 10)) ] || cluster_failed "no task of job $1 ran within ${bound}s"
     sleep 0.1
     waited=$((waited + 1))
   done
@@ -247,7 +254,9 @@ start_slurm
 say "one-node cluster $node up (MaxArraySize $max_array_size)"
 
 mkdir "$work/single"
-single="$("$program" run $run --quiet --dir "$work/single" | res_line)"
+"$program" run $run --quiet --dir "$work/single" >"$work/single.out" ||
+  give_up "the single run failed: $(cat "$work/single.out")"
+single="$(res_line <"$work/single.out")"
 table="$(ls "$work/single" | grep 'inf$')"
 say "single run: $single"
 tag="split-$(printf '%s' "$work/split" | cksum | cut -d ' ' -f 1)"
@@ -258,13 +267,13 @@ parts_job="tessera-parts-$tag"
 merge1="$(submit)"
 array1="$(array_of "$parts_job")"
 preempted="$(running_task "$array1")"
-[ -n "$preempted" ] || give_up "job $array1 ended before a task could be requeued"
+[ -n "$preempted" ] || cluster_failed "job $array1 ended before a task could be requeued"
 scontrol requeue "$preempted"
 # A requeued job is queued again once it has stopped, to start two minutes
 # later; no need to wait here.
 waited=0
 until [ "$(job_state "$preempted")" = PENDING ]; do
-  [ $waited -lt $((bound * 5)) ] || give_up "task $preempted not queued again after ${bound}s"
+  [ $waited -lt $((bound * 5)) ] || cluster_failed "task $preempted not queued again after ${bound}s"
   sleep 0.2
   waited=$((waited + 1))
 done

@@ -25,6 +25,7 @@ if [ $# -lt 6 ]; then
   echo "usage: $0 DIR PARTS N K D Q [run options]" >&2
   exit 2
 fi
+command -v sbatch >/dev/null || { echo "$0: sbatch not found; submit from a machine of the Slurm cluster" >&2; exit 1; }
 here="$(cd "$(dirname "$0")" && pwd)"
 dir="$1" parts="$2"
 shift 2

@@ -317,6 +317,20 @@ else
   fail "the first merge job ended $state: $(cat "$merge1_out" 2>/dev/null)"
 fi
 
+# Whatever the tasks above managed, a merge job on a run stopped early must
+# name what is missing and fail.
+mkdir "$work/stopped"
+timeout -s TERM 1 "$program" run $run --quiet --parts 2 --part 0 --dir "$work/stopped" >/dev/null 2>&1 || true
+status=0
+TESSERA="$program" sbatch --wait --quiet --output="$work/stopped/merge.out" \
+  "$root/examples/slurm_merge.sbatch" "$work/stopped" || status=$?
+if [ "$status" = 1 ] && grep -q '^part 1 of 2: ' "$work/stopped/merge.out" &&
+  [ ! -e "$work/stopped/$table" ]; then
+  pass "a merge job on a run stopped early named the parts missing and failed"
+else
+  fail "a merge job on a run stopped early ended with status $status: $(cat "$work/stopped/merge.out")"
+fi
+
 # The parts complete now must not run again.
 for record in "$work"/split/part-*/part-complete; do
   [ -f "$record" ] && cp "$record" "$record.kept"

@@ -100,7 +100,7 @@ cleanup() {
   if [ -n "$daemons" ]; then
     timeout 10 scancel --user=root >/dev/null 2>&1 || true
     tries=0
-    while [ -n "$(timeout 5 squeue --noheader 2>/dev/null)" ] && [ $tries -lt 50 ]; do
+    while queued="$(timeout 5 squeue --noheader 2>/dev/null)" && [ -n "$queued" ] && [ $tries -lt 50 ]; do
       sleep 0.2
       tries=$((tries + 1))
     done

@@ -247,6 +247,8 @@ submit() {
 }
 
 res_line() { grep '^RES' | sed 's/ *==  Elapsed time.*//'; }
+# A length table without its provenance lines (command, times).
+counts_of() { grep -v '^== ' "$1"; }
 
 start_munge
 write_config
@@ -353,7 +355,7 @@ if [ "$state" != COMPLETED ]; then
   fail "the merge job ended $state: $(cat "$work/split/slurm-merge-$merge3.out" 2>/dev/null)"
 elif [ "$merged" != "$single" ]; then
   fail "merged '$merged', single run '$single'"
-elif ! cmp -s "$work/split/$table" "$work/single/$table"; then
+elif [ "$(counts_of "$work/split/$table")" != "$(counts_of "$work/single/$table")" ]; then
   fail "the length tables differ"
 else
   pass "merged: $merged"

@@ -22,6 +22,9 @@ fail() {
 # The RES line without the elapsed time.
 res_line() { sed 's/ *==  Elapsed time.*//'; }
 
+# A length table without its provenance lines (command, times).
+counts_of() { grep -v '^== ' "$1"; }
+
 # split_run LIMIT N K D Q [run options]: every part of the run in $dir/split,
 # two at a time; parallel gets SIGTERM after LIMIT seconds unless LIMIT is 0
 # (GNU parallel passes the signal on to the parts running).
@@ -75,7 +78,7 @@ check() {
   merged=$("$program" merge "$dir/split" | res_line) || { fail "$name: merge failed"; return; }
   if [ "$merged" != "$single" ]; then
     fail "$name: merged '$merged', single run '$single'"
-  elif ! cmp -s "$dir/split/$table" "$dir/single/$table"; then
+  elif [ "$(counts_of "$dir/split/$table")" != "$(counts_of "$dir/single/$table")" ]; then
     fail "$name: the length tables differ"
   else
     echo "split_run_check: $name ($parts parts): $merged"

@@ -225,14 +225,14 @@ wait_ended() {
   done
 }
 
-# running_task ARRAY: a task of the array running now, waiting for one;
-# nothing once the whole array has ended.
+# running_task ARRAY [OTHER_THAN]: a task of the array running now (not the
+# one named), waiting for one; nothing once the whole array has ended.
 running_task() {
   waited=0
   while :; do
     queued="$(squeue --noheader --jobs="$1" --format='%i %T' 2>/dev/null)"
     [ -n "$queued" ] || return 0
-    task="$(echo "$queued" | sed -n 's/ RUNNING$//p' | head -n 1)"
+    task="$(echo "$queued" | sed -n 's/ RUNNING$//p' | grep -vxF "${2:-none}" | head -n 1)" || true
     [ -z "$task" ] || { echo "$task"; return 0; }
     [ $waited -lt $((bound * 10)) ] || cluster_failed "no task of job $1 ran within ${bound}s"
     sleep 0.1
@@ -270,7 +270,14 @@ merge1="$(submit)"
 array1="$(array_of "$parts_job")"
 preempted="$(running_task "$array1")"
 [ -n "$preempted" ] || cluster_failed "job $array1 ended before a task could be requeued"
-scontrol requeue "$preempted"
+# Slurm refuses to requeue a task caught while it completes; once complete,
+# it may be requeued again.
+tries=0
+until scontrol requeue "$preempted" 2>/dev/null; do
+  [ $tries -lt 50 ] || cluster_failed "task $preempted could not be requeued"
+  sleep 0.2
+  tries=$((tries + 1))
+done
 # A requeued job is queued again once it has stopped, to start two minutes
 # later; no need to wait here.
 waited=0
@@ -283,13 +290,9 @@ scontrol update JobId="$preempted" StartTime=now
 # A task may end on its own between squeue and scancel: then another one.
 state="" tries=0
 while [ "$state" != CANCELLED ] && [ $tries -lt 5 ]; do
-  cancelled="$(running_task "$array1")"
-  while [ "$cancelled" = "$preempted" ]; do
-    sleep 0.1
-    cancelled="$(running_task "$array1")"
-  done
+  cancelled="$(running_task "$array1" "$preempted")"
   [ -n "$cancelled" ] || break
-  scancel "$cancelled"
+  scancel "$cancelled" 2>/dev/null || true
   wait_ended "$cancelled"
   state="$(job_state "$cancelled")"
   tries=$((tries + 1))

@@ -4,10 +4,11 @@
 # with their own configuration, key, ports and state in a temporary
 # directory), submits a split run with more parts than cores through
 # examples/slurm_submit.sh, preempts one task (requeue) and cancels another
-# midway, lets the first merge job find the run incomplete, submits the same
-# command twice more (the second replaces the first's pending jobs), waits for
-# the merge and compares it with a single run. The daemons it started are
-# shut down on exit, also after a failure or a signal.
+# midway, checks that the merge job still runs and that on an incomplete run
+# it names what is missing and fails, submits the same command twice more (the
+# second replaces the first's pending jobs), waits for the merge and compares
+# it with a single run. The daemons it started are shut down on exit, also
+# after a failure or a signal.
 #
 # The cluster's MaxArraySize is below the part count, so that the array
 # covers several parts per task, as on a cluster with more parts than its

@@ -7,6 +7,7 @@
 
 #include "engine/directory_lock.h"
 #include "engine/launch_rules.h"
+#include "engine/replacement_check.h"
 #include "engine/search_run.h"
 #include "field/field_tables.h"
 #include "generation/run_clock.h"
@@ -243,15 +244,17 @@ ClassificationResult classify(const ClassificationRequest& request,
     result.reason = refusal;
     return result;
   }
+  LaunchOrigin origin;
+  origin.command = request.command.empty() ? "tessera" : request.command;
+  origin.keepOtherResults = !request.replaceOtherResults;
   return classifyParameters(parametersOf(request), request.bruteStart,
-                            directoryPrefix(request.directory), reporter,
-                            request.command.empty() ? "tessera" : request.command);
+                            directoryPrefix(request.directory), reporter, origin);
 }
 
 ClassificationResult classifyParameters(const RunParameters& parameters, int bruteStart,
                                         const std::string& resultPrefix,
                                         ClassificationReporter& reporter,
-                                        const std::string& command) {
+                                        const LaunchOrigin& origin) {
   ClassificationResult result;
   result.reason = launchRefusal(parameters, bruteStart > 0);
   if (!result.reason.empty()) return result;
@@ -271,7 +274,13 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
     result.reason = lock.refusal();
     return result;
   }
-  return runSearch(searchPlanFor(parameters, bruteStart, command), resultPrefix, reporter, nullptr);
+  const SearchPlan plan = searchPlanFor(parameters, bruteStart, origin.command);
+  if (origin.keepOtherResults) {
+    result.reason = replacementConflict(resultFileNames(plan.parameters, resultPrefix).main,
+                                        plan.parameters, plan.doublyEven);
+    if (!result.reason.empty()) return result;
+  }
+  return runSearch(plan, resultPrefix, reporter, nullptr);
 }
 
 SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart,

@@ -95,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"run 10 3 4 2 --frobnicate", 2, "usage: tessera run"},
         RejectedCase{"run ten 3 4 2", 2, "usage: tessera run"},
         RejectedCase{"run 10 3 4 2 --dw x", 2, "usage: tessera run"},
-        RejectedCase{"frobnicate", 2, "usage:"},
+        RejectedCase{"frobnicate", 2, "unknown command 'frobnicate'; the commands are run,"},
+        RejectedCase{"run '' 4 3 2", 2, "N: an empty value"},
+        RejectedCase{"run 10 3 4 2 --brute-from 0", 2, "0 is not a dimension"},
         RejectedCase{"run 10 12 4 2", 1, "exceeds the length"},
         RejectedCase{"run 0 1 1 2", 1, "n = 0 is not in"},
         RejectedCase{"run 10 3 11 2", 1, "d = 11 is not in"},
@@ -128,7 +130,8 @@ TEST(CommandLine, TerminatedRunKeepsEarlierResultsAndMarksItsOwnAsPartial) {
   for (const char* name : {"11_5_5.4", "11_5_5.4h", "11_5_5.4inf"})
     writeFile(box.work() / name, earlier);
   // [11,5,5;4] takes some seconds: the signal comes in the middle.
-  ProgramRun run = box.runTerminatedAfter("run 11 5 5 4 --quiet", 0.5);
+  // --force: the planted results are not a classification of their own.
+  ProgramRun run = box.runTerminatedAfter("run 11 5 5 4 --quiet --force", 0.5);
   EXPECT_EQ(run.status, 143) << run.err;
   EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
   for (const char* name : {"11_5_5.4", "11_5_5.4h", "11_5_5.4inf"})

@@ -227,13 +227,13 @@ wait_ended() {
 }
 
 # running_task ARRAY [OTHER_THAN]: a task of the array running now (not the
-# one named), waiting for one; nothing once the whole array has ended.
+# one named), waiting for one; nothing once no other task is queued.
 running_task() {
   waited=0
   while :; do
-    queued="$(squeue --noheader --jobs="$1" --format='%i %T' 2>/dev/null)"
+    queued="$(squeue --noheader --jobs="$1" --format='%i %T' 2>/dev/null | grep -v "^${2:-none} ")" || true
     [ -n "$queued" ] || return 0
-    task="$(echo "$queued" | sed -n 's/ RUNNING$//p' | grep -vxF "${2:-none}" | head -n 1)" || true
+    task="$(echo "$queued" | sed -n 's/ RUNNING$//p' | head -n 1)"
     [ -z "$task" ] || { echo "$task"; return 0; }
     [ $waited -lt $((bound * 10)) ] || cluster_failed "no task of job $1 ran within ${bound}s"
     sleep 0.1
@@ -265,14 +265,32 @@ say "single run: $single"
 tag="split-$(printf '%s' "$work/split" | cksum | cut -d ' ' -f 1)"
 parts_job="tessera-parts-$tag"
 
-# First submission: one task preempted (requeued, as Slurm does on
-# preemption) and one cancelled, both while running.
+# First submission: one task cancelled while it runs, and one preempted
+# (requeued, as Slurm does on preemption), running if one still is.
 merge1="$(submit)"
 array1="$(array_of "$parts_job")"
-preempted="$(running_task "$array1")"
-[ -n "$preempted" ] || cluster_failed "job $array1 ended before a task could be requeued"
+# A task may end on its own between squeue and scancel: then another one.
+state="" tries=0
+while [ "$state" != CANCELLED ] && [ $tries -lt 5 ]; do
+  cancelled="$(running_task "$array1")"
+  [ -n "$cancelled" ] || break
+  scancel "$cancelled" 2>/dev/null || true
+  wait_ended "$cancelled"
+  state="$(job_state "$cancelled")"
+  tries=$((tries + 1))
+done
+if [ "$state" = CANCELLED ]; then
+  pass "task $cancelled cancelled while running"
+else
+  fail "no task of job $array1 could be cancelled while running"
+fi
+preempted="$(running_task "$array1" "$cancelled")"
+if [ -z "$preempted" ]; then
+  # Every other task has ended: a finished one is requeued instead.
+  if [ "${cancelled#*_}" = 0 ]; then preempted="${array1}_1"; else preempted="${array1}_0"; fi
+fi
 # Slurm refuses to requeue a task caught while it completes; once complete,
-# it may be requeued again.
+# it may be requeued.
 tries=0
 until scontrol requeue "$preempted" 2>/dev/null; do
   [ $tries -lt 50 ] || cluster_failed "task $preempted could not be requeued"
@@ -288,21 +306,6 @@ until [ "$(job_state "$preempted")" = PENDING ]; do
   waited=$((waited + 1))
 done
 scontrol update JobId="$preempted" StartTime=now
-# A task may end on its own between squeue and scancel: then another one.
-state="" tries=0
-while [ "$state" != CANCELLED ] && [ $tries -lt 5 ]; do
-  cancelled="$(running_task "$array1" "$preempted")"
-  [ -n "$cancelled" ] || break
-  scancel "$cancelled" 2>/dev/null || true
-  wait_ended "$cancelled"
-  state="$(job_state "$cancelled")"
-  tries=$((tries + 1))
-done
-if [ "$state" = CANCELLED ]; then
-  pass "task $cancelled cancelled while running"
-else
-  fail "no task of job $array1 could be cancelled while running"
-fi
 wait_ended "$merge1"
 wait_ended "$preempted"
 restarts="$(job_field "$preempted" Restarts)"

@@ -3,8 +3,8 @@
 # cluster on this machine (munged, slurmctld, slurmd from Debian's packages,
 # with their own configuration, key, ports and state in a temporary
 # directory), submits a split run with more parts than cores through
-# examples/slurm_submit.sh, preempts one task (requeue) and cancels another
-# midway, checks that the merge job still runs and that on an incomplete run
+# examples/slurm_submit.sh, cancels one task midway and preempts another
+# (requeue), checks that the merge job still runs and that on an incomplete run
 # it names what is missing and fails, submits the same command twice more (the
 # second replaces the first's pending jobs), waits for the merge and compares
 # it with a single run. The daemons it started are shut down on exit, also

@@ -85,6 +85,8 @@ struct RunOptions {
   PartOptions parts;
   std::string command;  // the whole command line, for the provenance lines
   bool force = false;
+  bool noH = false;
+  bool countOnly = false;
 };
 
 void addRunCommand(CLI::App& app, RunOptions& options) {
@@ -110,6 +112,11 @@ void addRunCommand(CLI::App& app, RunOptions& options) {
   run->add_flag("--quiet", options.quiet, "no progress line");
   run->add_flag("--force", options.force,
                 "replace a complete result of another classification under the same names");
+  CLI::Option* noH = run->add_flag("--no-h", options.noH,
+                                   "write no h file (the counts still cover every dimension)");
+  run->add_flag("--count-only", options.countOnly,
+                "write no record file at all, only the counts (length table and RES line)")
+      ->excludes(noH);
   addPartOptions(*run, options.parts);
 }
 
@@ -134,7 +141,16 @@ int executeRun(const RunOptions& options) {
   request.directory = options.directory;
   request.command = options.command;
   request.replaceOtherResults = options.force;
+  request.recordFiles = options.countOnly ? RecordFiles::none
+                        : options.noH     ? RecordFiles::mainOnly
+                                          : RecordFiles::mainAndH;
   applyPartOptions(options.parts, request);
+  if (request.parts > 0 && request.recordFiles != RecordFiles::mainAndH) {
+    std::fprintf(stderr,
+                 "tessera: not started: --no-h and --count-only are for whole runs (the merge of a "
+                 "split run needs every part's record files)\n");
+    return kExitFailure;
+  }
   const std::string unusable = unusableDirectory(request.directory);
   if (!unusable.empty()) {
     std::fprintf(stderr, "tessera: %s\n", unusable.c_str());

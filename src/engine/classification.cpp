@@ -247,6 +247,7 @@ ClassificationResult classify(const ClassificationRequest& request,
   LaunchOrigin origin;
   origin.command = request.command.empty() ? "tessera" : request.command;
   origin.keepOtherResults = !request.replaceOtherResults;
+  origin.recordFiles = request.recordFiles;
   return classifyParameters(parametersOf(request), request.bruteStart,
                             directoryPrefix(request.directory), reporter, origin);
 }
@@ -274,7 +275,8 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
     result.reason = lock.refusal();
     return result;
   }
-  const SearchPlan plan = searchPlanFor(parameters, bruteStart, origin.command);
+  SearchPlan plan = searchPlanFor(parameters, bruteStart, origin.command);
+  plan.recordFiles = origin.recordFiles;
   if (origin.keepOtherResults) {
     result.reason = replacementConflict(resultFileNames(plan.parameters, resultPrefix).main,
                                         plan.parameters, plan.doublyEven);
@@ -312,7 +314,7 @@ ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::st
   const std::int64_t startMs = processorMilliseconds();
   Search search(p, plan.doublyEven, resultPrefix);
   const RunFailure& failure = search.failure;
-  ResultFiles files(p, resultPrefix, search.failure);
+  ResultFiles files(p, resultPrefix, search.failure, plan.recordFiles);
   RunForwarder forwarder(files, reporter, filter, p.k, startMs);
   search.failure.tell(&forwarder);
 

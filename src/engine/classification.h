@@ -49,6 +49,8 @@ struct ClassificationRequest {
   // A complete result of another classification under the same names is
   // replaced (--force); otherwise the run is refused (replacement_check.h).
   bool replaceOtherResults = false;
+  // --no-h writes no h file, --count-only no record file at all.
+  RecordFiles recordFiles = RecordFiles::mainAndH;
 };
 
 // Who launched a run, as its result files and its checks need to know.
@@ -58,6 +60,7 @@ struct LaunchOrigin {
   // the same names unless told to replace it; the menu replaces it, as it
   // always has.
   bool keepOtherResults = false;
+  RecordFiles recordFiles = RecordFiles::mainAndH;
 };
 
 // The system's own console lines and the progress of a run go to a reporter;

@@ -146,3 +146,51 @@ TEST(CommandLine, TerminatedRunKeepsEarlierResultsAndMarksItsOwnAsPartial) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large runs can do without the h file, or without any record file: the
+// counts, the length table and the RES line must still be the full run's.
+struct RecordFileCase {
+  const char* option;
+  bool mainFile;
+};
+
+class RecordFileChoice : public testing::TestWithParam<RecordFileCase> {};
+
+TEST_P(RecordFileChoice, LeavesOutTheFilesButNotTheCounts) {
+  const RecordFileCase& c = GetParam();
+  ProgramSandbox full;
+  const ProgramRun whole = full.runArguments("run 12 6 3 2 --quiet");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ProgramSandbox box;
+  const ProgramRun run = box.runArguments(std::string("run 12 6 3 2 --quiet ") + c.option);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find("==")), whole.out.substr(0, whole.out.find("==")));
+  EXPECT_EQ(withoutProvenance(readFile(box.work() / "12_6_3.2inf")),
+            withoutProvenance(readFile(full.work() / "12_6_3.2inf")));
+  EXPECT_FALSE(std::filesystem::exists(box.work() / "12_6_3.2h"));
+  EXPECT_EQ(std::filesystem::exists(box.work() / "12_6_3.2"), c.mainFile);
+  if (c.mainFile) {
+    EXPECT_EQ(withoutProvenance(readFile(box.work() / "12_6_3.2")),
+              withoutProvenance(readFile(full.work() / "12_6_3.2")));
+  }
+  for (const char* partial : {"12_6_3.2.partial", "12_6_3.2h.partial", "12_6_3.2inf.partial"})
+    EXPECT_FALSE(std::filesystem::exists(box.work() / partial)) << partial;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordFileChoice,
+                         testing::Values(RecordFileCase{"--no-h", true},
+                                         RecordFileCase{"--count-only", false}));
+
+TEST(CommandLine, RecordFileChoicesAreForWholeRunsAndExcludeEachOther) {
+  ProgramSandbox box;
+  const ProgramRun both = box.runArguments("run 7 4 3 2 --no-h --count-only");
+  EXPECT_EQ(both.status, 2);
+  const ProgramRun part = box.runArguments("run 7 4 3 2 --no-h --parts 2 --part 0 --dir out");
+  EXPECT_EQ(part.status, 1);
+  EXPECT_NE(part.err.find("for whole runs"), std::string::npos) << part.err;
+  EXPECT_TRUE(std::filesystem::is_empty(box.work()));
+}
+
+}  // namespace

@@ -11,9 +11,9 @@
 # other: one part per task when TASKS = PARTS, several when the array would
 # exceed the cluster's MaxArraySize. DIR must be on a file system every node
 # sees. A task stopped by Slurm (cancelled, time limit, preemption; Slurm sends
-# SIGTERM first) ends with status 143 at once, leaving its part resumable; a
-# part that fails does not stop the task's other parts, but the task ends with
-# status 1. After preemption Slurm queues the task again (--requeue) and it
+# SIGTERM first) ends with status 143 at once; what its part had not finished
+# is run by the next submission or requeue. A part that fails does not stop
+# the task's other parts, but the task ends with status 1. After preemption Slurm queues the task again (--requeue) and it
 # starts over: its complete parts end at once, "already complete".
 #
 #SBATCH --job-name=tessera-parts

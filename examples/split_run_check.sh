@@ -22,9 +22,6 @@ fail() {
 # The RES line without the elapsed time.
 res_line() { sed 's/ *==  Elapsed time.*//'; }
 
-# A length table without its provenance lines (command, times).
-counts_of() { grep -v '^== ' "$1"; }
-
 # split_run LIMIT N K D Q [run options]: every part of the run in $dir/split,
 # two at a time; parallel gets SIGTERM after LIMIT seconds unless LIMIT is 0
 # (GNU parallel passes the signal on to the parts running).
@@ -53,6 +50,8 @@ check() {
   single=$("$program" run "$@" --quiet --dir "$dir/single" | res_line)
   limit=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.2f", (b - a) / 5 }')
   table=$(ls "$dir/single" | grep 'inf$')
+  # The provenance lines ("== ...") name each run's own command and times.
+  grep -v '^== ' "$dir/single/$table" >"$dir/single/$table.table"
   if [ "$stop" = yes ]; then
     mkdir -p "$dir/split"
     for part in 0 1; do
@@ -78,7 +77,7 @@ check() {
   merged=$("$program" merge "$dir/split" | res_line) || { fail "$name: merge failed"; return; }
   if [ "$merged" != "$single" ]; then
     fail "$name: merged '$merged', single run '$single'"
-  elif [ "$(counts_of "$dir/split/$table")" != "$(counts_of "$dir/single/$table")" ]; then
+  elif ! grep -v '^== ' "$dir/split/$table" | cmp -s - "$dir/single/$table.table"; then
     fail "$name: the length tables differ"
   else
     echo "split_run_check: $name ($parts parts): $merged"

@@ -166,8 +166,8 @@ int runCommandLine(int argc, char** argv) {
   addRunCommand(app, runOptions);
   int refereeExit = kExitUsage;
   addRefereeCommands(app, refereeExit);
-  std::string splitRunDirectory;
-  addSplitRunCommands(app, splitRunDirectory);
+  SplitRunOptions splitRunOptions;
+  addSplitRunCommands(app, splitRunOptions);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -180,6 +180,6 @@ int runCommandLine(int argc, char** argv) {
   }
   if (app.got_subcommand("run")) return executeRun(runOptions);
   int status = kExitUsage;
-  if (runSplitRunCommand(app, splitRunDirectory, status)) return status;
+  if (runSplitRunCommand(app, splitRunOptions, status)) return status;
   return refereeExit;
 }

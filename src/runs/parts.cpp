@@ -8,6 +8,7 @@
 #include "engine/launch_rules.h"
 #include "engine/search_run.h"
 #include "generation/run_clock.h"
+#include "runs/merge.h"
 #include "runs/part_records.h"
 
 namespace {
@@ -165,6 +166,11 @@ std::string partRefusal(const ClassificationRequest& r) {
   if (r.splitDimension < 0 || r.splitDimension > kMaxDimension)
     return "the split dimension " + number(r.splitDimension) + " is not in 1.." +
            number(kMaxDimension);
+  // The codes of dimension k have no subtrees: at k or deeper every part
+  // would search the whole run. A run of dimension 1 has only its seeds.
+  if (r.splitDimension > 1 && r.splitDimension >= r.k)
+    return "the split dimension " + number(r.splitDimension) + " is not below k = " + number(r.k) +
+           ": the codes of dimension k have no subtrees to deal out";
   return "";
 }
 
@@ -197,7 +203,14 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
 
   const PartDirectorySurvey survey(directory, record);
   if (!survey.refusal().empty()) return refused(survey.refusal());
-  if (survey.ownComplete()) return earlierResult(survey.ownRecord(), prefix);
+  if (survey.ownComplete()) {
+    // Answered "complete" only when a merge would take it as it is.
+    const std::string problem = partFilesProblem(own, survey.ownRecord());
+    if (!problem.empty())
+      return refused("this part was completed earlier, but " + problem + "; remove " +
+                     own.string() + " to run it again");
+    return earlierResult(survey.ownRecord(), prefix);
+  }
 
   std::error_code error;
   fs::create_directories(own, error);
@@ -228,7 +241,8 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   record.fullDimensionCodes = result.fullDimensionCodes;
   record.lengthTable = result.lengthTable;
   record.seconds = result.seconds;
-  const std::string unwritten = writePartRecord(own, record);
+  std::string unwritten = recordResultFiles(own, record);
+  if (unwritten.empty()) unwritten = writePartRecord(own, record);
   if (!unwritten.empty())
     return failedWith("the part's result files are complete, but " + unwritten);
   return result;

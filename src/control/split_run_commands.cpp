@@ -43,7 +43,10 @@ int executeMerge(const std::string& directory) {
     case RunOutcome::completed:
       return kExitSuccess;
     case RunOutcome::refused:
-      std::fprintf(stderr, "tessera: nothing merged\n");
+      // A refusal without problems (another writer holds the directory) is
+      // its reason alone.
+      std::fprintf(stderr, "tessera: %s\n",
+                   merge.problems.empty() ? merge.result.reason.c_str() : "nothing merged");
       return kExitFailure;
     default:
       std::fprintf(stderr, "tessera: %s\n", merge.result.reason.c_str());

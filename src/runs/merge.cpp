@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/directory_lock.h"
 #include "engine/search_run.h"
 #include "generation/run_failure.h"
 #include "runs/part_files.h"
@@ -499,6 +500,19 @@ std::string partFilesProblem(const fs::path& partDirectory, const PartRecord& re
 
 MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter) {
   MergeResult merge;
+  std::error_code error;
+  if (!fs::is_directory(directory.empty() ? fs::path(".") : fs::path(directory), error)) {
+    merge.result.reason =
+        (directory.empty() ? std::string(".") : directory) + " is not a directory";
+    merge.problems.push_back(merge.result.reason);
+    return merge;
+  }
+  // The merged files go where a whole run would write its own: one writer.
+  const DirectoryLock lock(directory);
+  if (!lock.held()) {
+    merge.result.reason = lock.refusal();
+    return merge;
+  }
   // The files are checked as they are copied: the same check, one reading.
   const SplitRunStatus status = statusOf(directory, FileCheck::records);
   if (!status.problem.empty()) merge.problems.push_back(status.problem);

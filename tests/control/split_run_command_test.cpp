@@ -12,6 +12,7 @@
 #include <string>
 
 #include "control/program_runner.h"
+#include "engine/directory_lock.h"
 
 namespace {
 
@@ -171,6 +172,62 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedSplitCase{"merge", 2, "usage: tessera merge DIR"},
         RejectedSplitCase{"merge missing", 1, "missing is not a directory"},
         RejectedSplitCase{"status .", 1, "holds no parts of a split run"}));
+
+// One writer per part: the same part started again while it runs is
+// refused at once, naming the process that runs it, and the first goes on.
+TEST(SplitRunCommands, SamePartStartedTwiceIsRefusedWhileTheFirstRuns) {
+  ProgramSandbox box;
+  const fs::path partDirectory = box.work() / "out" / "part-0-of-2";
+  const fs::path started = partDirectory / "13_6_4.3h.partial";
+  const pid_t first = fork();
+  if (first == 0) {
+    if (chdir(box.work().c_str()) != 0) _exit(127);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    // Part 0 of [13,6,4;3] split at 3 searches for half a minute.
+    execl(TESSERA_BINARY, TESSERA_BINARY, "run", "13", "6", "4", "3", "--parts", "2", "--part", "0",
+          "--split-dim", "3", "--dir", "out", "--quiet", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int poll = 0; poll < kStartPolls && !fs::exists(started); ++poll) usleep(kPollMicroseconds);
+  ASSERT_TRUE(fs::exists(started));
+  const ProgramRun second =
+      box.runArguments("run 13 6 4 3 --parts 2 --part 0 --split-dim 3 --dir out", 60);
+  int status = 0;
+  const bool firstStillRan = waitpid(first, &status, WNOHANG) == 0;
+  kill(first, SIGTERM);
+  waitpid(first, &status, 0);
+  ASSERT_TRUE(firstStillRan) << "the first part ended before the second started";
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_EQ(tessera_test::lineCount(second.err), 1) << second.err;
+  EXPECT_NE(
+      second.err.find("in use by another tessera process (process " + std::to_string(first) + ")"),
+      std::string::npos)
+      << second.err;
+  // The first was stopped by the signal, not by anything the second did.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+  EXPECT_FALSE(fs::exists(partDirectory / "part-complete"));
+}
+
+// A merge while another process holds the directory (a merge, or a whole
+// run writing the same result names) is refused with one line.
+TEST(SplitRunCommands, MergeIsRefusedWhileAnotherProcessHoldsTheDirectory) {
+  ProgramSandbox box;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(box.runArguments(part(i) + " --quiet", kRunTimeoutSeconds).status, 0);
+  {
+    const DirectoryLock held((box.work() / "out").string());
+    ASSERT_TRUE(held.held()) << held.refusal();
+    const ProgramRun refused = box.runArguments("merge out", kRunTimeoutSeconds);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(tessera_test::lineCount(refused.err), 1) << refused.err;
+    EXPECT_NE(refused.err.find("(process " + std::to_string(getpid()) + ")"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(box.work() / "out" / kName));
+    EXPECT_FALSE(fs::exists(box.work() / "out" / (std::string(kName) + ".partial")));
+  }
+  EXPECT_EQ(box.runArguments("merge out", kRunTimeoutSeconds).status, 0);
+}
 
 // Part files that are no regular files: status and merge answer with one
 // reason and exit 1 at once. (The timeout only stops a program that hangs,

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "engine/classification.h"
+#include "engine/directory_lock.h"
 #include "runs/merge.h"
 #include "runs/part_records.h"
 #include "runs/parts.h"
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -427,6 +429,46 @@ TEST(SplitRunResume, LaterPartsTakeTheSplitDimensionChosenFirst) {
                               ", not " + std::to_string(changed)),
             std::string::npos)
       << later.reason;
+}
+
+// ---- one writer ----------------------------------------------------------------------
+
+// Another process's lock stands in for it here: a flock taken through
+// another open file is refused to this process just the same.
+TEST(OneWriter, PartHeldByAnotherIsRefusedAndUntouched) {
+  TempDir dir;
+  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+  const fs::path own = dir.path() / partDirectoryName(1, 2);
+  fs::create_directories(own);
+  SilentReporter quiet;
+  {
+    const DirectoryLock held(own.string());
+    ASSERT_TRUE(held.held());
+    const ClassificationResult result = classifyRequest(partRequest(base, 2, 1, 3), quiet);
+    EXPECT_EQ(result.outcome, RunOutcome::refused);
+    EXPECT_NE(result.reason.find("(process " + std::to_string(getpid()) + ")"), std::string::npos)
+        << result.reason;
+    for (const auto& entry : fs::directory_iterator(own))
+      EXPECT_EQ(entry.path().filename(), kLockFileName);
+  }
+  EXPECT_EQ(classifyRequest(partRequest(base, 2, 1, 3), quiet).outcome, RunOutcome::completed);
+}
+
+TEST(OneWriter, MergeWhileAnotherHoldsTheDirectoryIsRefused) {
+  TempDir dir;
+  runAllParts(requestOf(kSelfDual16, dir.path()), 2, kAutomatic);
+  SilentReporter quiet;
+  {
+    const DirectoryLock held(dir.path().string());
+    ASSERT_TRUE(held.held());
+    const MergeResult merged = mergeParts(dir.path().string(), quiet);
+    EXPECT_EQ(merged.result.outcome, RunOutcome::refused);
+    EXPECT_NE(merged.result.reason.find("(process " + std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << merged.result.reason;
+    EXPECT_FALSE(fs::exists(dir.path() / "16_8_2.2.partial"));
+  }
+  EXPECT_EQ(mergeParts(dir.path().string(), quiet).result.outcome, RunOutcome::completed);
 }
 
 // ---- what the merge refuses -------------------------------------------------------

@@ -34,9 +34,9 @@ std::string partName(int part, int parts) {
   return "part " + std::to_string(part) + " of " + std::to_string(parts);
 }
 
-int executeMerge(const std::string& directory) {
+int executeMerge(const std::string& directory, const std::string& command) {
   MergeReporter reporter;
-  const MergeResult merge = mergeParts(directory, reporter);
+  const MergeResult merge = mergeParts(directory, reporter, command);
   for (const std::string& problem : merge.problems)
     std::fprintf(stderr, "tessera: %s\n", problem.c_str());
   switch (merge.result.outcome) {
@@ -220,7 +220,7 @@ void addSplitRunCommands(CLI::App& app, SplitRunOptions& options) {
 
 bool runSplitRunCommand(const CLI::App& app, const SplitRunOptions& options, int& exitStatus) {
   if (app.got_subcommand("merge")) {
-    exitStatus = executeMerge(options.directory);
+    exitStatus = executeMerge(options.directory, options.command);
     return true;
   }
   if (app.got_subcommand("status")) {

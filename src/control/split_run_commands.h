@@ -21,7 +21,8 @@ std::string partLabel(const PartOptions& options);
 
 struct SplitRunOptions {
   std::string directory;
-  bool json = false;  // status: one JSON document
+  bool json = false;    // status: one JSON document
+  std::string command;  // the whole command line, for the merged files' provenance
 };
 
 // `merge DIR` and `status DIR [--json]`.

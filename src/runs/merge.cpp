@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "engine/directory_lock.h"
+#include "engine/launch_rules.h"
+#include "engine/provenance.h"
 #include "engine/search_run.h"
 #include "generation/run_failure.h"
 #include "runs/part_files.h"
@@ -308,12 +310,12 @@ class PartMerger {
         p_(status.reference.parameters),
         split_(status.reference.splitDimension) {}
 
-  MergeResult merge(ClassificationReporter& reporter) {
+  MergeResult merge(ClassificationReporter& reporter, const std::string& command) {
     MergeResult merge;
     ClassificationResult& result = merge.result;
     ResultFiles files(p_, directory_.string() + "/", failure_);
     double seconds = 0;
-    bool ok = files.open();
+    bool ok = files.open(provenanceOf(command));
     for (const PartState& state : status_.states) {
       if (!ok) break;
       ok = copyPart(state, files, merge);
@@ -341,6 +343,16 @@ class PartMerger {
  private:
   // The codes down to the split dimension come from the first part only.
   bool taken(int part, int dimension) const { return part == 0 || dimension > split_; }
+
+  // The merged files name the merge as their command; their restrictions
+  // are the parts' (the doubly-even flag follows from them again).
+  RunProvenance provenanceOf(const std::string& command) const {
+    RunProvenance provenance;
+    provenance.command = command;
+    RunParameters launched = p_;
+    applyLaunchRules(launched, provenance.doublyEven);
+    return provenance;
+  }
 
   // Copies the records of one part that the merged files take from it,
   // checking the part as status does. After a refused part the others are
@@ -498,7 +510,8 @@ std::string partFilesProblem(const fs::path& partDirectory, const PartRecord& re
   return PartCheck(partDirectory, record).run(nullptr, written);
 }
 
-MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter) {
+MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter,
+                       const std::string& command) {
   MergeResult merge;
   std::error_code error;
   if (!fs::is_directory(directory.empty() ? fs::path(".") : fs::path(directory), error)) {
@@ -529,5 +542,5 @@ MergeResult mergeParts(const std::string& directory, ClassificationReporter& rep
     return merge;
   }
   PartMerger merger(directory, status);
-  return merger.merge(reporter);
+  return merger.merge(reporter, command);
 }

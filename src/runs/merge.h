@@ -59,4 +59,6 @@ struct MergeResult {
 // every part, renumbered in part order. Refuses (writing nothing) unless
 // every part is complete and of the same run. The summary goes to the
 // reporter as a run's does.
-MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter);
+// `command` goes into the merged files' provenance lines.
+MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter,
+                       const std::string& command = "tessera merge");

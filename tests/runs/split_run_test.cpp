@@ -16,6 +16,7 @@
 #include "runs/merge.h"
 #include "runs/part_records.h"
 #include "runs/parts.h"
+#include "support/provenance.h"
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>
@@ -93,10 +94,18 @@ std::vector<std::string> recordsOf(const fs::path& path, int numbersKept) {
   return records;
 }
 
+// The line of `path` that starts with `key`, or empty.
+std::string provenanceLine(const fs::path& path, const std::string& key) {
+  std::istringstream in(readFile(path));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return line;
+  return "";
+}
+
 // Everything before the first record.
 std::string headerOf(const fs::path& path) {
   const std::string text = readFile(path);
-  return text.substr(0, text.find('?'));
+  return withoutProvenance(text.substr(0, text.find('?')));
 }
 
 void runAllParts(const ClassificationRequest& base, int parts, int split) {
@@ -147,8 +156,19 @@ TEST_P(MergedParts, GiveTheSingleRunForEverySplitDimension) {
     EXPECT_EQ(merged.result.fullDimensionCodes, single.fullDimensionCodes);
     EXPECT_EQ(merged.result.summaryLine, single.summaryLine);
     expectSameLengthTable(merged.result.lengthTable, single.lengthTable);
-    EXPECT_EQ(readFile(merged.result.files.lengthTable), readFile(single.files.lengthTable));
+    EXPECT_EQ(withoutProvenance(readFile(merged.result.files.lengthTable)),
+              withoutProvenance(readFile(single.files.lengthTable)));
     EXPECT_EQ(headerOf(merged.result.files.h), headerOf(single.files.h));
+    // The merged files say where they came from as a run's do, with the
+    // restrictions the parts ran with.
+    for (const std::string* file :
+         {&merged.result.files.main, &merged.result.files.h, &merged.result.files.lengthTable}) {
+      EXPECT_EQ(provenanceLine(*file, "== Restrictions: "),
+                provenanceLine(single.files.h, "== Restrictions: "))
+          << *file;
+      EXPECT_EQ(provenanceLine(*file, "== Command: "), "== Command: tessera merge") << *file;
+      EXPECT_NE(provenanceLine(*file, "== Processor time: "), "") << *file;
+    }
     EXPECT_EQ(headerOf(merged.result.files.main), headerOf(single.files.main));
     // "?m L q": the record's numbers are renumbered, its code is not.
     EXPECT_EQ(recordsOf(merged.result.files.h, 3), recordsOf(single.files.h, 3));

@@ -410,6 +410,26 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// A part is "already complete" only when a merge would take it: one whose
+// files changed after it completed says so, and is not run over them.
+TEST(SplitRunResume, CompletePartWithChangedFilesIsNotCalledComplete) {
+  TempDir dir;
+  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+  runAllParts(base, 2, kAutomatic);
+  const fs::path h = dir.path() / partDirectoryName(1, 2) / "16_8_2.2h";
+  std::ofstream(h, std::ios::app) << "\n";
+  const std::string changed = readFile(h);
+  SilentReporter quiet;
+  const ClassificationResult again = classifyRequest(partRequest(base, 2, 1, kAutomatic), quiet);
+  EXPECT_EQ(again.outcome, RunOutcome::refused);
+  EXPECT_NE(again.reason.find("this part was completed earlier, but its h file"), std::string::npos)
+      << again.reason;
+  EXPECT_NE(again.reason.find("remove " + (dir.path() / partDirectoryName(1, 2)).string()),
+            std::string::npos)
+      << again.reason;
+  EXPECT_EQ(readFile(h), changed);
+}
+
 TEST(SplitRunResume, OtherPartWithAnotherSplitDimensionIsRefused) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());

@@ -126,13 +126,14 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
 
 // A part on a terminal (a pseudo-terminal from script(1)) shows its
 // progress, labelled, and ends the line before what follows it: here the
-// line of its interruption after a few seconds of a long run (part 0 of
-// [13,6,4;3] takes half a minute).
+// line of its interruption after some seconds of a long run (part 0 of
+// [13,6,4;3] takes half a minute). The progress comes once a second of
+// processor time: the wall time given leaves room for a loaded machine.
 TEST(SplitRunCommands, PartShowsItsProgressOnATerminal) {
   ProgramSandbox box;
   const fs::path transcript = box.work() / ".." / "terminal";
   const std::string command = "cd '" + box.work().string() +
-                              "' && script -qec \"timeout -s TERM 4 '" TESSERA_BINARY
+                              "' && script -qec \"timeout -s TERM 12 '" TESSERA_BINARY
                               "' run 13 6 4 3 --parts 2 --part 0 --split-dim 3 --dir out\" "
                               "/dev/null < /dev/null > '" +
                               transcript.string() + "'";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control/classes_command.h"
 #include "control/interrupts.h"
 #include "control/referee_commands.h"
 #include "control/restriction_options.h"
@@ -144,8 +145,9 @@ int executeRun(const RunOptions& options) {
 std::string usageOf(const CLI::App& app) {
   for (const CLI::App* command : app.get_subcommands())
     return "usage: tessera " + command->get_name() + " " +
-           (command->get_name() == "run"      ? "N K D Q [options]"
-            : command->get_name() == "verify" ? "FILE N K D Q [options]"
+           (command->get_name() == "run"       ? "N K D Q [options]"
+            : command->get_name() == "verify"  ? "FILE N K D Q [options]"
+            : command->get_name() == "classes" ? "FILE... [options]"
             : command->get_name() == "merge" || command->get_name() == "status"
                 ? "DIR"
                 : "FILE [options]") +
@@ -166,6 +168,7 @@ int runCommandLine(int argc, char** argv) {
   addRunCommand(app, runOptions);
   int refereeExit = kExitUsage;
   addRefereeCommands(app, refereeExit);
+  addClassesCommand(app, refereeExit);
   std::string splitRunDirectory;
   addSplitRunCommands(app, splitRunDirectory);
   try {

@@ -1,7 +1,8 @@
 # Installs the build into a scratch prefix and checks that the program,
 # the man page (when help2man made one), the examples and the licence are
 # where GNUInstallDirs puts them, and that the installed program runs.
-# Run by ctest: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DEXPECT_MAN_PAGE=... -P check_install.cmake
+# Run by ctest: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DBINDIR=... -DMANDIR=... -DDOCDIR=...
+#   -DEXPECT_MAN_PAGE=... -P check_install.cmake (the directories as GNUInstallDirs chose them)
 string(RANDOM LENGTH 12 suffix)
 set(prefix "${BUILD_DIR}/install-check-${suffix}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -11,14 +12,13 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${errors}")
 endif()
 
-include(GNUInstallDirs)
 set(expected
-    ${CMAKE_INSTALL_BINDIR}/tessera
-    ${CMAKE_INSTALL_DOCDIR}/LICENSE
-    ${CMAKE_INSTALL_DOCDIR}/CITATION.cff
-    ${CMAKE_INSTALL_DOCDIR}/README.md)
+    ${BINDIR}/tessera
+    ${DOCDIR}/LICENSE
+    ${DOCDIR}/CITATION.cff
+    ${DOCDIR}/README.md)
 if(EXPECT_MAN_PAGE)
-  list(APPEND expected ${CMAKE_INSTALL_MANDIR}/man1/tessera.1)
+  list(APPEND expected ${MANDIR}/man1/tessera.1)
 endif()
 file(GLOB examples RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/*)
 list(LENGTH examples example_count)
@@ -26,7 +26,7 @@ if(example_count EQUAL 0)
   message(FATAL_ERROR "no examples in ${SOURCE_DIR}/examples")
 endif()
 foreach(example IN LISTS examples)
-  list(APPEND expected ${CMAKE_INSTALL_DOCDIR}/${example})
+  list(APPEND expected ${DOCDIR}/${example})
 endforeach()
 
 set(missing "")
@@ -35,13 +35,13 @@ foreach(file IN LISTS expected)
     list(APPEND missing ${file})
   endif()
 endforeach()
-if(EXPECT_MAN_PAGE AND EXISTS ${prefix}/${CMAKE_INSTALL_MANDIR}/man1/tessera.1)
-  file(READ ${prefix}/${CMAKE_INSTALL_MANDIR}/man1/tessera.1 page)
+if(EXPECT_MAN_PAGE AND EXISTS ${prefix}/${MANDIR}/man1/tessera.1)
+  file(READ ${prefix}/${MANDIR}/man1/tessera.1 page)
   if(NOT page MATCHES "classes")
     list(APPEND missing "the command list in tessera.1")
   endif()
 endif()
-execute_process(COMMAND ${prefix}/${CMAKE_INSTALL_BINDIR}/tessera --version
+execute_process(COMMAND ${prefix}/${BINDIR}/tessera --version
                 RESULT_VARIABLE version_status OUTPUT_VARIABLE version)
 file(REMOVE_RECURSE ${prefix})
 if(missing)

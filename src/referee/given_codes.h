@@ -22,8 +22,9 @@ enum class InputFormat { Detect, Tessera, Gap, Magma, Sage, Json, Plain };
 
 std::optional<InputFormat> inputFormatNamed(std::string_view name);
 
-// Larger files are refused instead of read.
-inline constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{256} << 20;
+// Larger files are refused instead of read: a file's matrices are held in
+// memory while it is read, at a few times its size at most.
+inline constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{64} << 20;
 
 struct GivenCode {
   std::string file;

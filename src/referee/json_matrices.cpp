@@ -20,8 +20,14 @@ struct JsonValue {
   bool integral = false;  // a number without fraction or exponent, within range
   long number = 0;
   std::string text;
+  // An array's numbers are kept apart from its other items, compactly: a
+  // long matrix would otherwise cost a whole value per entry.
   std::vector<JsonValue> items;
+  std::vector<long> numbers;
+  bool numbersIntegral = true;
   std::vector<std::pair<std::string, JsonValue>> members;
+
+  bool isNumberList() const { return kind == Kind::Array && items.empty(); }
 
   const JsonValue* member(std::string_view name) const {
     for (const auto& [key, value] : members)
@@ -121,9 +127,17 @@ class JsonParser {
     value.kind = JsonValue::Kind::Array;
     ++at_;
     if (take(']')) return value;
+    std::size_t rows = 0;
     do {
       std::optional<JsonValue> item = parseValue(depth + 1);
       if (!item) return std::nullopt;
+      if (item->kind == JsonValue::Kind::Number) {
+        value.numbers.push_back(item->number);
+        value.numbersIntegral = value.numbersIntegral && item->integral;
+        continue;
+      }
+      if (item->isNumberList() && ++rows > static_cast<std::size_t>(kMaxGivenLength))
+        return fail("a matrix of more than " + std::to_string(kMaxGivenLength) + " rows");
       value.items.push_back(std::move(*item));
     } while (take(','));
     if (!take(']')) return fail("',' or ']' missing in a list");
@@ -217,20 +231,23 @@ class CodeObjects {
       problem(rows, "\"rows\" is not a list of rows");
       return false;
     }
+    if (!rows.numbers.empty()) {
+      problem(rows, "\"rows\" is a list of numbers, not of rows");
+      return false;
+    }
     for (const JsonValue& row : rows.items) {
-      if (row.kind != JsonValue::Kind::Array) {
+      if (!row.isNumberList()) {
         problem(row, "a row is not a list of entries");
         return false;
       }
-      std::vector<int> entries;
-      for (const JsonValue& entry : row.items) {
-        if (entry.kind != JsonValue::Kind::Number || !entry.integral) {
-          problem(entry, "an entry is not a whole number 0..q-1");
-          return false;
-        }
-        // Far outside the field is as wrong as just outside it.
-        entries.push_back(static_cast<int>(std::max(-1L, std::min(entry.number, 1000L))));
+      if (!row.numbersIntegral) {
+        problem(row, "an entry is not a whole number 0..q-1");
+        return false;
       }
+      std::vector<int> entries;
+      // Far outside the field is as wrong as just outside it.
+      for (long entry : row.numbers)
+        entries.push_back(static_cast<int>(std::max(-1L, std::min(entry, 1000L))));
       matrix.rows.push_back(std::move(entries));
     }
     return true;

@@ -210,22 +210,18 @@ class FieldNames {
   std::vector<std::string> generators_;
 };
 
-// A list as written: entries are kept as text until the field is known.
+// A list as written: entries are kept as text until the field is known
+// (a view of the text each, so that a long list costs little memory).
 struct ListNode {
   std::size_t offset = 0;
-  bool isList = false;
-  std::string_view entry;
   std::string_view suffix;  // GAP: "*Z(q)^0" after a list in a list
-  std::vector<ListNode> children;
+  std::vector<ListNode> lists;
+  std::vector<std::string_view> entries;
 
-  bool isRow() const {
-    return isList && std::none_of(children.begin(), children.end(),
-                                  [](const ListNode& c) { return c.isList; });
-  }
+  bool isRow() const { return lists.empty(); }
   bool isMatrix() const {
-    return isList && !children.empty() &&
-           std::all_of(children.begin(), children.end(),
-                       [](const ListNode& c) { return c.isRow(); });
+    return !lists.empty() &&
+           std::all_of(lists.begin(), lists.end(), [](const ListNode& l) { return l.isRow(); });
   }
 };
 
@@ -256,11 +252,12 @@ class ListParser {
     while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
   }
 
+  // Lists of matrices may be long; rows and matrices are bounded by the
+  // largest length, beyond which no code is read anyway.
   std::optional<ListNode> parseList(int depth) {
     if (depth > kMaxListDepth) return fail("lists nested too deeply for a matrix");
     ListNode node;
     node.offset = at_;
-    node.isList = true;
     ++at_;
     skipBlanks();
     if (at_ < text_.size() && text_[at_] == ']') {
@@ -269,16 +266,27 @@ class ListParser {
     }
     while (true) {
       skipBlanks();
-      std::optional<ListNode> item =
-          at_ < text_.size() && text_[at_] == '[' ? parseList(depth + 1) : parseEntry();
-      if (!item) return std::nullopt;
-      skipBlanks();
-      if (item->isList && at_ < text_.size() && text_[at_] == '*') {
-        const std::optional<ListNode> suffix = parseEntry();
-        if (!suffix) return std::nullopt;
-        item->suffix = suffix->entry;
+      if (at_ < text_.size() && text_[at_] == '[') {
+        std::optional<ListNode> list = parseList(depth + 1);
+        if (!list) return std::nullopt;
+        skipBlanks();
+        if (at_ < text_.size() && text_[at_] == '*') {
+          const std::optional<std::string_view> suffix = parseEntry();
+          if (!suffix) return std::nullopt;
+          list->suffix = *suffix;
+        }
+        if (node.lists.size() == kMaxGivenLength && list->isRow())
+          return fail("a matrix of more than " + std::to_string(kMaxGivenLength) + " rows");
+        node.lists.push_back(std::move(*list));
+      } else {
+        const std::optional<std::string_view> entry = parseEntry();
+        if (!entry) return std::nullopt;
+        if (node.entries.size() == kMaxGivenLength)
+          return fail("a row of more than " + std::to_string(kMaxGivenLength) + " entries");
+        node.entries.push_back(*entry);
       }
-      node.children.push_back(std::move(*item));
+      if (!node.lists.empty() && !node.entries.empty())
+        return fail("a list that mixes entries and lists");
       skipBlanks();
       if (at_ == text_.size()) return fail("a list that does not end");
       if (text_[at_] == ']') break;
@@ -289,9 +297,8 @@ class ListParser {
     return node;
   }
 
-  std::optional<ListNode> parseEntry() {
-    ListNode node;
-    node.offset = at_;
+  std::optional<std::string_view> parseEntry() {
+    const std::size_t start = at_;
     int parentheses = 0;
     for (; at_ < text_.size(); ++at_) {
       const char c = text_[at_];
@@ -301,9 +308,9 @@ class ListParser {
       if (parentheses == 0 && (c == ',' || c == ']')) break;
     }
     if (at_ == text_.size()) return fail("a list that does not end");
-    node.entry = trimmed(text_.substr(node.offset, at_ - node.offset));
-    if (node.entry.empty()) return fail("an empty entry");
-    return node;
+    const std::string_view entry = trimmed(text_.substr(start, at_ - start));
+    if (entry.empty()) return fail("an empty entry");
+    return entry;
   }
 
   std::string_view text_;
@@ -496,9 +503,9 @@ class SystemReader {
   // GAP prints a GF(4) matrix whose entries lie in GF(2) with Z(2) alone:
   // the matrices of one list are taken over the largest field among them.
   static int largestEntryField(const ListNode& node) {
-    if (!node.isList) return gapEntryField(node.entry);
     int q = kFieldUnknown;
-    for (const ListNode& child : node.children) q = std::max(q, largestEntryField(child));
+    for (std::string_view entry : node.entries) q = std::max(q, gapEntryField(entry));
+    for (const ListNode& list : node.lists) q = std::max(q, largestEntryField(list));
     return q;
   }
 
@@ -509,17 +516,17 @@ class SystemReader {
     const int q = own != kFieldUnknown ? own : named;
     if (node.isMatrix()) {
       WrittenMatrix matrix{node.offset, q, entryField, {}};
-      for (const ListNode& row : node.children) matrix.rows.push_back(&row);
+      for (const ListNode& row : node.lists) matrix.rows.push_back(&row);
       written_.push_back(std::move(matrix));
       return;
     }
-    for (const ListNode& child : node.children) {
-      if (!child.isList || child.isRow()) {
+    for (const ListNode& child : node.lists) {
+      if (child.isRow()) {
         problem(node.offset, "a list of neither rows nor matrices");
         return;
       }
     }
-    for (const ListNode& child : node.children) collect(child, q, entryField);
+    for (const ListNode& child : node.lists) collect(child, q, entryField);
   }
 
   bool startsMagmaCode(std::size_t at) const {
@@ -538,7 +545,6 @@ class SystemReader {
     const int q = names_.lastNamedIn(at + 11, comma);
     ListNode matrix;
     matrix.offset = at;
-    matrix.isList = true;
     Cursor cursor(text_, bar + 1);
     do {
       cursor.skipBlanks();
@@ -550,10 +556,14 @@ class SystemReader {
                 row ? "a row of LinearCode< is not a list of entries" : lists_.error().reason);
         return row ? end : matchingBracket(cursor.at()) + 1;
       }
-      matrix.children.push_back(std::move(*row));
+      if (matrix.lists.size() == kMaxGivenLength) {
+        problem(at, "a matrix of more than " + std::to_string(kMaxGivenLength) + " rows");
+        return end;
+      }
+      matrix.lists.push_back(std::move(*row));
       cursor = Cursor(text_, end);
     } while (cursor.take(','));
-    if (!cursor.take('>') || matrix.children.empty()) {
+    if (!cursor.take('>') || matrix.lists.empty()) {
       problem(at, "LinearCode< whose rows do not end with '>'");
       return cursor.at() + 1;
     }
@@ -580,13 +590,13 @@ class SystemReader {
     const FiniteField field(matrix.q);
     for (const ListNode* row : written.rows) {
       std::vector<int> entries;
-      for (const ListNode& entry : row->children) {
-        const std::optional<Element> value = system_ == AlgebraSystem::Gap
-                                                 ? gapEntry(field, entry.entry)
-                                                 : sumEntry(field, names_, entry.entry);
+      for (std::string_view entry : row->entries) {
+        const std::optional<Element> value =
+            system_ == AlgebraSystem::Gap ? gapEntry(field, entry) : sumEntry(field, names_, entry);
         if (!value) {
-          problem(entry.offset, "\"" + std::string(entry.entry.substr(0, 40)) +
-                                    "\" is no element of GF(" + std::to_string(matrix.q) + ")");
+          problem(static_cast<std::size_t>(entry.data() - text_.data()),
+                  "\"" + std::string(entry.substr(0, 40)) + "\" is no element of GF(" +
+                      std::to_string(matrix.q) + ")");
           return;
         }
         entries.push_back(*value);

@@ -157,6 +157,8 @@ struct BadCase {
 // Each bad input gives exactly one problem, at the line of the fault.
 TEST(GivenCodes, ReportsEachBadInputOnceAtItsLine) {
   const std::string longRow(1000, '1');
+  std::string longGapRow;
+  for (int i = 0; i < 800; ++i) longGapRow += "1,";
   const std::vector<BadCase> cases = {
       {"empty text", "", 0, "no generator matrix found"},
       {"blank text", "\n  \n", 0, "no generator matrix found"},
@@ -174,7 +176,10 @@ TEST(GivenCodes, ReportsEachBadInputOnceAtItsLine) {
       {"Magma without its closing bracket", "LinearCode<GF(2), 2 | [1,0], [0,1]", 1,
        "do not end with '>'"},
       {"JSON not closed", "{\"codes\": [", 1, "not valid JSON"},
-      {"JSON entry no number", "{\"q\": 2, \"rows\": [[1, \"a\"]]}", 1, "not a whole number"},
+      {"JSON entry no whole number", "{\"q\": 2, \"rows\": [[1, 1.5]]}", 1, "not a whole number"},
+      {"JSON entry a string", "{\"q\": 2, \"rows\": [[1, \"a\"]]}", 1,
+       "a row is not a list of entries"},
+      {"GAP row too long", "[[" + longGapRow + "1]]*Z(2)^0", 1, "a row of more than 799 entries"},
       {"JSON dimension contradicts the rows", "{\"q\": 2, \"dimension\": 3, \"rows\": [[1, 0]]}", 1,
        "\"dimension\" 3 but 1 rows"},
       {"tessera record cut short", " header\n?2 4 2 1\n1011\n\n RES 1\n", 2, "is cut short"},

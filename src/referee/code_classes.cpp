@@ -16,7 +16,7 @@ namespace {
 // Codes are labelled in chunks, the chunk's codes in parallel, and joined
 // to the classes in input order: the result does not depend on the threads,
 // and only a chunk's keys are held at a time.
-constexpr std::size_t kChunk = 512;
+constexpr std::size_t kChunk = 64;
 constexpr unsigned kMaxThreads = 8;
 
 // work(i) for i = 0..count-1 on the machine's cores. Traces keeps its

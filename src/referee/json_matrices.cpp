@@ -25,13 +25,16 @@ struct JsonValue {
   std::vector<JsonValue> items;
   std::vector<long> numbers;
   bool numbersIntegral = true;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  // An object's members, names and values apart (a pair with the value
+  // type itself, still incomplete here, is not portable).
+  std::vector<std::string> memberNames;
+  std::vector<JsonValue> memberValues;
 
   bool isNumberList() const { return kind == Kind::Array && items.empty(); }
 
   const JsonValue* member(std::string_view name) const {
-    for (const auto& [key, value] : members)
-      if (key == name) return &value;
+    for (std::size_t i = 0; i < memberNames.size(); ++i)
+      if (memberNames[i] == name) return &memberValues[i];
     return nullptr;
   }
 };
@@ -117,7 +120,8 @@ class JsonParser {
       if (!take(':')) return fail("':' missing after an object key");
       std::optional<JsonValue> member = parseValue(depth + 1);
       if (!member) return std::nullopt;
-      value.members.emplace_back(std::move(key), std::move(*member));
+      value.memberNames.push_back(std::move(key));
+      value.memberValues.push_back(std::move(*member));
     } while (take(','));
     if (!take('}')) return fail("',' or '}' missing in an object");
     return value;

@@ -29,7 +29,11 @@ void inParallel(std::size_t count, const Work& work) {
     for (std::size_t i = next++; i < count; i = next++) work(i);
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads && t < count; ++t) pool.emplace_back(worker);
+  for (unsigned t = 1; t < threads && t < count; ++t)
+    pool.emplace_back([&worker] {
+      worker();
+      releaseThreadWorkspace();
+    });
   worker();
   for (std::thread& thread : pool) thread.join();
 }

@@ -43,6 +43,7 @@
 // nauty's headers are C and mark their thread-local variables with C's
 // keyword, which C++ spells thread_local.
 #define _Thread_local thread_local
+#include <nauty/schreier.h>
 #include <nauty/traces.h>
 #undef _Thread_local
 
@@ -347,6 +348,14 @@ EquivalenceKey equivalenceKey(const FiniteField& field, const Matrix& echelon, i
   result.selfConjugate = image.canonicalKey == result.key;
   result.key = std::min(result.key, image.canonicalKey);
   return result;
+}
+
+void releaseThreadWorkspace() {
+  traces_freedyn();
+  schreier_freedyn();
+  nausparse_freedyn();
+  nautil_freedyn();
+  naugraph_freedyn();
 }
 
 }  // namespace referee

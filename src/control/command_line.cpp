@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "control/classes_command.h"
 #include "control/interrupts.h"
 #include "control/referee_commands.h"
 #include "control/restriction_options.h"
@@ -188,8 +189,9 @@ int executeRun(const RunOptions& options) {
 std::string usageOf(const CLI::App& app) {
   for (const CLI::App* command : app.get_subcommands())
     return "usage: tessera " + command->get_name() + " " +
-           (command->get_name() == "run"      ? "N K D Q [options]"
-            : command->get_name() == "verify" ? "FILE N K D Q [options]"
+           (command->get_name() == "run"       ? "N K D Q [options]"
+            : command->get_name() == "verify"  ? "FILE N K D Q [options]"
+            : command->get_name() == "classes" ? "FILE... [options]"
             : command->get_name() == "merge" || command->get_name() == "status"
                 ? "DIR"
                 : "FILE [options]") +
@@ -224,6 +226,7 @@ int runCommandLine(int argc, char** argv) {
   addRunCommand(app, runOptions);
   int refereeExit = kExitUsage;
   addRefereeCommands(app, refereeExit);
+  addClassesCommand(app, refereeExit);
   SplitRunOptions splitRunOptions;
   splitRunOptions.command = runOptions.command;
   addSplitRunCommands(app, splitRunOptions);

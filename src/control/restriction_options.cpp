@@ -13,7 +13,9 @@ void addRestrictionOptions(CLI::App& command, RestrictionOptions& options) {
       ->type_name("W1,W2,...");
   command
       .add_option("--max-proportional", options.maxProportional,
-                  "most equal columns per class in dimensions 2, 3, ...")
+                  "most equal columns of the redundancy part (the identity columns of the "
+                  "generator matrix [A | I] are not counted) when the codes of dimension 2, "
+                  "3, ... are extended")
       ->delimiter(',')
       ->type_name("M2,M3,...");
   command

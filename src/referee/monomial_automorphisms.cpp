@@ -43,6 +43,7 @@
 // nauty's headers are C and mark their thread-local variables with C's
 // keyword, which C++ spells thread_local.
 #define _Thread_local thread_local
+#include <nauty/schreier.h>
 #include <nauty/traces.h>
 #undef _Thread_local
 
@@ -99,7 +100,25 @@ std::vector<std::uint64_t> weightCounts(const FiniteField& field, const Matrix& 
   return counts;
 }
 
-// The nonzero words of the least weights that span the code (see above).
+// Words up to this many bytes are gathered in one walk, by weight, before
+// the span is tested; only lighter sets than that spare the second walk.
+constexpr std::uint64_t kGatheredBytes = std::uint64_t{1} << 24;
+
+// The heaviest weight whose words, with all lighter ones, fit the gathering.
+int gatheredWeight(const std::vector<std::uint64_t>& counts, int length) {
+  std::uint64_t words = 0;
+  int weight = 0;
+  for (int t = 1; t <= length; ++t) {
+    words += counts[t];
+    if (words * static_cast<std::uint64_t>(length) > kGatheredBytes || words > kMaxGraphWords)
+      break;
+    weight = t;
+  }
+  return weight;
+}
+
+// The nonzero words of the least weights that span the code (see above),
+// in the order of the walk within each weight, lighter weights first.
 WordSet spanningLightWords(const FiniteField& field, const Matrix& basis, int length) {
   WordSet set;
   const int dimension = static_cast<int>(basis.size());
@@ -112,11 +131,29 @@ WordSet spanningLightWords(const FiniteField& field, const Matrix& basis, int le
   }
   const std::vector<std::uint64_t> counts = weightCounts(field, basis, length);
   GrowingSpan span(field, length);
+  // One walk gathers every word up to the gathered weight; heavier weights,
+  // rarely needed, get a walk each.
+  const int gathered = gatheredWeight(counts, length);
+  // Words of each weight end to end, length entries each.
+  std::vector<Row> byWeight(static_cast<std::size_t>(gathered) + 1);
+  if (gathered > 0) {
+    CodewordWalk(field, basis, length).run([&](const Row& word, int weight) {
+      if (weight > 0 && weight <= gathered)
+        byWeight[weight].insert(byWeight[weight].end(), word.begin(), word.end());
+    });
+  }
   for (int t = 1; t <= length && span.rank() < dimension; ++t) {
     if (counts[t] == 0) continue;
     if (set.words.size() + counts[t] > kMaxGraphWords) {
       set.failure = "the words that span the code are too many for the equivalence graph";
       return set;
+    }
+    if (t <= gathered) {
+      for (auto at = byWeight[t].begin(); at != byWeight[t].end(); at += length) {
+        set.words.emplace_back(at, at + length);
+        if (span.rank() < dimension) span.insert(set.words.back());
+      }
+      continue;
     }
     CodewordWalk(field, basis, length).run([&](const Row& word, int weight) {
       if (weight != t) return;
@@ -311,6 +348,14 @@ EquivalenceKey equivalenceKey(const FiniteField& field, const Matrix& echelon, i
   result.selfConjugate = image.canonicalKey == result.key;
   result.key = std::min(result.key, image.canonicalKey);
   return result;
+}
+
+void releaseThreadWorkspace() {
+  traces_freedyn();
+  schreier_freedyn();
+  nausparse_freedyn();
+  nautil_freedyn();
+  naugraph_freedyn();
 }
 
 }  // namespace referee

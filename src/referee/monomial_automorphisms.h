@@ -51,4 +51,9 @@ struct EquivalenceKey {
 EquivalenceKey equivalenceKey(const FiniteField& field, const Matrix& echelon, int length,
                               Equivalence equivalence);
 
+// Traces keeps its workspace and the free lists of its group structures
+// per thread: a thread that labelled codes calls this before it ends, or
+// what it kept is lost with it.
+void releaseThreadWorkspace();
+
 }  // namespace referee

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "referee/code_algebra.h"
@@ -72,6 +73,49 @@ inline bool equivalent(const FiniteField& field, const Matrix& a, const Matrix& 
                        found = found || mapsInto(field, a, bEchelon, perm, scalar);
                      });
   return found;
+}
+
+}  // namespace monomial_brute
+
+namespace monomial_brute {
+
+// A random code of the given shape with full rank, as reduced echelon rows.
+template <class Random>
+Matrix randomCode(const FiniteField& field, int n, int k, Random& random) {
+  std::uniform_int_distribution<int> entry(0, field.order() - 1);
+  while (true) {
+    Matrix rows(static_cast<std::size_t>(k), Row(static_cast<std::size_t>(n)));
+    for (Row& row : rows)
+      for (Element& x : row) x = static_cast<Element>(entry(random));
+    if (referee::rankOf(field, rows) == k) return referee::reducedEchelon(field, rows);
+  }
+}
+
+// The rows under a random permutation with random nonzero scalars, then
+// mixed by random row operations, so that neither the columns nor the
+// basis give the map away.
+template <class Random>
+Matrix randomEquivalentBasis(const FiniteField& field, const Matrix& rows, Random& random) {
+  const int n = static_cast<int>(rows[0].size());
+  std::vector<int> perm(static_cast<std::size_t>(n));
+  std::iota(perm.begin(), perm.end(), 0);
+  std::shuffle(perm.begin(), perm.end(), random);
+  std::uniform_int_distribution<int> exponent(0, field.order() - 2);
+  std::vector<Element> scalar(static_cast<std::size_t>(n));
+  for (Element& s : scalar) s = field.power(exponent(random));
+  Matrix out;
+  for (const Row& row : rows) out.push_back(image(field, row, perm, scalar));
+  std::uniform_int_distribution<std::size_t> pick(0, out.size() - 1);
+  std::uniform_int_distribution<int> factor(0, field.order() - 1);
+  for (std::size_t step = 0; step < 3 * out.size() && out.size() > 1; ++step) {
+    const std::size_t to = pick(random);
+    const std::size_t from = pick(random);
+    if (to == from) continue;
+    const Element f = static_cast<Element>(factor(random));
+    for (std::size_t c = 0; c < out[to].size(); ++c)
+      out[to][c] = field.add(out[to][c], field.mul(f, out[from][c]));
+  }
+  return out;
 }
 
 }  // namespace monomial_brute

@@ -146,6 +146,8 @@ void progressReport(Search& search, int m, RunObserver& observer) {
   snapshot.dimension = m;
   snapshot.representatives = search.progress.representatives;
   snapshot.pending = search.progress.pending;
+  snapshot.parentsTotal = search.progress.parentsTotal;
+  snapshot.parentsTaken = search.progress.parentsTaken;
   observer.progress(snapshot);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/result_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "generation/checked_files.h"
@@ -32,11 +33,22 @@ void writeParameterLine(std::FILE* file, const RunParameters& p, int n, const ch
 }
 
 bool openWithHeader(RunFailure& failure, std::FILE*& file, const std::string& path,
-                    const RunParameters& p) {
-  file = openFileChecked(failure, path, "w");
+                    const RunParameters& p, const std::string& provenance) {
+  file = createFileChecked(failure, path);
   if (file == nullptr) return false;
   writeResultHeader(file, p);
+  std::fputs(provenance.c_str(), file);
   return checkStream(failure, file, path);
+}
+
+// The directory part of a result name (empty: the working directory).
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+double wallSecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void flushResultFile(RunFailure& failure, std::FILE* file, const std::string& path) {
@@ -115,8 +127,11 @@ std::string summaryLineOf(const std::string& summaryItems) {
 }
 
 ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& prefix,
-                         RunFailure& failure)
-    : parameters_(parameters), names_(resultFileNames(parameters, prefix)), failure_(failure) {}
+                         RunFailure& failure, RecordFiles records)
+    : parameters_(parameters),
+      names_(resultFileNames(parameters, prefix)),
+      failure_(failure),
+      records_(records) {}
 
 ResultFiles::~ResultFiles() { abandon(); }
 
@@ -124,16 +139,22 @@ ResultFileNames ResultFiles::partialNames() const {
   return {partial(names_.main), partial(names_.h), partial(names_.lengthTable)};
 }
 
-bool ResultFiles::open() {
+bool ResultFiles::open(const RunProvenance& provenance) {
   const ResultFileNames writing = partialNames();
-  return openWithHeader(failure_, hFile_, writing.h, parameters_) &&
-         openWithHeader(failure_, mainFile_, writing.main, parameters_);
+  provenanceHeader_ = provenanceHeader(parameters_, provenance);
+  wallStart_ = std::chrono::steady_clock::now();
+  const bool writesH = records_ == RecordFiles::mainAndH;
+  const bool writesMain = records_ != RecordFiles::none;
+  return (!writesH ||
+          openWithHeader(failure_, hFile_, writing.h, parameters_, provenanceHeader_)) &&
+         (!writesMain ||
+          openWithHeader(failure_, mainFile_, writing.main, parameters_, provenanceHeader_));
 }
 
 void ResultFiles::writeMainRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
+  ++fullDimensionCodes_;
   if (mainFile_ == nullptr) return;
   const int first = isBrute(parameters_) ? state.k + 1 : 1;
-  ++fullDimensionCodes_;
   std::fprintf(mainFile_, "?%d %d %d %lld\n", state.k, state.currentLength - first + 1, state.q,
                static_cast<long long>(fullDimensionCodes_));
   for (int r = 1; r <= state.k; ++r) writeEntryLine(mainFile_, rows[r], first, state.currentLength);
@@ -148,26 +169,29 @@ void ResultFiles::writeEntryLine(std::FILE* file, const std::int32_t* row, int f
 }
 
 void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
-  if (hFile_ == nullptr) return;
   const int m = state.currentDimension;
   const int s = leadingZeroPositions(rows, m, state.currentLength);
   const int length = state.currentLength - s;
   ++perDimension_[0];
   ++perDimension_[m];
-  std::fprintf(hFile_, "?%d %d %d %lld %lld\n", m, length, state.q,
-               static_cast<long long>(perDimension_[m]), static_cast<long long>(perDimension_[0]));
   ++lengthCounts_->count[length][m];
   longestLength_ = std::max(longestLength_, length);
+  if (hFile_ == nullptr) return;
+  std::fprintf(hFile_, "?%d %d %d %lld %lld\n", m, length, state.q,
+               static_cast<long long>(perDimension_[m]), static_cast<long long>(perDimension_[0]));
   for (int r = 1; r <= m; ++r) writeEntryLine(hFile_, rows[r], s + 1, state.currentLength);
   checkStream(failure_, hFile_, partial(names_.h));
 }
 
 std::string ResultFiles::summaryItems() const { return summaryItemsOf(parameters_, perDimension_); }
 
-bool ResultFiles::closeWithSummary(std::FILE*& file, const std::string& path, double seconds) {
+bool ResultFiles::closeWithSummary(std::FILE*& file, const std::string& path, double seconds,
+                                   const std::string& trailer) {
   if (file != nullptr && !failure_.failed()) {
     std::fputs(summaryItems().c_str(), file);
     std::fprintf(file, "\n ==  Elapsed time: %.2fs\n", seconds);
+    std::fputs(trailer.c_str(), file);
+    syncFileChecked(failure_, file, path);
   }
   return closeFileChecked(failure_, file, path);
 }
@@ -178,14 +202,17 @@ bool ResultFiles::complete(double seconds) {
   // summary.
   flushResultFile(failure_, hFile_, writing.h);
   flushResultFile(failure_, mainFile_, writing.main);
-  const bool hClosed = closeWithSummary(hFile_, writing.h, seconds);
-  const bool mainClosed = closeWithSummary(mainFile_, writing.main, seconds);
+  const std::string trailer =
+      provenanceTrailer(std::time(nullptr), wallSecondsSince(wallStart_), seconds);
+  const bool hClosed = closeWithSummary(hFile_, writing.h, seconds, trailer);
+  const bool mainClosed = closeWithSummary(mainFile_, writing.main, seconds, trailer);
   if (!hClosed || !mainClosed || failure_.failed()) return false;
-  if (!writeLengthTable(writing.lengthTable)) return false;
+  if (!writeLengthTable(writing.lengthTable, trailer)) return false;
   // The length table last: it is the file that claims the run's counts.
-  return renameChecked(failure_, writing.main, names_.main) &&
-         renameChecked(failure_, writing.h, names_.h) &&
-         renameChecked(failure_, writing.lengthTable, names_.lengthTable);
+  return (records_ == RecordFiles::none || renameChecked(failure_, writing.main, names_.main)) &&
+         (records_ != RecordFiles::mainAndH || renameChecked(failure_, writing.h, names_.h)) &&
+         renameChecked(failure_, writing.lengthTable, names_.lengthTable) &&
+         syncDirectoryChecked(failure_, directoryOf(names_.main));
 }
 
 void ResultFiles::abandon() {
@@ -205,12 +232,15 @@ std::vector<LengthCount> ResultFiles::lengthTable() const {
   return table;
 }
 
-bool ResultFiles::writeLengthTable(const std::string& path) {
-  std::FILE* file = openFileChecked(failure_, path, "w");
+bool ResultFiles::writeLengthTable(const std::string& path, const std::string& trailer) {
+  std::FILE* file = createFileChecked(failure_, path);
   if (file == nullptr) return false;
+  std::fputs(provenanceHeader_.c_str(), file);
   for (const LengthCount& entry : lengthTable()) {
     std::fprintf(file, "   %d     %d      %lld\n", entry.length, entry.dimension,
                  static_cast<long long>(entry.count));
   }
+  std::fputs(trailer.c_str(), file);
+  syncFileChecked(failure_, file, path);
   return closeFileChecked(failure_, file, path);
 }

@@ -8,11 +8,13 @@
 // complete run, and its own incomplete output says what it is.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/provenance.h"
 #include "generation/run_failure.h"
 #include "generation/run_parameters.h"
 #include "records/limits.h"
@@ -57,10 +59,17 @@ struct LengthCount {
   std::int64_t count;
 };
 
+// Which record files a run writes. The h file of a large run holds every
+// code of every dimension (hundreds of gigabytes for the frontier runs);
+// without it, or without any record file, the counts per dimension, the
+// length table and the summary still cover every dimension.
+enum class RecordFiles { mainAndH, mainOnly, none };
+
 class ResultFiles {
  public:
   // File failures go to `failure`, which stops the run.
-  ResultFiles(const RunParameters& parameters, const std::string& prefix, RunFailure& failure);
+  ResultFiles(const RunParameters& parameters, const std::string& prefix, RunFailure& failure,
+              RecordFiles records = RecordFiles::mainAndH);
   ~ResultFiles();
   ResultFiles(const ResultFiles&) = delete;
   ResultFiles& operator=(const ResultFiles&) = delete;
@@ -69,9 +78,10 @@ class ResultFiles {
   // The partial names the run writes to until it completes.
   ResultFileNames partialNames() const;
 
-  // Opens the h file, then the main file, each with its header. False (and
-  // the run stopped) when one cannot be opened or written.
-  bool open();
+  // Opens the h file, then the main file, each with its header and the
+  // provenance lines. False (and the run stopped) when one cannot be opened
+  // or written.
+  bool open(const RunProvenance& provenance = RunProvenance());
 
   // Writers of an accepted code, given the generator rows and the run state.
   // writeMainRecord only for codes of dimension k.
@@ -80,7 +90,8 @@ class ResultFiles {
 
   // Appends the summary to both files, closes them, writes the length table
   // and renames all three onto their final names. False (nothing renamed)
-  // when a file failed.
+  // when a file failed. A record file the run does not write is neither
+  // made nor touched: one of an earlier run under the same name stays.
   bool complete(double seconds);
   // Closes what is open and leaves the partial files as they are.
   void abandon();
@@ -97,12 +108,16 @@ class ResultFiles {
  private:
   // Entries first..last of one generator row as characters, with the newline.
   void writeEntryLine(std::FILE* file, const std::int32_t* row, int first, int last);
-  bool writeLengthTable(const std::string& path);
-  bool closeWithSummary(std::FILE*& file, const std::string& path, double seconds);
+  bool writeLengthTable(const std::string& path, const std::string& trailer);
+  bool closeWithSummary(std::FILE*& file, const std::string& path, double seconds,
+                        const std::string& trailer);
 
   RunParameters parameters_;
   ResultFileNames names_;
   RunFailure& failure_;
+  RecordFiles records_;
+  std::string provenanceHeader_;
+  std::chrono::steady_clock::time_point wallStart_;
   std::FILE* mainFile_ = nullptr;
   std::FILE* hFile_ = nullptr;
   std::int64_t fullDimensionCodes_ = 0;

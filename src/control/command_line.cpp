@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "control/classes_command.h"
 #include "control/interrupts.h"
+#include "control/progress_line.h"
 #include "control/referee_commands.h"
 #include "control/restriction_options.h"
 #include "control/split_run_commands.h"
@@ -28,7 +30,9 @@ constexpr std::int64_t kNoProgressMs = INT64_MAX;
 class CommandLineReporter : public ClassificationReporter {
  public:
   CommandLineReporter(bool quiet, const std::string& label)
-      : showProgress_(!quiet && isatty(STDERR_FILENO) == 1), label_(label) {}
+      : showProgress_(!quiet && isatty(STDERR_FILENO) == 1),
+        label_(label),
+        start_(std::chrono::steady_clock::now()) {}
 
   void failure(const std::string& text) override {
     endProgress();
@@ -40,15 +44,18 @@ class CommandLineReporter : public ClassificationReporter {
     std::fflush(stdout);
   }
   void progress(const Progress& report) override {
-    std::string line = "\r " + label_ +
-                       (report.choosingSplit ? "choosing the split dimension: " : "") +
-                       "codes found by dimension:";
-    for (std::size_t m = 1; m < report.acceptedPerDimension.size(); ++m)
-      line += " " + std::to_string(report.acceptedPerDimension[m]);
-    char elapsed[48];
-    std::snprintf(elapsed, sizeof elapsed, "   %.0f s ", report.seconds);
-    line += elapsed;
-    std::fputs(line.c_str(), stderr);
+    ProgressFigures figures;
+    figures.label = label_;
+    figures.choosingSplit = report.choosingSplit;
+    figures.acceptedPerDimension = report.acceptedPerDimension;
+    figures.wallSeconds = wallSeconds();
+    figures.shareWalked = report.shareWalked;
+    std::string line = progressLine(figures);
+    // A shorter line must cover the end of the longer one before it.
+    const std::size_t length = line.size();
+    if (length < shownLength_) line.append(shownLength_ - length, ' ');
+    shownLength_ = length;
+    std::fputs(("\r " + line + " ").c_str(), stderr);
     std::fflush(stderr);
     progressShown_ = true;
   }
@@ -63,6 +70,14 @@ class CommandLineReporter : public ClassificationReporter {
     progressShown_ = false;
   }
 
+  // On a terminal the run closes with its wall time (the summary's elapsed
+  // time is processor time).
+  void reportWallTime() {
+    if (!showProgress_) return;
+    endProgress();
+    std::fprintf(stderr, "%s%s\n", label_.c_str(), wallTimeLine(wallSeconds()).c_str());
+  }
+
  private:
   // The console lines start with a line break and a blank: one line each here.
   static std::string trimmed(const std::string& text) {
@@ -72,9 +87,15 @@ class CommandLineReporter : public ClassificationReporter {
     return line + "\n";
   }
 
+  double wallSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
   bool showProgress_;
   std::string label_;  // which part of a split run, or empty
+  std::chrono::steady_clock::time_point start_;
   bool progressShown_ = false;
+  std::size_t shownLength_ = 0;
 };
 
 struct RunOptions {
@@ -166,6 +187,7 @@ int executeRun(const RunOptions& options) {
     result = classifyRequest(request, reporter);
   }
   reporter.endProgress();
+  if (result.outcome == RunOutcome::completed && !result.alreadyComplete) reporter.reportWallTime();
   reportWorkCounts(result);
   switch (result.outcome) {
     case RunOutcome::completed:

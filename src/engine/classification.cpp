@@ -36,6 +36,24 @@ void relaxBruteRestrictions(RunParameters& p) {
   for (std::int32_t& limit : p.maxProportional) limit = kNoProportionalLimit;
 }
 
+// The parents of dimension 1 are taken one after the other, and below each
+// the parents of dimension 2, and so on: the subtrees done at every
+// dimension, each weighed as the share of its parent's subtree, add up to
+// the share of the search walked.
+double shareWalked(const ProgressSnapshot& snapshot) {
+  if (snapshot.parentsTotal == nullptr) return 0;
+  double share = 0;
+  double weight = 1;
+  for (int a = 1; a < snapshot.dimension; ++a) {
+    const std::int64_t total = snapshot.parentsTotal[a];
+    const std::int64_t taken = snapshot.parentsTaken[a];
+    if (total <= 0 || taken <= 0) break;
+    share += weight * static_cast<double>(taken - 1) / static_cast<double>(total);
+    weight /= static_cast<double>(total);
+  }
+  return share;
+}
+
 // Passes what the search reports to the result files and the reporter.
 class RunForwarder : public RunObserver {
  public:
@@ -70,7 +88,8 @@ class RunForwarder : public RunObserver {
       accepted_[j] = files_.acceptedCodes(j);
       text += "  " + std::to_string(j == 1 ? files_.totalAccepted() : accepted_[j]) + " ";
     }
-    reporter_.progress({text, snapshot.dimension, accepted_, secondsSince(startMs_)});
+    reporter_.progress({text, snapshot.dimension, accepted_, secondsSince(startMs_), false,
+                        shareWalked(snapshot)});
   }
   std::int64_t progressIntervalMs() const override { return reporter_.progressIntervalMs(); }
   bool stopRequested() const override { return reporter_.stopRequested(); }

@@ -81,6 +81,9 @@ class ClassificationReporter {
     // A split run's first pass, which finds the split dimension: its counts
     // cover the dimensions above it only.
     bool choosingSplit = false;
+    // The share of the search tree walked, supposing that the subtrees of
+    // the parents of one dimension are alike; 0 until one subtree is done.
+    double shareWalked = 0;
   };
   virtual void progress(const Progress& report) = 0;
   virtual std::int64_t progressIntervalMs() const { return kDefaultProgressIntervalMs; }

@@ -67,6 +67,16 @@ void applyDivisorRules(RunParameters& p, int divisor) {
   }
 }
 
+// Over GF(5) and GF(7) the weights of self-orthogonal codes have no common
+// divisor, but a word of weight w is orthogonal to itself (after rescaling
+// its coordinates) only when some w nonzero squares add up to 0: never for
+// w = 1 or 3 over GF(5) (squares 1 and 4), nor for w = 1 or 2 over GF(7)
+// (squares 1, 2 and 4; -1 is none of them).
+bool selfOrthogonalWeight(int q, int w) {
+  if (q == 5) return w != 1 && w != 3;
+  return w > 2;
+}
+
 // Compositions of `total` into `parts` ordered nonnegative parts, saturating
 // above `ceiling`.
 std::int64_t compositions(int total, int parts, std::int64_t ceiling) {
@@ -121,6 +131,11 @@ void applyLaunchRules(RunParameters& p, std::int32_t& doublyEvenFlag) {
       break;
     case 4:
       applyDivisorRules(p, 2);
+      break;
+    case 5:
+    case 7:
+      if (p.selfOrthogonal == 1)
+        disallowWeights(p, [&p](int w) { return !selfOrthogonalWeight(p.q, w); });
       break;
     default:
       break;

@@ -1,5 +1,5 @@
 // What a run may be asked for, and the rules that couple self-orthogonality
-// with the allowed weights for q = 2, 3, 4.
+// with the allowed weights.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,8 @@ std::string launchRefusal(const RunParameters& p, bool brute);
 std::int64_t seedRecordCount(const RunParameters& p);
 
 // The weight rules of q = 2, 3, 4 that couple self-orthogonality and the
-// allowed weights; sets `doublyEvenFlag` for q = 2. Other q: no change.
+// allowed weights; sets `doublyEvenFlag` for q = 2. For q = 5 and 7 a
+// self-orthogonal run loses the weights no self-orthogonal word has.
 void applyLaunchRules(RunParameters& p, std::int32_t& doublyEvenFlag);
 
 // The packed (word-parallel) paths serve q <= 4.

@@ -41,6 +41,7 @@ int isSelfOrthogonalStep(Search& search, int m) {
       count += doublyEven ? (now[p] != before[p]) : (now[p] == 1 && before[p] == 1);
     return count % (doublyEven ? 4 : 2) == 0 ? 1 : 0;
   }
+  // Over GF(5) and GF(7) the form search decides, after the other tests.
   if (q > 4) return 1;
   int sum = 0;
   for (int p = 1; p <= length; ++p) {
@@ -145,6 +146,8 @@ void progressReport(Search& search, int m, RunObserver& observer) {
   snapshot.dimension = m;
   snapshot.representatives = search.progress.representatives;
   snapshot.pending = search.progress.pending;
+  snapshot.parentsTotal = search.progress.parentsTotal;
+  snapshot.parentsTaken = search.progress.parentsTaken;
   observer.progress(snapshot);
 }
 
@@ -220,9 +223,18 @@ int CandidateTest::passesDualDistance(Search& search, int m) {
 }
 
 namespace {
-// Only the minimum distance is tested when every weight is allowed or the
-// codes are self-orthogonal; otherwise the list of allowed weights.
-bool testsOnlyDistance(const RunParameters& p) { return p.dw < 2 || p.selfOrthogonal == 1; }
+// Only the minimum distance is tested when every weight is allowed, or when
+// the codes are self-orthogonal over GF(2), GF(3) or GF(4), whose weights
+// then have the divisor; otherwise the list of allowed weights.
+bool testsOnlyDistance(const RunParameters& p) {
+  return p.dw < 2 || (p.selfOrthogonal == 1 && p.q <= 4);
+}
+
+// Over GF(5) and GF(7) self-orthogonality is a property of the class, not of
+// the rows in hand: the candidate test looks for a form (square_forms.h).
+bool searchesSquareForm(const Search& search) {
+  return search.parameters.selfOrthogonal == 1 && search.state.q >= 5;
+}
 }  // namespace
 
 const unsigned char* CandidateTest::acceptableWeights(const Search& search) {
@@ -275,7 +287,7 @@ int CandidateTest::passesDistanceAndWeights(Search& search) {
 
 // The code record is filled only for the tests that read it: the distance
 // of the dual code, and the distance or weights of a code too large to walk.
-bool CandidateTest::passesRestrictions(Search& search, int m, int type) {
+bool CandidateTest::passesCodeRestrictions(Search& search, int m, int type) {
   walkedProfile_ = false;
   if (search.parameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(search, m)) return false;
   const bool dualNeedsCode = dualDistanceRequired(search, m) >= kDualDistanceByCode;
@@ -288,6 +300,20 @@ bool CandidateTest::passesRestrictions(Search& search, int m, int type) {
   }
   if (!dualNeedsCode) loadCode(search, m, type);
   return passesDistanceAndWeights(search) == 1;
+}
+
+// The search for a form over GF(5) and GF(7) is the dearest test: it comes last.
+bool CandidateTest::passesRestrictions(Search& search, int m, int type) {
+  if (!passesCodeRestrictions(search, m, type)) return false;
+  return !searchesSquareForm(search) ||
+         squareForms_.findForm(search.rows(), m, search.state.currentLength, search.state.q);
+}
+
+// An accepted code as the result files get it: over GF(5) and GF(7) a
+// self-orthogonal run writes the self-orthogonal member its test found.
+const std::int32_t (*CandidateTest::rowsToWrite(Search& search, int m))[kMaxPositions] {
+  if (!searchesSquareForm(search)) return search.rows();
+  return squareForms_.scaledRows(search.rows(), m, search.state.currentLength);
 }
 
 // ---- invariants, canonical form and the parent test -------------------------
@@ -533,8 +559,9 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
   if (orbit != nullptr) *orbit = OrbitStatus::decided;
   if (accepted == 1) {
     ++counts_.accepted;
-    if (m == search.state.k) observer.fullDimensionCode(rows, search.state);
-    observer.acceptedCode(rows, search.state);
+    const auto written = rowsToWrite(search, m);
+    if (m == search.state.k) observer.fullDimensionCode(written, search.state);
+    observer.acceptedCode(written, search.state);
   }
   writeSplitRecord(search, accepted, m, type);
   if (accepted == 1) keepMapsOfAccepted(search, m);
@@ -576,13 +603,16 @@ void CandidateTest::writeDimensionOneCodes(Search& search, RunObserver& observer
     rows[1][n] = 1;
     search.state.currentDimension = 1;
     search.state.currentLength = n;
-    // The weight is allowed and at least d, and a single row of an allowed
-    // weight is self-orthogonal; only the dual distance is left to test.
+    // The weight is allowed and at least d, and over GF(2), GF(3) and GF(4)
+    // a single row of an allowed weight is self-orthogonal; the dual
+    // distance is left to test, and over GF(5) and GF(7) the form.
     loadCode(search, 1, kForcedChild);
     if (!passesDualDistance(search, 1)) continue;
+    if (searchesSquareForm(search) && !squareForms_.findForm(rows, 1, n, search.state.q)) continue;
     // With k = 1 the seeds are the accepted codes of the run as well.
-    observer.fullDimensionCode(rows, search.state);
-    observer.acceptedCode(rows, search.state);
+    const auto written = rowsToWrite(search, 1);
+    observer.fullDimensionCode(written, search.state);
+    observer.acceptedCode(written, search.state);
     if (search.failure.failed()) return;
   }
 }

@@ -9,6 +9,7 @@
 #include "distance/distance_engine.h"
 #include "generation/child_columns.h"
 #include "generation/parent_symmetry.h"
+#include "generation/square_forms.h"
 #include "invariants/column_invariants.h"
 #include "invariants/incidence.h"
 #include "invariants/light_words.h"
@@ -90,7 +91,9 @@ class CandidateTest {
   void countEveryProfileWeight(Search& search, int m);
   int passesDistanceAndWeights(Search& search);
   const unsigned char* acceptableWeights(const Search& search);
+  bool passesCodeRestrictions(Search& search, int m, int type);
   bool passesRestrictions(Search& search, int m, int type);
+  const std::int32_t (*rowsToWrite(Search& search, int m))[kMaxPositions];
   bool isCanonicalChild(Search& search, int m, int q);
   bool readClassMap(const int* image, int rows, int q, bool semilinear, ColumnMap& map);
   void readClassMaps(int rows, int q, bool semilinear, std::vector<ColumnMap>& maps);
@@ -129,6 +132,9 @@ class CandidateTest {
   CanonicalLabeller labeller_;
   CandidateCounts counts_;
   ParentSymmetry symmetry_;
+  // Self-orthogonality over GF(5) and GF(7): the form that makes the
+  // candidate self-orthogonal, and the scaled rows written for it.
+  SquareForms squareForms_;
   std::vector<int> runLengths_;
   std::vector<ColumnMap> columnMaps_;
   // The class maps of the accepted children of the current parents, read

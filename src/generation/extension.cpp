@@ -383,9 +383,17 @@ void extendDimension(Search& search, int a, RunObserver& observer) {
     levels.markSaved(a);
     parents = &parentsRead;
   }
+  ProgressCounters& progress = search.progress;
+  progress.parentsTotal[a] = 0;
+  progress.parentsTaken[a] = 0;
+  for (std::size_t p = 0; p < parents->size(); ++p)
+    progress.parentsTotal[a] += (*parents)[p].flag == kParentFlag ? 1 : 0;
   for (std::size_t p = 0; p < parents->size() && !failure.failed(); ++p) {
     const SplitRecordList::Record& parent = (*parents)[p];
-    if (parent.flag != kParentFlag || !observer.takesParent(a)) continue;
+    if (parent.flag != kParentFlag) continue;
+    // A parent left to another part of a split run counts as walked.
+    ++progress.parentsTaken[a];
+    if (!observer.takesParent(a)) continue;
     for (int c = 0; c < parent.rows; ++c)
       for (int i = 0; i < q; ++i) t.parentTable[c][0][i] = parents->count(parent, c, i);
     prepareParent(search, a, parent.rows, parent.number);

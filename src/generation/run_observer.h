@@ -15,6 +15,11 @@ struct ProgressSnapshot {
   int dimension = 0;                              // dimension of the children being tested
   const std::int64_t* representatives = nullptr;  // accepted, not yet extended
   const std::int64_t* pending = nullptr;          // sibling records still to read
+  // Of the parents of each dimension below the current parent (the
+  // children of one parent of the dimension above), how many there are and
+  // how many the search has taken up.
+  const std::int64_t* parentsTotal = nullptr;
+  const std::int64_t* parentsTaken = nullptr;
 };
 
 class RunObserver {

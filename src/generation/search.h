@@ -31,6 +31,11 @@ struct ProgressCounters {
   std::int64_t written[kMaxRows] = {};
   // Records written to the next dimension's file for the current parent.
   std::int64_t recordCounter = 0;
+  // Per dimension: the parents of the list being extended, and how many of
+  // them the search has taken up (the current one included). The share of
+  // the search tree walked is read from these.
+  std::int64_t parentsTotal[kMaxRows] = {};
+  std::int64_t parentsTaken[kMaxRows] = {};
 };
 
 // The generator matrix [A | I] of the code under test: rows 1..k, positions

@@ -10,13 +10,13 @@ namespace referee {
 
 namespace {
 
-constexpr int kFieldWithoutSelfOrthogonality = 5;  // q >= 5: the generator does not enforce it
-
 std::string text(long value) { return std::to_string(value); }
 
-// Weight list of a family, and the least weight its codes can have.
-int familyDivisor(SelfDualFamily family) {
-  return family == SelfDualFamily::Binary ? 2 : family == SelfDualFamily::DoublyEven ? 4 : 3;
+// The least weight the family's codes can have.
+int leastFamilyWeight(SelfDualFamily family) {
+  int w = 1;
+  while (!familyHasWeight(family, w)) ++w;
+  return w;
 }
 
 bool allAllowedWeightsDivisibleBy(const RunRestrictions& r, int divisor) {
@@ -71,7 +71,6 @@ class FileVerifier {
   VerifyReport run() {
     report_.records = file_.recordHeaders;
     report_.problems = file_.problems;
-    noteUncheckedSelfOrthogonality();
     const MassFamily mass = options_.massFormula ? massFamily(r_) : MassFamily{};
     if (options_.massFormula && !mass.family)
       report_.problems.push_back({0, "mass formula: " + mass.refusal});
@@ -84,13 +83,6 @@ class FileVerifier {
   }
 
  private:
-  void noteUncheckedSelfOrthogonality() {
-    if (r_.selfOrthogonal && r_.q >= kFieldWithoutSelfOrthogonality)
-      report_.notes.push_back(
-          "self-orthogonality is not enforced by the generator for q = 5 and 7, so it was not "
-          "checked");
-  }
-
   void problem(const CodeRecord& record, const std::string& what) {
     report_.problems.push_back(
         {record.line, "record " + text(record.total) + " " + recordShape(record) + ": " + what});
@@ -144,7 +136,7 @@ class FileVerifier {
   }
 
   void checkSelfOrthogonality(const CodeRecord& record, const Distributions& weights) {
-    if (!r_.selfOrthogonal || r_.q >= kFieldWithoutSelfOrthogonality) return;
+    if (!r_.selfOrthogonal) return;
     const char* kind = r_.q == 4 ? "Hermitian " : "";
     for (std::size_t i = 0; i < record.rows.size(); ++i) {
       for (std::size_t j = i; j < record.rows.size(); ++j) {
@@ -209,7 +201,7 @@ class FileVerifier {
     mass.family = family;
     mass.selfDualCodes = selfDualCodeCount(family, r_.n);
     for (const auto& [key, entry] : classes_)
-      mass.classesAccountFor += equivalentCodeCount(r_.n, r_.q, entry.second);
+      mass.classesAccountFor += selfDualCodesInClass(field_, entry.first->rows, r_.n, entry.second);
     const std::string codes = familyName(family) + " codes of length " + text(r_.n);
     if (mass.holds()) {
       report_.notes.push_back(
@@ -268,8 +260,8 @@ Equivalence defaultEquivalence(int q) {
 
 MassFamily massFamily(const RunRestrictions& r) {
   MassFamily result;
-  if (r.q != 2 && r.q != 3) {
-    result.refusal = "it counts binary and ternary self-dual codes only, not q = " + text(r.q);
+  if (r.q == 4) {
+    result.refusal = "it counts self-dual codes over GF(2), GF(3), GF(5) and GF(7) only, not q = 4";
     return result;
   }
   if (2 * r.k != r.n) {
@@ -282,21 +274,22 @@ MassFamily massFamily(const RunRestrictions& r) {
     return result;
   }
   const SelfDualFamily family = r.q == 3                             ? SelfDualFamily::Ternary
+                                : r.q == 5                           ? SelfDualFamily::Quinary
+                                : r.q == 7                           ? SelfDualFamily::Septenary
                                 : allAllowedWeightsDivisibleBy(r, 4) ? SelfDualFamily::DoublyEven
                                                                      : SelfDualFamily::Binary;
   result.refusal = lengthRefusal(family, r.n);
   if (!result.refusal.empty()) return result;
-  const int divisor = familyDivisor(family);
-  for (int w = divisor; w <= r.n; w += divisor) {
-    if (r.allowedWeight[w]) continue;
+  for (int w = 1; w <= r.n; ++w) {
+    if (!familyHasWeight(family, w) || r.allowedWeight[w]) continue;
     result.refusal = "the run excludes weight " + text(w) + ", which " + familyName(family) +
                      " codes can have, so its classes cannot account for all of them";
     return result;
   }
-  if (r.dualDistance > divisor) {
+  const int least = leastFamilyWeight(family);
+  if (r.dualDistance > least) {
     result.refusal = "the run asks for dual distance " + text(r.dualDistance) +
-                     ", which excludes " + familyName(family) + " codes of distance " +
-                     text(divisor);
+                     ", which excludes " + familyName(family) + " codes of distance " + text(least);
     return result;
   }
   result.family = family;

@@ -55,7 +55,7 @@ MassFamily massFamily(const RunRestrictions& restrictions);
 
 struct MassReport {
   SelfDualFamily family = SelfDualFamily::Binary;
-  mpq_class classesAccountFor;  // the sum of n! (q-1)^n / |MAut(C)| over the classes
+  mpq_class classesAccountFor;  // the self-dual codes of every class, added up
   mpz_class selfDualCodes;      // how many there are
   bool holds() const { return classesAccountFor == selfDualCodes; }
 };

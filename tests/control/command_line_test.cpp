@@ -57,6 +57,24 @@ TEST(CommandLine, WritesWhatTheMenuWrites) {
   }
 }
 
+// On a terminal the RES line is followed by the run's wall time; elsewhere
+// (the test above) standard error stays empty.
+TEST(CommandLine, ATerminalSeesTheWallTimeAfterTheResLine) {
+  ProgramSandbox box;
+  const std::filesystem::path transcript = box.work() / ".." / "terminal";
+  const std::string command = "cd '" + box.work().string() +
+                              "' && script -qec \"'" TESSERA_BINARY
+                              "' run 9 4 3 3\" /dev/null < /dev/null > '" +
+                              transcript.string() + "'";
+  ASSERT_NE(std::system(command.c_str()), -1);
+  const std::string shown = readFile(transcript);
+  const std::size_t res = shown.find("RES ");
+  const std::size_t wall = shown.find("\nwall time ");
+  ASSERT_NE(res, std::string::npos) << shown;
+  ASSERT_NE(wall, std::string::npos) << shown;
+  EXPECT_LT(res, wall) << shown;
+}
+
 // A directory not there yet is made, as the parts of a split run make theirs.
 TEST(CommandLine, ResultsGoToTheDirectoryGiven) {
   ProgramSandbox box;

@@ -139,7 +139,7 @@ TEST(SplitRunCommands, PartShowsItsProgressOnATerminal) {
                               transcript.string() + "'";
   ASSERT_NE(std::system(command.c_str()), -1);
   const std::string shown = readFile(transcript);
-  EXPECT_NE(shown.find("\r part 0 of 2: codes found by dimension:"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r part 0 of 2: codes by dimension 1..6:"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\nRun interrupted"), std::string::npos) << shown;
 }
 

@@ -73,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"QuaternaryMultiplesOfFour", 4, 24, 0, {4, 8}, 0, kUntouched, {4, 8}},
         RuleCase{"QuaternaryOddWeight", 4, 24, 0, {3, 6}, 0, kUntouched, {3, 6}},
         RuleCase{"QuaternarySelfOrthogonalDrops", 4, 24, 1, {3, 4, 6}, 1, kUntouched, {4, 6}},
-        RuleCase{"FiveUnchanged", 5, 24, 1, {3, 7}, 1, kUntouched, {3, 7}},
+        // Over GF(5) and GF(7) self-orthogonality keeps the weights some
+        // self-orthogonal word has: no divisor, but never 1 or 3 (GF(5)), 1 or 2 (GF(7)).
+        RuleCase{
+            "FiveSelfOrthogonalDropsOneAndThree", 5, 24, 1, {1, 3, 4, 7}, 1, kUntouched, {4, 7}},
+        RuleCase{"FiveUnchanged", 5, 24, 0, {3, 7}, 0, kUntouched, {3, 7}},
+        RuleCase{"SevenSelfOrthogonalDropsOneAndTwo", 7, 24, 1, {2, 3, 5}, 1, kUntouched, {3, 5}},
         RuleCase{"SevenUnchanged", 7, 24, 0, {4}, 0, kUntouched, {4}}),
     [](const testing::TestParamInfo<RuleCase>& testInfo) { return testInfo.param.name; });
 

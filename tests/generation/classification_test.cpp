@@ -95,7 +95,9 @@ BruteRestrictions restrictionsOf(const Classification& c) {
   r.d = c.d;
   r.q = c.q;
   r.allowed.assign(p.allowedWeight, p.allowedWeight + c.n + 1);
-  r.checkWeights = p.dw >= 2 && p.selfOrthogonal == 0;
+  // Self-orthogonal codes over GF(5) and GF(7) have no divisor of all
+  // weights: their allowed weights are tested as such.
+  r.checkWeights = p.dw >= 2 && (p.selfOrthogonal == 0 || c.q >= 5);
   r.selfOrthogonal = p.selfOrthogonal == 1;
   r.doublyEven = c.q == 2 && doublyEvenFlag == 1 && p.selfOrthogonal == 1;
   r.dualDistance = c.dualDistance;
@@ -223,6 +225,16 @@ const Classification kTinyClassifications[] = {
     {5, 2, 2, 7, 1, 0, 2},
     {7, 2, 6, 7},
     {12, 2, 9, 5},  // more than ten columns: long multisets
+    // Self-orthogonal over GF(5) and GF(7): the classes with a
+    // self-orthogonal member, which the files show.
+    {4, 2, 2, 5, 1, 1},
+    {8, 2, 2, 5, 1, 1},
+    {6, 3, 4, 5, 1, 1},
+    {7, 3, 4, 5, 2, 1},  // even weights as well
+    {6, 3, 4, 5, 1, 1, 3},
+    {6, 2, 3, 7, 1, 1},
+    {8, 2, 3, 7, 1, 1},
+    {7, 2, 3, 7, 3, 1},  // weights divisible by 3 as well
     // GF(4) under semilinear (the default) and under linear equivalence:
     // codes equivalent to their conjugate only through x -> x^2 split.
     {10, 2, 1, 4},

@@ -266,13 +266,15 @@ TEST_P(MassFormula, HoldsForTheProgramsClassification) {
       << report.mass->classesAccountFor.get_str() << " of " << report.mass->selfDualCodes.get_str();
 }
 
-// The lengths up to 24 (ternary 20) take longer and are checked by
-// bench/verify_mass.sh.
+// The lengths up to 24 (ternary 20, GF(5) 14, GF(7) 12) take longer and
+// are checked by bench/verify_mass.sh.
 std::vector<RunSpec> smallSelfDualRuns() {
   std::vector<RunSpec> runs;
   for (int n = 2; n <= 18; n += 2) runs.push_back(RunSpec{n, n / 2, 2, 2, 2, 1});
   for (int n = 8; n <= 16; n += 8) runs.push_back(RunSpec{n, n / 2, 4, 2, 4, 1});
   for (int n = 4; n <= 16; n += 4) runs.push_back(RunSpec{n, n / 2, 3, 3, 3, 1});
+  for (int n = 2; n <= 12; n += 2) runs.push_back(RunSpec{n, n / 2, 2, 5, 1, 1});
+  for (int n = 4; n <= 8; n += 4) runs.push_back(RunSpec{n, n / 2, 3, 7, 1, 1});
   return runs;
 }
 
@@ -280,6 +282,28 @@ INSTANTIATE_TEST_SUITE_P(SelfDual, MassFormula, testing::ValuesIn(smallSelfDualR
                          [](const testing::TestParamInfo<RunSpec>& test) {
                            return runName(test.param);
                          });
+
+// Over GF(5) a coordinate scaled by 2 leaves the class but not the inner
+// product: the file's rows themselves must be self-orthogonal.
+TEST(SelfOrthogonalityOverGF5, AScaledCoordinateIsReported) {
+  const RunSpec run{8, 4, 2, 5, 1, 1};
+  Lines lines = generated_runs::linesOf(generated_runs::filesOf(run).main);
+  const auto at = recordLines(lines);
+  ASSERT_GE(at.size(), 2u);
+  const FiniteField field(5);
+  Matrix rows = rowsAt(lines, at[1], 4);
+  std::size_t column = 0;
+  while (rows[0][column] == 0) ++column;
+  for (auto& row : rows) row[column] = field.mul(2, row[column]);
+  setRows(lines, at[1], rows);
+  const VerifyReport report = referee::verifyMainFile(
+      referee::parseResultFile(generated_runs::joined(lines), RecordKind::Main),
+      restrictionsOf(run), defaults(5));
+  ASSERT_EQ(report.problems.size(), 1u) << listed(report);
+  EXPECT_EQ(report.problems[0].line, static_cast<int>(at[1]) + 1);
+  EXPECT_NE(report.problems[0].reason.find("not self-orthogonal: rows 1 and 1"), std::string::npos)
+      << report.problems[0].reason;
+}
 
 // A classification that lost a class, or holds one twice, does not add up.
 TEST(MassFormulaFaults, AMissingOrRepeatedClassBreaksTheSum) {
@@ -332,7 +356,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OddLength", RunSpec{9, 4, 2, 2, 2, 1}, "k = n/2"},
         Refusal{"DoublyEvenLength", RunSpec{12, 6, 4, 2, 4, 1}, "divisible by 8"},
         Refusal{"DistanceExcludesCodes", RunSpec{12, 6, 4, 2, 2, 1}, "excludes weight 2"},
-        Refusal{"DualDistanceExcludesCodes", RunSpec{12, 6, 3, 3, 3, 1, 4}, "dual distance 4"}),
+        Refusal{"DualDistanceExcludesCodes", RunSpec{12, 6, 3, 3, 3, 1, 4}, "dual distance 4"},
+        Refusal{"SeptenaryLength", RunSpec{6, 3, 3, 7, 1, 1}, "divisible by 4"},
+        Refusal{"QuinaryDistanceExcludesCodes", RunSpec{8, 4, 4, 5, 1, 1}, "excludes weight 2"},
+        Refusal{"QuinaryDualDistance", RunSpec{8, 4, 2, 5, 1, 1, 3}, "dual distance 3"}),
     [](const testing::TestParamInfo<Refusal>& test) { return test.param.name; });
 
 }  // namespace

@@ -115,8 +115,58 @@ struct Checker {
     return true;
   }
 
-  bool selfOrthogonalPass(const Vec& multiset) const {
-    if (!r.selfOrthogonal || g.q() > 4) return true;
+  // Over GF(5) and GF(7) a rescaled coordinate changes the inner product
+  // by a square: a class is self-orthogonal when some choice of one
+  // nonzero square per column makes sum s_p x_p y_p vanish for all rows.
+  bool hasSquareForm(const Vec& multiset) const {
+    Vec squares;
+    for (int a = 1; a < g.q(); ++a) {
+      const int s = g.F.mul(a, a);
+      if (std::find(squares.begin(), squares.end(), s) == squares.end()) squares.push_back(s);
+    }
+    Vec form(multiset.size(), 0);
+    std::function<bool(std::size_t)> choose = [&](std::size_t at) {
+      if (at == multiset.size()) {
+        for (int i = 0; i < g.m; ++i) {
+          for (int j = i; j < g.m; ++j) {
+            int s = 0;
+            for (std::size_t p = 0; p < multiset.size(); ++p) {
+              const Vec& point = g.points[multiset[p]];
+              s = g.F.add(s, g.F.mul(squares[form[p]], g.F.mul(point[i], point[j])));
+            }
+            if (s != 0) return false;
+          }
+        }
+        return true;
+      }
+      for (form[at] = 0; form[at] < static_cast<int>(squares.size()); ++form[at])
+        if (choose(at + 1)) return true;
+      return false;
+    };
+    return choose(0);
+  }
+
+  // A word of weight w orthogonal to itself under such a form: some w
+  // nonzero squares add up to 0. Cheap, and it rules out most multisets.
+  bool weightFitsForm(int w) const {
+    std::vector<bool> sums(static_cast<std::size_t>(g.q()), false);
+    sums[0] = true;
+    for (int i = 0; i < w; ++i) {
+      std::vector<bool> next(sums.size(), false);
+      for (int x = 0; x < g.q(); ++x)
+        for (int a = 1; a < g.q() && sums[x]; ++a) next[g.F.add(x, g.F.mul(a, a))] = true;
+      sums = next;
+    }
+    return sums[0];
+  }
+
+  bool selfOrthogonalPass(const Vec& multiset, const Vec& weights) const {
+    if (!r.selfOrthogonal) return true;
+    if (g.q() > 4) {
+      for (int w : weights)
+        if (!weightFitsForm(w)) return false;
+      return hasSquareForm(multiset);
+    }
     for (int i = 0; i < g.m; ++i) {
       for (int j = 0; j < g.m; ++j) {
         int s = 0;
@@ -151,7 +201,7 @@ struct Checker {
   }
 
   bool valid(const Vec& multiset, const Vec& weights) const {
-    return weightsPass(weights) && selfOrthogonalPass(multiset) && dualPass(multiset);
+    return weightsPass(weights) && selfOrthogonalPass(multiset, weights) && dualPass(multiset);
   }
 };
 

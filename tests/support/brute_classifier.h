@@ -19,9 +19,11 @@ struct BruteRestrictions {
   // allowed[w] for w = 1..n; consulted only when checkWeights is set.
   std::vector<int> allowed;
   bool checkWeights = false;
-  bool selfOrthogonal = false;  // Euclidean (q = 2, 3) or Hermitian (q = 4)
-  bool doublyEven = false;      // q = 2: every weight divisible by 4
-  int dualDistance = 1;         // required of the codes of dimension k
+  // Euclidean (q = 2, 3, 5, 7) or Hermitian (q = 4); over GF(5) and GF(7)
+  // the classes with a self-orthogonal member.
+  bool selfOrthogonal = false;
+  bool doublyEven = false;  // q = 2: every weight divisible by 4
+  int dualDistance = 1;     // required of the codes of dimension k
   // GF(4): count classes under monomial maps together with x -> x^2.
   bool semilinear = false;
 };

@@ -12,8 +12,8 @@
 // counts (and on request stores) every word up to targetWeight exactly once
 // up to scalar multiples, each by the first matrix that meets it.
 //
-// Vectors are packed bit planes for q = 2, 3, 4 when `packedMode` is on, and
-// byte rows otherwise.
+// Vectors are packed bit planes when the field's layout says so (q = 2, 3, 4),
+// and byte rows otherwise.
 #pragma once
 
 #include "field/field_tables.h"
@@ -24,10 +24,13 @@ inline constexpr int kClassRankSize = 102;
 // Everything the engine keeps between calls. Its records are sized on first
 // use and only grow, so a run in its steady state allocates nothing.
 struct DistanceEngine {
-  DistanceEngine() = default;
+  explicit DistanceEngine(const Field& runField) : field(runField) {}
   DistanceEngine(const DistanceEngine&) = delete;
   DistanceEngine& operator=(const DistanceEngine&) = delete;
   ~DistanceEngine();
+
+  // The field of every code the engine is given, and the layout of its words.
+  const Field& field;
 
   // Counters, flags, depths and pivot lists of the enumeration.
   InfoSetState infoSets;
@@ -62,5 +65,5 @@ struct DistanceEngine {
   int classRank[kClassRankSize] = {};
 };
 
-// True when the word-parallel representation is in use for field size q.
-inline bool usesPackedWords(int q) { return packedMode != 0 && q >= 2 && q <= 4; }
+// True when the engine holds its words as bit planes.
+inline bool usesPackedWords(const DistanceEngine& engine) { return engine.field.bitPlanes(); }

@@ -177,21 +177,22 @@ void enumeratePacked(DistanceEngine& engine, int j, int totalRows) {
   runEnumerator(rep, engine, j, Q);
 }
 
-void fillScaledRows(const ByteMatrix& M) {
+void fillScaledRows(const Field& field, const ByteMatrix& M) {
   const int q = M.q;
   scaledRows = ensureByteMatrix(scaledRows, std::max(M.rows * (q - 1), 1), M.n, q);
   for (int i = 1; i <= M.rows; ++i)
     for (int e = 1; e < q; ++e) {
       Byte* target = scaledRows.a[(i - 1) * (q - 1) + e];
       const Byte* row = M.a[i];
-      for (int c = 1; c <= M.n; ++c) target[c] = static_cast<Byte>(fieldMul[e][row[c]]);
+      const std::int32_t* times = field.mul()[e];
+      for (int c = 1; c <= M.n; ++c) target[c] = static_cast<Byte>(times[row[c]]);
     }
 }
 
 template <bool kCharacteristicTwo>
 void enumerateBytes(DistanceEngine& engine, int j, int totalRows) {
   const ByteMatrix& M = engine.matrices[j];
-  fillScaledRows(M);
+  fillScaledRows(engine.field, M);
   runningBytes = ensureByteMatrix(runningBytes, 2 * totalRows + 2, M.n, M.q);
   ByteRep<kCharacteristicTwo> rep{M.n, M.q, runningBytes.a, scaledRows.a, &engine};
   runEnumerator(rep, engine, j, M.q);
@@ -205,7 +206,7 @@ void enumerateMatrix(DistanceEngine& engine, int j) {
   if (!s.collectMode && s.found) return;
   const ByteMatrix& M = engine.matrices[j];
   const int totalRows = M.rows;
-  if (usesPackedWords(M.q)) {
+  if (usesPackedWords(engine)) {
     switch (M.q) {
       case 2:
         enumeratePacked<2>(engine, j, totalRows);

@@ -49,14 +49,15 @@ void writePivotMask(DistanceEngine& engine, int slot) {
 }
 
 void makePackedCopy(DistanceEngine& engine, int slot) {
-  if (!usesPackedWords(engine.matrices[slot].q)) return;
+  if (!usesPackedWords(engine)) return;
   packMatrix(engine.packedMatrices[slot], engine.matrices[slot]);
   writePivotMask(engine, slot);
 }
 
 void ensureMatrixSlots(DistanceEngine& engine, int rows, int n, int q, int count) {
   ensureRecordArray(engine.matrices, rows, n, q, count);
-  if (usesPackedWords(q)) ensureRecordArray(engine.packedMatrices, rows, packedWords(n), q, count);
+  if (usesPackedWords(engine))
+    ensureRecordArray(engine.packedMatrices, rows, packedWords(n), q, count);
 }
 
 void clearSlotsAndColumns(InfoSetState& s, int n) {
@@ -84,7 +85,7 @@ int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& c
   int dependentCount = 0;
   for (int i = 1; i <= k; ++i) {
     copyRow(dest.a[0], code.a[i], n);
-    eliminatePivots(dest.a[0], dest.a, pivots, s - 1, n);
+    eliminatePivots(engine.field, dest.a[0], dest.a, pivots, s - 1, n);
     const int p = firstNonzeroColumn(dest.a[0], n);
     if (p == 0) {
       dependent[++dependentCount] = i;
@@ -92,7 +93,7 @@ int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& c
     }
     pivots[s] = p;
     std::swap(dest.a[0], dest.a[s]);
-    normaliseAndClearAbove(dest.a, s, p, n);
+    normaliseAndClearAbove(engine.field, dest.a, s, p, n);
     ++s;
   }
   const int rank = s - 1;
@@ -112,7 +113,7 @@ int reduceOnFreeColumns(DistanceEngine& engine, int slot, const ByteMatrix& sour
   int bottom = processed;
   for (int i = 1; i <= processed; ++i) {
     copyRow(M.a[0], source.a[i], n);
-    eliminatePivots(M.a[0], M.a, pivots, s - 1, n);
+    eliminatePivots(engine.field, M.a[0], M.a, pivots, s - 1, n);
     const int p = firstFreeNonzeroColumn(M.a[0], state.pivotMark, n);
     if (p == 0) {
       std::swap(M.a[0], M.a[bottom--]);
@@ -121,7 +122,7 @@ int reduceOnFreeColumns(DistanceEngine& engine, int slot, const ByteMatrix& sour
     state.pivotMark[p] = state.rankSum + s;
     pivots[s] = p;
     std::swap(M.a[0], M.a[s]);
-    normaliseAndClearAbove(M.a, s, p, n);
+    normaliseAndClearAbove(engine.field, M.a, s, p, n);
     ++s;
   }
   M.dim = s - 1;
@@ -132,7 +133,6 @@ void buildInformationSets(DistanceEngine& engine, const ByteMatrix& code) {
   InfoSetState& s = engine.infoSets;
   const int n = code.n;
   const int q = code.q;
-  if (usesPackedWords(q)) ensureBitPosition(n);
   if (s.collectMode && s.storeWords) prepareWordStore(engine, code.rows, n, q);
   const int r = systematicForm(engine, engine.systematicMatrix, code, kReduceOnly);
   const int rows = std::max(r, 1);
@@ -167,7 +167,6 @@ void buildSingleMatrix(DistanceEngine& engine, const ByteMatrix& code) {
   const int n = code.n;
   const int q = code.q;
   const int k = code.rows;
-  if (usesPackedWords(q)) ensureBitPosition(n);
   const int rows = std::max(k, 1);
   s = ensureInfoSetState(s, rows, n, kSingleMatrixMode);
   ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);

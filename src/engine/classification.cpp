@@ -130,15 +130,6 @@ std::string directoryPrefix(const std::string& directory) {
   return directory + "/";
 }
 
-// The process-wide tables a run reads: the bit and field tables, made once.
-void prepareTables() {
-  static bool tablesReady = false;
-  if (!tablesReady) {
-    initStartupTables();
-    tablesReady = true;
-  }
-}
-
 // What a stopped search leaves in the result.
 void setStopped(const RunFailure& failure, ClassificationResult& result,
                 ClassificationReporter& reporter) {
@@ -266,8 +257,6 @@ ClassificationResult runSearch(const SearchPlan& plan, const std::string& result
                                ClassificationReporter& reporter, ParentFilter* filter) {
   ClassificationResult result;
   const RunParameters& p = plan.parameters;
-  prepareTables();
-  setPackedSwitches(p.q);
   const std::int64_t startMs = processorMilliseconds();
   Search search(p, plan.doublyEven, resultPrefix);
   const RunFailure& failure = search.failure;
@@ -295,8 +284,6 @@ ClassificationResult runSearch(const SearchPlan& plan, const std::string& result
 bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,
                         std::int64_t wanted, ClassificationReporter& reporter, int& dimension,
                         ClassificationResult& stopped) {
-  prepareTables();
-  setPackedSwitches(plan.parameters.q);
   const int lastCandidate = std::max(plan.parameters.k - 1, 1);
   // One dimension deeper each time: a pass costs about what the search down
   // to its dimension costs, so the passes together cost at most about twice

@@ -28,6 +28,3 @@ std::int64_t seedRecordCount(const RunParameters& p);
 // The weight rules of q = 2, 3, 4 that couple self-orthogonality and the
 // allowed weights; sets `doublyEvenFlag` for q = 2. Other q: no change.
 void applyLaunchRules(RunParameters& p, std::int32_t& doublyEvenFlag);
-
-// The packed (word-parallel) paths serve q <= 4.
-void setPackedSwitches(int q);

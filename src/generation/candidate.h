@@ -25,9 +25,8 @@ struct SplitTables;
 // enumeration meets every multiple of a row, under the same parent, as the
 // split of the correspondingly scaled sibling. True when the split in `t` is
 // the greatest of its multiples (class after class of the parent, nonzero
-// value after value); only that one goes on to the canonical form. The field
-// tables of q must be selected.
-bool isGreatestMultiple(const SplitTables& t, int q);
+// value after value); only that one goes on to the canonical form.
+bool isGreatestMultiple(const SplitTables& t, const Field& field);
 
 // Kinds of child.
 inline constexpr int kEnumeratedChild = 1;  // built by the split enumeration
@@ -57,7 +56,8 @@ struct CandidateCounts {
 // their memory from one candidate to the next.
 class CandidateTest {
  public:
-  CandidateTest() = default;
+  // Tests children over `field`, which outlives it.
+  explicit CandidateTest(const Field& field);
   ~CandidateTest();
   CandidateTest(const CandidateTest&) = delete;
   CandidateTest& operator=(const CandidateTest&) = delete;
@@ -98,8 +98,8 @@ class CandidateTest {
   const std::vector<ColumnMap>* mapsKeptFor(Search& search, int a, std::int64_t number) const;
   std::uint64_t classKey(int c, int rows, int q) const;
   std::uint64_t keyOf(int multiplicity, int column) const;
-  bool newColumnMayHaveLeastKey(Search& search, int m, int q);
-  void computeClassKeys(Search& search, int m, int q);
+  bool newColumnMayHaveLeastKey(Search& search, int m);
+  void computeClassKeys(Search& search, int m);
   void colourByKeys(int q);
   bool newCoordinateHasLeastKey() const;
   void prepareInvariants();
@@ -111,9 +111,10 @@ class CandidateTest {
   bool passesParentTest();
   bool isNewCanonicalForm(Search& search);
 
+  const Field& field_;
   ByteMatrix code_;
   ByteMatrix dual_;
-  DistanceEngine distanceEngine_;
+  DistanceEngine distanceEngine_{field_};
   // Both are sized for the longest codes; most runs touch a few pages of them.
   ZeroedTable<ClassRepresentatives> classStorage_ = makeZeroed<ClassRepresentatives>();
   ZeroedTable<ColumnInvariants> invariantStorage_ = makeZeroed<ColumnInvariants>();
@@ -128,7 +129,7 @@ class CandidateTest {
                                  coloursInUse_};
   CanonicalLabeller labeller_;
   CandidateCounts counts_;
-  ParentSymmetry symmetry_;
+  ParentSymmetry symmetry_{field_};
   std::vector<int> runLengths_;
   std::vector<ColumnMap> columnMaps_;
   // The class maps of the accepted children of the current parents, read
@@ -145,7 +146,7 @@ class CandidateTest {
   // rank among the keys (1 = least), and the order that sorts the classes.
   // Codes of small dimension: the distance check's walk counts the light
   // words of every column of the code, and the keys take them from it.
-  CodeWalker walker_;
+  CodeWalker walker_{field_};
   bool walkedProfile_ = false;
   // The child walk counts first only the words of the lightest weights,
   // which decide most key tests; the other counts come when needed.

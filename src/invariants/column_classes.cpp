@@ -58,28 +58,32 @@ void expandValues(int q, int classCount, ColumnInvariants& invariants) {
 }  // namespace
 
 std::uint64_t projectiveColumnKey(const std::int32_t (*G)[kMaxPositions], int k, int column,
-                                  int q) {
+                                  const Field& field) {
+  const int q = field.q();
+  const Field::Column& inv = field.inv();
+  const Field::Table& mul = field.mul();
   int scale = 0;
   std::uint64_t key = 0;
   for (int row = 1; row <= k; ++row) {
     const int x = G[row][column];
-    if (scale == 0 && x != 0) scale = fieldInv[x];
-    key = key * static_cast<std::uint64_t>(q) + static_cast<std::uint64_t>(fieldMul[scale][x]);
+    if (scale == 0 && x != 0) scale = inv[x];
+    key = key * static_cast<std::uint64_t>(q) + static_cast<std::uint64_t>(mul[scale][x]);
   }
   return key;
 }
 
-void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
+void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, const Field& field,
                    ClassRepresentatives& classes, ColumnInvariants& invariants,
                    IntMatrix& colours) {
+  const int q = field.q();
   classes.count = 0;
   invariants.designated = 0;
   const int redundancy = n - k;
   int column = 1;
-  while (column <= redundancy && projectiveColumnKey(G, k, column, q) == 0)
+  while (column <= redundancy && projectiveColumnKey(G, k, column, field) == 0)
     ++column;  // leading zeros
   for (; column <= redundancy; ++column) {
-    const std::uint64_t key = projectiveColumnKey(G, k, column, q);
+    const std::uint64_t key = projectiveColumnKey(G, k, column, field);
     const int cls = classOfKey(key, classes.count);
     if (cls != 0) {
       ++invariants.multiplicity[cls];

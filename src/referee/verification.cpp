@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "referee/code_algebra.h"
 #include "engine/launch_rules.h"
+#include "referee/code_algebra.h"
 
 namespace referee {
 

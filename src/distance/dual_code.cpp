@@ -7,12 +7,8 @@
 #include "distance/information_sets.h"
 #include "field/field_tables.h"
 
-namespace {
-ByteMatrix dualScratch;
-}  // namespace
-
 void dualCode(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& code) {
-  systematicForm(engine, dualScratch, code, kReduceAndDual, &dual);
+  systematicForm(engine, engine.dualScratch, code, kReduceAndDual, &dual);
 }
 
 void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& reduced) {

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kBitsPerWord = 64;
 
-PackedMatrix runningWords;
-ByteMatrix runningBytes;
-// e * (row i) of the matrix being enumerated, in row (i - 1)(q - 1) + e.
-ByteMatrix scaledRows;
-
 template <class Rep, bool kCollect>
 struct Enumerator {
   Rep rep;
@@ -172,12 +167,14 @@ template <int Q>
 void enumeratePacked(DistanceEngine& engine, int j, int totalRows) {
   const PackedMatrix& P = engine.packedMatrices[j];
   const int W = P.n;
-  runningWords = ensurePackedMatrix(runningWords, 2 * totalRows + 2, W, Q);
-  PackedRep<Q> rep{W, runningWords.a, runningWords.b, P.a, P.b, &engine};
+  PackedMatrix& running = engine.runningWords;
+  running = ensurePackedMatrix(running, 2 * totalRows + 2, W, Q);
+  PackedRep<Q> rep{W, running.a, running.b, P.a, P.b, &engine};
   runEnumerator(rep, engine, j, Q);
 }
 
-void fillScaledRows(const Field& field, const ByteMatrix& M) {
+// e * (row i) of M into row (i - 1)(q - 1) + e of scaledRows.
+void fillScaledRows(const Field& field, const ByteMatrix& M, ByteMatrix& scaledRows) {
   const int q = M.q;
   scaledRows = ensureByteMatrix(scaledRows, std::max(M.rows * (q - 1), 1), M.n, q);
   for (int i = 1; i <= M.rows; ++i)
@@ -192,9 +189,10 @@ void fillScaledRows(const Field& field, const ByteMatrix& M) {
 template <bool kCharacteristicTwo>
 void enumerateBytes(DistanceEngine& engine, int j, int totalRows) {
   const ByteMatrix& M = engine.matrices[j];
-  fillScaledRows(engine.field, M);
-  runningBytes = ensureByteMatrix(runningBytes, 2 * totalRows + 2, M.n, M.q);
-  ByteRep<kCharacteristicTwo> rep{M.n, M.q, runningBytes.a, scaledRows.a, &engine};
+  fillScaledRows(engine.field, M, engine.scaledRows);
+  ByteMatrix& running = engine.runningBytes;
+  running = ensureByteMatrix(running, 2 * totalRows + 2, M.n, M.q);
+  ByteRep<kCharacteristicTwo> rep{M.n, M.q, running.a, engine.scaledRows.a, &engine};
   runEnumerator(rep, engine, j, M.q);
 }
 

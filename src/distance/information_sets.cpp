@@ -18,6 +18,14 @@ DistanceEngine::~DistanceEngine() {
   byteWordStore = releaseByteMatrix(byteWordStore);
   if (packedSpanBasis.mem != kNoStorage) packedSpanBasis = releasePackedMatrix(packedSpanBasis);
   byteSpanBasis = releaseByteMatrix(byteSpanBasis);
+  runningWords = releasePackedMatrix(runningWords);
+  runningBytes = releaseByteMatrix(runningBytes);
+  scaledRows = releaseByteMatrix(scaledRows);
+  packedSortRows = releasePackedRowList(packedSortRows);
+  byteSortRows = releaseByteRowList(byteSortRows);
+  dualScratch = releaseByteMatrix(dualScratch);
+  wordClasses.pairRows = releasePackedMatrix(wordClasses.pairRows);
+  wordClasses.reorderedRows = releasePackedRowList(wordClasses.reorderedRows);
 }
 
 namespace {

@@ -12,9 +12,6 @@ namespace {
 // What one preparation of a store reserves at most; beyond it the store grows.
 constexpr std::uint64_t kLargestReservation = 1u << 22;
 
-PackedRowList packedSortRows;
-ByteRowList byteSortRows;
-
 void collectAll(DistanceEngine& engine, const ByteMatrix& code, bool store) {
   InfoSetState& s = engine.infoSets;
   s.collectMode = 1;
@@ -42,6 +39,7 @@ void startPositionsByWeight(InfoSetState& s, int n) {
 
 void sortPackedStore(DistanceEngine& engine, int n, int words) {
   PackedMatrix& S = engine.packedWordStore;
+  PackedRowList& packedSortRows = engine.packedSortRows;
   packedSortRows = ensurePackedRowList(packedSortRows, std::max(words, 1), S.nCap, S.q);
   for (int i = 1; i <= words; ++i) {
     const int x = std::min(storedWeightPacked(S, i), n);
@@ -58,6 +56,7 @@ void sortPackedStore(DistanceEngine& engine, int n, int words) {
 
 void sortByteStore(DistanceEngine& engine, int n, int words) {
   ByteMatrix& S = engine.byteWordStore;
+  ByteRowList& byteSortRows = engine.byteSortRows;
   byteSortRows = ensureByteRowList(byteSortRows, std::max(words, 1), S.nCap, S.q);
   for (int i = 1; i <= words; ++i) {
     const int x = std::min(storedWeightBytes(S, i), n);

@@ -25,7 +25,7 @@ std::uint64_t spanningPrefix(DistanceEngine& engine, const ByteMatrix& code, boo
     if (end > all) end = all;
     if (end <= done) continue;
     if (classify)
-      classifyWords(engine.packedWordStore, code.q, static_cast<int>(done + 1),
+      classifyWords(engine.packedWordStore, engine.wordClasses, code.q, static_cast<int>(done + 1),
                     static_cast<int>(end));
     s.wordCount = end;  // the batch ends here
     rank = addToSpan(engine, done + 1);
@@ -96,7 +96,7 @@ void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int 
     if (s.wordCount == done) continue;
     if (packed) {
       clearSelectionFlags(engine.packedWordStore, done + 1, s.wordCount);
-      classifyWords(engine.packedWordStore, code.q, static_cast<int>(done + 1),
+      classifyWords(engine.packedWordStore, engine.wordClasses, code.q, static_cast<int>(done + 1),
                     static_cast<int>(s.wordCount));
     }
     rank = addToSpan(engine, done + 1);

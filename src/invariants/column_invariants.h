@@ -41,6 +41,9 @@ struct ClassRepresentatives {
   std::int32_t matrix[kMaxRows][kMaxPositions] = {};
   // A column of the code (1..n) that lies in the class.
   int member[kMaxPositions] = {};
+  // The projective key of each class of the redundancy part (0 for the unit
+  // classes), while the classes are being built.
+  std::uint64_t key[kMaxPositions + kMaxRows] = {};
 };
 
 // Column `column` of rows 1..k, scaled so that its first nonzero entry is 1,

@@ -8,7 +8,7 @@
 #include "field/field_tables.h"
 
 void dualCode(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& code) {
-  systematicForm(engine, engine.dualScratch, code, kReduceAndDual, &dual);
+  systematicForm(engine, engine.dualScratch, code, SystematicMode::reduceAndDual, &dual);
 }
 
 void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& reduced) {

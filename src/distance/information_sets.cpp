@@ -30,9 +30,6 @@ DistanceEngine::~DistanceEngine() {
 
 namespace {
 
-// Mode of ensureInfoSetState for several matrices.
-constexpr int kSeveralMatricesMode = 1;
-
 int firstNonzeroColumn(const Byte* row, int n) {
   for (int c = 1; c <= n; ++c)
     if (row[c] != 0) return c;
@@ -79,8 +76,8 @@ void clearSlotsAndColumns(InfoSetState& s, int n) {
 
 }  // namespace
 
-int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code, int mode,
-                   ByteMatrix* dual) {
+int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code,
+                   SystematicMode mode, ByteMatrix* dual) {
   IntMatrix& pivotColumns = engine.pivotColumns;
   const int n = code.n;
   const int k = code.rows;
@@ -107,7 +104,8 @@ int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& c
   const int rank = s - 1;
   for (int t = 1; t <= dependentCount; ++t) copyRow(dest.a[rank + t], code.a[dependent[t]], n);
   dest.dim = rank;
-  if (mode == kReduceAndDual && dual != nullptr) writeDualOfSystematic(engine, *dual, dest);
+  if (mode == SystematicMode::reduceAndDual && dual != nullptr)
+    writeDualOfSystematic(engine, *dual, dest);
   return rank;
 }
 
@@ -142,9 +140,9 @@ void buildInformationSets(DistanceEngine& engine, const ByteMatrix& code) {
   const int n = code.n;
   const int q = code.q;
   if (s.collectMode && s.storeWords) prepareWordStore(engine, code.rows, n, q);
-  const int r = systematicForm(engine, engine.systematicMatrix, code, kReduceOnly);
+  const int r = systematicForm(engine, engine.systematicMatrix, code, SystematicMode::reduceOnly);
   const int rows = std::max(r, 1);
-  s = ensureInfoSetState(s, rows, n, kSeveralMatricesMode);
+  s = ensureInfoSetState(s, rows, n, MatrixPlan::several);
   ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);
   clearSlotsAndColumns(s, n);
   s.dimension = r;
@@ -176,7 +174,7 @@ void buildSingleMatrix(DistanceEngine& engine, const ByteMatrix& code) {
   const int q = code.q;
   const int k = code.rows;
   const int rows = std::max(k, 1);
-  s = ensureInfoSetState(s, rows, n, kSingleMatrixMode);
+  s = ensureInfoSetState(s, rows, n, MatrixPlan::single);
   ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);
   clearSlotsAndColumns(s, n);
   // Every row of the code takes part, whatever rank the caller expects.

@@ -120,7 +120,7 @@ namespace {
 
 // ---- records and progress -------------------------------------------------------
 
-void writeSplitRecord(Search& search, int accepted, int m, int type) {
+void writeSplitRecord(Search& search, int accepted, int m, ChildKind type) {
   const int q = search.state.q;
   const SplitTables& t = search.tables();
   ProgressCounters& progress = search.progress;
@@ -157,7 +157,7 @@ void progressReport(Search& search, int m, RunObserver& observer) {
 }
 
 // Brute generation keeps enough columns of the first class at value 0.
-bool prunedByBruteRule(Search& search, int m, int type) {
+bool prunedByBruteRule(Search& search, int m, ChildKind type) {
   const RunParameters& p = search.parameters;
   if (p.bruteMode != 1) return false;
   const SplitTables& t = search.tables();
@@ -182,7 +182,7 @@ CandidateTest::~CandidateTest() {
 
 // Loads the current code (m rows of the current length) into the code
 // record. Columns the new row has not reached yet are cleared.
-void CandidateTest::loadCode(Search& search, int m, int type) {
+void CandidateTest::loadCode(Search& search, int m, ChildKind type) {
   const int length = search.state.currentLength;
   const auto rows = search.rows();
   code_ = ensureByteMatrix(code_, m, length, search.state.q);
@@ -249,7 +249,7 @@ const unsigned char* CandidateTest::acceptableWeights(const Search& search) {
 // Small codes: one walk through the words that involve the new row, read
 // from the generator rows, or from the code record when the new row has
 // not reached every column (the record shows those columns as zero).
-CodeWalk CandidateTest::walkNewWords(Search& search, int m, int type) {
+CodeWalk CandidateTest::walkNewWords(Search& search, int m, ChildKind type) {
   const int length = search.state.currentLength;
   const auto rows = search.rows();
   const unsigned char* acceptable = acceptableWeights(search);
@@ -285,7 +285,7 @@ int CandidateTest::passesDistanceAndWeights(Search& search) {
 
 // The code record is filled only for the tests that read it: the distance
 // of the dual code, and the distance or weights of a code too large to walk.
-bool CandidateTest::passesRestrictions(Search& search, int m, int type) {
+bool CandidateTest::passesRestrictions(Search& search, int m, ChildKind type) {
   walkedProfile_ = false;
   if (search.parameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(search, m)) return false;
   const bool dualNeedsCode = dualDistanceRequired(search, m) >= kDualDistanceByCode;
@@ -494,7 +494,7 @@ bool CandidateTest::isNewCanonicalForm(Search& search) {
 }
 
 int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classIndex,
-                            int lastClassIndex, int m, int placedColumns, int type,
+                            int lastClassIndex, int m, int placedColumns, ChildKind type,
                             RunObserver& observer) {
   if (observer.stopRequested()) {
     search.failure.reportInterruption();

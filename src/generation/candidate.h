@@ -28,9 +28,13 @@ struct SplitTables;
 // value after value); only that one goes on to the canonical form.
 bool isGreatestMultiple(const SplitTables& t, const Field& field);
 
-// Kinds of child.
-inline constexpr int kEnumeratedChild = 1;  // built by the split enumeration
-inline constexpr int kForcedChild = 3;      // every class held one column
+// How a child was made.
+enum class ChildKind {
+  enumerated,  // built by the split enumeration
+  forced,      // every class held one column
+};
+inline constexpr ChildKind kEnumeratedChild = ChildKind::enumerated;
+inline constexpr ChildKind kForcedChild = ChildKind::forced;
 
 // What the candidate test did since the run began: complete children tested
 // against the restrictions, children that reached the canonical labelling
@@ -67,7 +71,7 @@ class CandidateTest {
   // result files and appends the child's split record to the record list of
   // its dimension. In brute mode it may set search.pruned instead.
   int evaluate(Search& search, int q, int valueIndex, int classIndex, int lastClassIndex, int m,
-               int placedColumns, int type, RunObserver& observer);
+               int placedColumns, ChildKind type, RunObserver& observer);
 
   // Codes of dimension 1 are the seeds themselves and are never extended:
   // when the run asks for dimension 1, the seeds that meet the restrictions
@@ -83,14 +87,14 @@ class CandidateTest {
   const LabellerCounts& labellerCounts() const { return labeller_.counts(); }
 
  private:
-  void loadCode(Search& search, int m, int type);
+  void loadCode(Search& search, int m, ChildKind type);
   int checkDistanceOf(const ByteMatrix& code);
   int passesDualDistance(Search& search, int m);
-  CodeWalk walkNewWords(Search& search, int m, int type);
+  CodeWalk walkNewWords(Search& search, int m, ChildKind type);
   void countEveryProfileWeight(Search& search, int m);
   int passesDistanceAndWeights(Search& search);
   const unsigned char* acceptableWeights(const Search& search);
-  bool passesRestrictions(Search& search, int m, int type);
+  bool passesRestrictions(Search& search, int m, ChildKind type);
   bool isCanonicalChild(Search& search, int m, int q);
   bool readClassMap(const int* image, int rows, int q, bool semilinear, ColumnMap& map);
   void readClassMaps(int rows, int q, bool semilinear, std::vector<ColumnMap>& maps);

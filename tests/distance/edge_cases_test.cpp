@@ -232,7 +232,8 @@ TEST_F(PlanAssertions, UnallocatedMatricesHalt) {
         std::freopen("/dev/null", "r", stdin);
         std::filesystem::current_path(directory_);
         DistanceEngine withoutMatrices{testField};
-        withoutMatrices.infoSets = ensureInfoSetState(withoutMatrices.infoSets, 2, 8, 1);
+        withoutMatrices.infoSets =
+            ensureInfoSetState(withoutMatrices.infoSets, 2, 8, MatrixPlan::several);
         planAndEnumerate(withoutMatrices);
       },
       ::testing::ExitedWithCode(kHaltExitStatus), "");

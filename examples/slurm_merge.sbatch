@@ -1,9 +1,13 @@
 #!/bin/sh
-# The merge job of a split run on Slurm: queued by examples/slurm_submit.sh with
-# --dependency=afterok on the array job, so it starts only when every part has
-# completed. It writes DIR/n_k_d.q, its h file and its length table, and the
-# RES line into its output file; with a part missing or incomplete it names
-# each such part and exits 1.
+# The merge job of a split run on Slurm, queued by examples/slurm_submit.sh to
+# start when the job array of the parts has ended (afterany), whether its
+# tasks completed, failed or were cancelled. It lists the parts first: when
+# every part is complete it merges them into DIR/n_k_d.q, its h file and its
+# length table, and writes the RES line into its output file; otherwise it
+# names the parts not complete, merges nothing and ends with status 1 (the
+# job shows as FAILED), and the same slurm_submit.sh command runs them.
+#
+# Usage (normally through slurm_submit.sh): sbatch examples/slurm_merge.sbatch DIR
 #
 #SBATCH --job-name=tessera-merge
 #SBATCH --ntasks=1
@@ -12,5 +16,19 @@
 #SBATCH --time=01:00:00
 #SBATCH --output=tessera-merge-%j.out
 set -eu
-"${TESSERA:-tessera}" status "$1" || true
-exec "${TESSERA:-tessera}" merge "$1"
+if [ $# -ne 1 ]; then
+  echo "usage: sbatch slurm_merge.sbatch DIR" >&2
+  exit 2
+fi
+tessera="${TESSERA:-tessera}"
+dir="$1"
+status=0
+report="$("$tessera" status "$dir" 2>&1)" || status=$?
+printf '%s\n' "$report"
+if [ "$status" != 0 ]; then
+  echo "slurm_merge: the split run in $dir is not complete; nothing merged. Not complete:" >&2
+  printf '%s\n' "$report" | grep '^part ' | grep -v ': done' >&2 || true
+  echo "slurm_merge: submit the same examples/slurm_submit.sh command again to run them" >&2
+  exit 1
+fi
+exec "$tessera" merge "$dir"

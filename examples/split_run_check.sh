@@ -50,6 +50,8 @@ check() {
   single=$("$program" run "$@" --quiet --dir "$dir/single" | res_line)
   limit=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.2f", (b - a) / 5 }')
   table=$(ls "$dir/single" | grep 'inf$')
+  # The provenance lines ("== ...") name each run's own command and times.
+  grep -v '^== ' "$dir/single/$table" >"$dir/single/$table.table"
   if [ "$stop" = yes ]; then
     mkdir -p "$dir/split"
     for part in 0 1; do
@@ -75,7 +77,7 @@ check() {
   merged=$("$program" merge "$dir/split" | res_line) || { fail "$name: merge failed"; return; }
   if [ "$merged" != "$single" ]; then
     fail "$name: merged '$merged', single run '$single'"
-  elif ! cmp -s "$dir/split/$table" "$dir/single/$table"; then
+  elif ! grep -v '^== ' "$dir/split/$table" | cmp -s - "$dir/single/$table.table"; then
     fail "$name: the length tables differ"
   else
     echo "split_run_check: $name ($parts parts): $merged"

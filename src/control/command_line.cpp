@@ -224,8 +224,9 @@ int runCommandLine(int argc, char** argv) {
   addRunCommand(app, runOptions);
   int refereeExit = kExitUsage;
   addRefereeCommands(app, refereeExit);
-  std::string splitRunDirectory;
-  addSplitRunCommands(app, splitRunDirectory);
+  SplitRunOptions splitRunOptions;
+  splitRunOptions.command = runOptions.command;
+  addSplitRunCommands(app, splitRunOptions);
   const std::string unknown = unknownCommand(app, argc, argv);
   if (!unknown.empty()) {
     std::fprintf(stderr, "tessera: %s\n", unknown.c_str());
@@ -243,6 +244,6 @@ int runCommandLine(int argc, char** argv) {
   }
   if (app.got_subcommand("run")) return executeRun(runOptions);
   int status = kExitUsage;
-  if (runSplitRunCommand(app, splitRunDirectory, status)) return status;
+  if (runSplitRunCommand(app, splitRunOptions, status)) return status;
   return refereeExit;
 }

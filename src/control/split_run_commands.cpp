@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "control/command_line.h"
 #include "runs/merge.h"
@@ -33,16 +34,19 @@ std::string partName(int part, int parts) {
   return "part " + std::to_string(part) + " of " + std::to_string(parts);
 }
 
-int executeMerge(const std::string& directory) {
+int executeMerge(const std::string& directory, const std::string& command) {
   MergeReporter reporter;
-  const MergeResult merge = mergeParts(directory, reporter);
+  const MergeResult merge = mergeParts(directory, reporter, command);
   for (const std::string& problem : merge.problems)
     std::fprintf(stderr, "tessera: %s\n", problem.c_str());
   switch (merge.result.outcome) {
     case RunOutcome::completed:
       return kExitSuccess;
     case RunOutcome::refused:
-      std::fprintf(stderr, "tessera: nothing merged\n");
+      // A refusal without problems (another writer holds the directory) is
+      // its reason alone.
+      std::fprintf(stderr, "tessera: %s\n",
+                   merge.problems.empty() ? merge.result.reason.c_str() : "nothing merged");
       return kExitFailure;
     default:
       std::fprintf(stderr, "tessera: %s\n", merge.result.reason.c_str());
@@ -63,10 +67,98 @@ void printPartState(const PartState& state, int parts) {
               countsText(state.record).c_str());
 }
 
-int executeStatus(const std::string& directory) {
+const char* conditionName(PartCondition condition) {
+  switch (condition) {
+    case PartCondition::done:
+      return "done";
+    case PartCondition::missing:
+      return "missing";
+    case PartCondition::unfinished:
+      return "started";
+    case PartCondition::unusable:
+      return "unusable";
+  }
+  return "unusable";
+}
+
+std::string jsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      quoted += escaped;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string jsonOrNull(const std::string& text) { return text.empty() ? "null" : jsonString(text); }
+
+std::string jsonNumbers(const std::vector<std::int64_t>& numbers) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    text += (i > 0 ? ", " : "") + std::to_string(numbers[i]);
+  return text + "]";
+}
+
+std::string jsonPart(const PartState& state) {
+  std::string text = "{\"part\": " + std::to_string(state.part) + ", \"state\": \"" +
+                     conditionName(state.condition) + "\"";
+  if (state.condition != PartCondition::done)
+    return text + ", \"reason\": " + jsonString(state.reason) + "}";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", state.record.seconds);
+  return text + ", \"seconds\": " + seconds +
+         ", \"codes\": " + jsonNumbers(state.record.codesPerDimension) +
+         ", \"main_file_codes\": " + std::to_string(state.record.fullDimensionCodes) + "}";
+}
+
+// One document; the field names are documented in the README and stay.
+void printStatusJson(const std::string& directory, const SplitRunStatus& status) {
+  std::string text = "{\n  \"directory\": " + jsonString(directory) +
+                     ",\n  \"problem\": " + jsonOrNull(status.problem) + ",\n  \"strays\": [";
+  for (std::size_t i = 0; i < status.strays.size(); ++i)
+    text += (i > 0 ? ", " : "") + jsonString(status.strays[i]);
+  text += "],\n  \"run\": ";
+  if (status.haveReference) {
+    const RunParameters& p = status.reference.parameters;
+    const bool brute = p.bruteMode == 1;
+    text += "{\"n\": " + std::to_string(brute ? p.n - p.k : p.n) +
+            ", \"k\": " + std::to_string(p.k) + ", \"d\": " + std::to_string(p.d) +
+            ", \"q\": " + std::to_string(p.q) + ", \"brute\": " + (brute ? "true" : "false") +
+            ", \"split_dimension\": " + std::to_string(status.reference.splitDimension) + "}";
+  } else {
+    text += "null";
+  }
+  text += ",\n  \"part_count\": " + std::to_string(status.parts);
+  for (PartCondition condition : {PartCondition::done, PartCondition::unfinished,
+                                  PartCondition::missing, PartCondition::unusable})
+    text += ",\n  \"" + std::string(conditionName(condition)) +
+            "\": " + std::to_string(status.count(condition));
+  text += ",\n  \"ready_to_merge\": " + std::string(status.complete() ? "true" : "false");
+  text += ",\n  \"parts\": [";
+  for (std::size_t i = 0; i < status.states.size(); ++i)
+    text += std::string(i > 0 ? "," : "") + "\n    " + jsonPart(status.states[i]);
+  text += status.states.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  std::fputs(text.c_str(), stdout);
+}
+
+int executeStatus(const std::string& directory, bool json) {
   const SplitRunStatus status = splitRunStatus(directory);
+  if (json) {
+    printStatusJson(directory, status);
+    return status.complete() ? kExitSuccess : kExitFailure;
+  }
   if (!status.problem.empty()) {
     std::fprintf(stderr, "tessera: %s\n", status.problem.c_str());
+    for (const std::string& stray : status.strays)
+      std::fprintf(stderr, "tessera: %s\n", stray.c_str());
     return kExitFailure;
   }
   if (status.haveReference) {
@@ -77,6 +169,7 @@ int executeStatus(const std::string& directory) {
                 status.reference.splitDimension);
   }
   for (const PartState& state : status.states) printPartState(state, status.parts);
+  for (const std::string& stray : status.strays) std::printf("%s\n", stray.c_str());
   const int done = status.count(PartCondition::done);
   std::printf("%d of %d parts done, %d started, %d missing, %d unusable%s\n", done, status.parts,
               status.count(PartCondition::unfinished), status.count(PartCondition::missing),
@@ -114,22 +207,24 @@ std::string partLabel(const PartOptions& options) {
   return options.parts == 0 ? "" : partName(options.part, options.parts) + ": ";
 }
 
-void addSplitRunCommands(CLI::App& app, std::string& directory) {
+void addSplitRunCommands(CLI::App& app, SplitRunOptions& options) {
   CLI::App* merge = app.add_subcommand(
       "merge", "join the complete parts of a split run in DIR into its result files");
-  merge->add_option("DIR", directory, "the directory given to the parts' runs")->required();
+  merge->add_option("DIR", options.directory, "the directory given to the parts' runs")->required();
   CLI::App* status =
       app.add_subcommand("status", "list the parts of a split run in DIR: done, missing, counts");
-  status->add_option("DIR", directory, "the directory given to the parts' runs")->required();
+  status->add_option("DIR", options.directory, "the directory given to the parts' runs")
+      ->required();
+  status->add_flag("--json", options.json, "one JSON document instead of the text");
 }
 
-bool runSplitRunCommand(const CLI::App& app, const std::string& directory, int& exitStatus) {
+bool runSplitRunCommand(const CLI::App& app, const SplitRunOptions& options, int& exitStatus) {
   if (app.got_subcommand("merge")) {
-    exitStatus = executeMerge(directory);
+    exitStatus = executeMerge(options.directory, options.command);
     return true;
   }
   if (app.got_subcommand("status")) {
-    exitStatus = executeStatus(directory);
+    exitStatus = executeStatus(options.directory, options.json);
     return true;
   }
   return false;

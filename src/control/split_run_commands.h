@@ -19,7 +19,13 @@ void applyPartOptions(const PartOptions& options, ClassificationRequest& request
 // "part I of P: " for a part, else empty.
 std::string partLabel(const PartOptions& options);
 
-// `merge DIR` and `status DIR`; both read `directory`.
-void addSplitRunCommands(CLI::App& app, std::string& directory);
+struct SplitRunOptions {
+  std::string directory;
+  bool json = false;    // status: one JSON document
+  std::string command;  // the whole command line, for the merged files' provenance
+};
+
+// `merge DIR` and `status DIR [--json]`.
+void addSplitRunCommands(CLI::App& app, SplitRunOptions& options);
 // Runs the verb parsed, if it was one of these; false otherwise.
-bool runSplitRunCommand(const CLI::App& app, const std::string& directory, int& exitStatus);
+bool runSplitRunCommand(const CLI::App& app, const SplitRunOptions& options, int& exitStatus);

@@ -24,6 +24,9 @@ struct PartState {
 
 struct SplitRunStatus {
   std::string problem;  // one line when the directory holds no single split run
+  // Entries named like part directories that are no part of the run, one
+  // line each; a run with any is not complete.
+  std::vector<std::string> strays;
   int parts = 0;
   std::vector<PartState> states;  // [part], part = 0..parts - 1
   // The first part's record; the others are checked against it.
@@ -34,8 +37,15 @@ struct SplitRunStatus {
   int count(PartCondition condition) const;
 };
 
-// What the parts in `directory` (DIR/part-I-of-P/) say about themselves.
+// What the parts in `directory` (DIR/part-I-of-P/) say about themselves,
+// checked as a merge checks them: a part is done only when its completion
+// record is intact and its result files are the ones it recorded (sizes,
+// SHA-256 digests, counts), so that complete() means a merge succeeds.
 SplitRunStatus splitRunStatus(const std::string& directory);
+
+// The check of one complete part that status and merge make: empty when its
+// record is intact and its files are the ones it recorded, else why not.
+std::string partFilesProblem(const std::filesystem::path& partDirectory, const PartRecord& record);
 
 struct MergeResult {
   // completed: the merged files are in place; refused: see problems;
@@ -49,4 +59,6 @@ struct MergeResult {
 // every part, renumbered in part order. Refuses (writing nothing) unless
 // every part is complete and of the same run. The summary goes to the
 // reporter as a run's does.
-MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter);
+// `command` goes into the merged files' provenance lines.
+MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter,
+                       const std::string& command = "tessera merge");

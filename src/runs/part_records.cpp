@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "runs/part_files.h"
+
 namespace {
 
 constexpr const char* kFirstLine = "tessera completion record of one part of a split run";
@@ -20,6 +22,13 @@ constexpr const char* kLengthKey = "length";
 constexpr const char* kSplitChoiceFirstLine = "tessera split dimension of a split run";
 constexpr const char* kSplitKey = "split-dimension ";
 constexpr const char* kFormsKey = "canonical-forms";
+constexpr const char* kChecksumKey = "checksum";
+constexpr const char* kMainFileKey = "main-file";
+constexpr const char* kHFileKey = "h-file";
+constexpr const char* kTableFileKey = "table-file";
+// A record holds at most a length table of 800 lengths by 20 dimensions.
+constexpr std::size_t kMaxRecordBytes = 1 << 22;
+constexpr std::size_t kMaxSplitChoiceBytes = 1 << 16;
 
 // The lines that say which run a record belongs to, in the order written.
 std::vector<std::string> runLines(const PartRecord& r) {
@@ -184,6 +193,40 @@ void readParameters(LineReader& in, RunParameters& p) {
     p.maxProportional[i] = static_cast<std::int32_t>(limits[i]);
 }
 
+std::string promisedLine(const char* key, const PromisedFile& file) {
+  if (file.size < 0) return "";
+  return std::string(key) + " " + std::to_string(file.size) + " " + file.sha256 + "\n";
+}
+
+bool isDigest(const std::string& word) {
+  constexpr std::size_t kDigestDigits = 64;
+  return word.size() == kDigestDigits &&
+         word.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string readPromisedFile(const RecordLines& lines, const char* key, PromisedFile& file) {
+  auto found = lines.values.find(key);
+  if (found == lines.values.end()) return "";
+  long long size = -1;
+  if (found->second.size() != 2 || !toNumber(found->second[0], size) || size < 0 ||
+      !isDigest(found->second[1]))
+    return std::string("its line \"") + key + "\" is not a size and a SHA-256 digest";
+  file.size = size;
+  file.sha256 = found->second[1];
+  return "";
+}
+
+// Whether the text before the checksum line has the digest that line holds.
+bool matchesItsChecksum(const std::string& text) {
+  const std::string key = std::string("\n") + kChecksumKey + " ";
+  const std::size_t at = text.rfind(key);
+  if (at == std::string::npos) return false;
+  const std::size_t digestStart = at + key.size();
+  const std::size_t lineEnd = text.find('\n', digestStart);
+  if (lineEnd == std::string::npos) return false;
+  return text.substr(digestStart, lineEnd - digestStart) == sha256Of(text.substr(0, at + 1));
+}
+
 }  // namespace
 
 std::string partDirectoryName(int part, int parts) {
@@ -207,6 +250,10 @@ std::string formatPartRecord(const PartRecord& r) {
   for (const LengthCount& entry : r.lengthTable)
     text += std::string(kLengthKey) + " " + std::to_string(entry.length) + " " +
             std::to_string(entry.dimension) + " " + std::to_string(entry.count) + "\n";
+  text += promisedLine(kMainFileKey, r.mainFile) + promisedLine(kHFileKey, r.hFile) +
+          promisedLine(kTableFileKey, r.tableFile);
+  // Any later change of the record, a count or a digest, shows here.
+  text += std::string(kChecksumKey) + " " + sha256Of(text) + "\n";
   return text + kLastLine + "\n";
 }
 
@@ -235,7 +282,11 @@ std::string parsePartRecord(const std::string& text, PartRecord& record) {
   if (!in.reason().empty()) return in.reason();
   if (!toSeconds(in.word("seconds"), r.seconds)) return "its line \"seconds\" holds no number";
   reason = readLengthTable(lines, r.parameters.k, r.lengthTable);
+  if (reason.empty()) reason = readPromisedFile(lines, kMainFileKey, r.mainFile);
+  if (reason.empty()) reason = readPromisedFile(lines, kHFileKey, r.hFile);
+  if (reason.empty()) reason = readPromisedFile(lines, kTableFileKey, r.tableFile);
   if (!reason.empty()) return reason;
+  r.intact = matchesItsChecksum(text);
   record = r;
   return "";
 }
@@ -279,8 +330,11 @@ std::string writeSplitChoice(const std::filesystem::path& directory, const PartR
 }
 
 int readSplitChoice(const std::filesystem::path& directory, const PartRecord& run) {
-  std::ifstream in(directory / kSplitChoiceName, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  std::string unread;
+  if (readSmallFile(directory / kSplitChoiceName, kMaxSplitChoiceBytes, text, unread) !=
+      Opened::yes)
+    return 0;
   const std::string expected = splitChoiceText(run);
   if (text.compare(0, expected.size(), expected) != 0) return 0;
   int split = 0;
@@ -296,18 +350,34 @@ std::string writePartRecord(const std::filesystem::path& partDirectory, const Pa
   return writeWhole(partDirectory / kCompletionRecordName, formatPartRecord(record));
 }
 
+std::string recordResultFiles(const std::filesystem::path& partDirectory, PartRecord& record) {
+  const ResultFileNames names = resultFileNames(record.parameters, partDirectory.string() + "/");
+  const std::pair<const std::string*, PromisedFile*> files[] = {
+      {&names.main, &record.mainFile},
+      {&names.h, &record.hFile},
+      {&names.lengthTable, &record.tableFile}};
+  for (const auto& [path, promised] : files) {
+    const std::string why = digestOfFile(*path, promised->size, promised->sha256);
+    if (!why.empty()) return why;
+  }
+  return "";
+}
+
 RecordRead readPartRecord(const std::filesystem::path& partDirectory, PartRecord& record,
                           std::string& reason) {
   const std::filesystem::path path = partDirectory / kCompletionRecordName;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return RecordRead::absent;
-    reason = "its completion record " + path.string() + " cannot be read";
-    return RecordRead::unreadable;
+  std::string text;
+  std::string why;
+  switch (readSmallFile(path, kMaxRecordBytes, text, why)) {
+    case Opened::absent:
+      return RecordRead::absent;
+    case Opened::refused:
+      reason = "its completion record " + why;
+      return RecordRead::unreadable;
+    case Opened::yes:
+      break;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::string why = parsePartRecord(text, record);
+  why = parsePartRecord(text, record);
   if (why.empty()) return RecordRead::read;
   reason = "its completion record " + path.string() + " is not valid: " + why;
   return RecordRead::unreadable;
@@ -324,19 +394,42 @@ std::string runDifference(const PartRecord& mine, const PartRecord& theirs) {
   return "";
 }
 
+namespace {
+
+bool looksLikePart(const std::string& name) { return name.rfind("part-", 0) == 0; }
+
+// Whether `entry` is the directory of part `part` of `parts`.
+bool isPartDirectory(const std::filesystem::directory_entry& entry, int& part, int& parts) {
+  const std::string name = entry.path().filename().string();
+  int used = 0;
+  std::error_code error;
+  return std::sscanf(name.c_str(), "part-%d-of-%d%n", &part, &parts, &used) == 2 &&
+         used == static_cast<int>(name.size()) && name == partDirectoryName(part, parts) &&
+         parts >= 1 && part >= 0 && part < parts && entry.is_directory(error);
+}
+
+}  // namespace
+
+std::vector<std::string> findStrayPartNames(const std::filesystem::path& directory) {
+  std::vector<std::string> stray;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    int part = -1;
+    int parts = -1;
+    const std::string name = entry.path().filename().string();
+    if (looksLikePart(name) && !isPartDirectory(entry, part, parts)) stray.push_back(name);
+  }
+  std::sort(stray.begin(), stray.end());
+  return stray;
+}
+
 std::vector<FoundPart> findPartDirectories(const std::filesystem::path& directory) {
   std::vector<FoundPart> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    const std::string name = entry.path().filename().string();
     int part = -1;
     int parts = -1;
-    int used = 0;
-    if (std::sscanf(name.c_str(), "part-%d-of-%d%n", &part, &parts, &used) != 2 ||
-        used != static_cast<int>(name.size()) || name != partDirectoryName(part, parts) ||
-        parts < 1 || part < 0 || part >= parts || !entry.is_directory(error))
-      continue;
-    found.push_back({part, parts, entry.path()});
+    if (isPartDirectory(entry, part, parts)) found.push_back({part, parts, entry.path()});
   }
   std::sort(found.begin(), found.end(), [](const FoundPart& x, const FoundPart& y) {
     return x.parts != y.parts ? x.parts < y.parts : x.part < y.part;

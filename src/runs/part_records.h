@@ -17,6 +17,11 @@ inline constexpr const char* kCompletionRecordName = "part-complete";
 // "part-3-of-64".
 std::string partDirectoryName(int part, int parts);
 
+struct PromisedFile {
+  std::int64_t size = -1;
+  std::string sha256;
+};
+
 struct PartRecord {
   RunParameters parameters;  // the block the search ran with
   int parts = 0;
@@ -30,11 +35,22 @@ struct PartRecord {
   // The canonical forms of the program that ran the part
   // (kCanonicalFormVersion); 0 in records of programs that wrote none.
   int canonicalForms = kCanonicalFormVersion;
+  // What the part's result files held when it completed: main, h, length
+  // table. Records of programs before these lines have none (size -1).
+  PromisedFile mainFile, hFile, tableFile;
+  // The record's own text matched its checksum line when it was read; false
+  // for a record without one, or one edited after it was written.
+  bool intact = true;
 };
 
+// The record's text, closed by a checksum of itself.
 std::string formatPartRecord(const PartRecord& record);
 // Empty when `text` is one whole record (then stored in `record`), else why not.
 std::string parsePartRecord(const std::string& text, PartRecord& record);
+
+// Takes the sizes and digests of the part's complete result files into the
+// record. Empty, or why a file could not be read.
+std::string recordResultFiles(const std::filesystem::path& partDirectory, PartRecord& record);
 
 // Writes the record through a temporary file renamed onto its name, so that
 // it is either whole or absent. Empty, or why it could not be written.
@@ -66,3 +82,8 @@ struct FoundPart {
 };
 // The part directories of `directory`, ordered by number of parts, then part.
 std::vector<FoundPart> findPartDirectories(const std::filesystem::path& directory);
+
+// Entries of `directory` named like a part directory that are none: a part
+// number out of range ("part-4-of-4"), another spelling ("part-01-of-4"),
+// or a file. Sorted by name.
+std::vector<std::string> findStrayPartNames(const std::filesystem::path& directory);

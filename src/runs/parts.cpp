@@ -5,9 +5,11 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/directory_lock.h"
 #include "engine/launch_rules.h"
 #include "engine/search_run.h"
 #include "generation/run_clock.h"
+#include "runs/merge.h"
 #include "runs/part_records.h"
 
 namespace {
@@ -146,6 +148,24 @@ ClassificationResult failedWith(const std::string& reason) {
   return result;
 }
 
+// The answer to a part request that the parts already in `directory`
+// decide: a refusal, or the part complete earlier (when its files pass the
+// merge's check). False when the part is to run.
+bool answeredBySurvey(const fs::path& directory, const fs::path& own, const PartRecord& record,
+                      const std::string& prefix, ClassificationResult& answer) {
+  const PartDirectorySurvey survey(directory, record);
+  if (!survey.refusal().empty()) {
+    answer = refused(survey.refusal());
+    return true;
+  }
+  if (!survey.ownComplete()) return false;
+  const std::string problem = partFilesProblem(own, survey.ownRecord());
+  answer = problem.empty() ? earlierResult(survey.ownRecord(), prefix)
+                           : refused("this part was completed earlier, but " + problem +
+                                     "; remove " + own.string() + " to run it again");
+  return true;
+}
+
 }  // namespace
 
 std::int64_t codesWantedAtSplit(int parts) {
@@ -165,6 +185,11 @@ std::string partRefusal(const ClassificationRequest& r) {
   if (r.splitDimension < 0 || r.splitDimension > kMaxDimension)
     return "the split dimension " + number(r.splitDimension) + " is not in 1.." +
            number(kMaxDimension);
+  // The codes of dimension k have no subtrees: at k or deeper every part
+  // would search the whole run. A run of dimension 1 has only its seeds.
+  if (r.splitDimension > 1 && r.splitDimension >= r.k)
+    return "the split dimension " + number(r.splitDimension) + " is not below k = " + number(r.k) +
+           ": the codes of dimension k have no subtrees to deal out";
   return "";
 }
 
@@ -196,13 +221,21 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   const fs::path own = directory / partDirectoryName(request.part, request.parts);
   const std::string prefix = own.string() + "/";
 
-  const PartDirectorySurvey survey(directory, record);
-  if (!survey.refusal().empty()) return refused(survey.refusal());
-  if (survey.ownComplete()) return earlierResult(survey.ownRecord(), prefix);
+  // Looked at before anything is made or locked: a part complete already
+  // is answered even while a merge reads it.
+  ClassificationResult answer;
+  if (answeredBySurvey(directory, own, record, prefix, answer)) return answer;
 
   std::error_code error;
   fs::create_directories(own, error);
   if (error) return failedWith(own.string() + " cannot be made: " + error.message());
+  // The part's one writer, for as long as it runs; a second start of the
+  // same part is refused here before it touches a file.
+  const DirectoryLock lock(own.string());
+  if (!lock.held()) return refused(lock.refusal());
+  // The holder before us may have completed the part in the meantime.
+  if (answeredBySurvey(directory, own, record, prefix, answer)) return answer;
+  const PartDirectorySurvey survey(directory, record);
 
   int split = request.splitDimension;
   ClassificationResult stopped;
@@ -229,7 +262,8 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   record.fullDimensionCodes = result.fullDimensionCodes;
   record.lengthTable = result.lengthTable;
   record.seconds = result.seconds;
-  const std::string unwritten = writePartRecord(own, record);
+  std::string unwritten = recordResultFiles(own, record);
+  if (unwritten.empty()) unwritten = writePartRecord(own, record);
   if (!unwritten.empty())
     return failedWith("the part's result files are complete, but " + unwritten);
   return result;

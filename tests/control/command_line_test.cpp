@@ -172,8 +172,11 @@ TEST_P(RecordFileChoice, LeavesOutTheFilesButNotTheCounts) {
   EXPECT_FALSE(std::filesystem::exists(box.work() / "12_6_3.2h"));
   EXPECT_EQ(std::filesystem::exists(box.work() / "12_6_3.2"), c.mainFile);
   if (c.mainFile) {
-    EXPECT_EQ(withoutProvenance(readFile(box.work() / "12_6_3.2")),
-              withoutProvenance(readFile(full.work() / "12_6_3.2")));
+    // The same records and RES line; the elapsed time may differ.
+    const std::string main = readFile(box.work() / "12_6_3.2");
+    const std::string fullMain = readFile(full.work() / "12_6_3.2");
+    EXPECT_TRUE(withoutProvenance(main.substr(0, main.find("==  Elapsed"))) ==
+                withoutProvenance(fullMain.substr(0, fullMain.find("==  Elapsed"))));
   }
   for (const char* partial : {"12_6_3.2.partial", "12_6_3.2h.partial", "12_6_3.2inf.partial"})
     EXPECT_FALSE(std::filesystem::exists(box.work() / partial)) << partial;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "control/program_runner.h"
+#include "engine/directory_lock.h"
 #include "support/provenance.h"
 
 namespace {
@@ -74,6 +75,15 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
   EXPECT_EQ(before.status, 1);
   EXPECT_NE(before.out.find("part 0 of 2: missing"), std::string::npos) << before.out;
   EXPECT_NE(before.out.find("part 1 of 2: started, not complete"), std::string::npos) << before.out;
+  const ProgramRun beforeJson = box.runArguments("status out --json", kRunTimeoutSeconds);
+  EXPECT_EQ(beforeJson.status, 1);
+  EXPECT_NE(beforeJson.out.find("{\"part\": 0, \"state\": \"missing\", \"reason\": "),
+            std::string::npos)
+      << beforeJson.out;
+  EXPECT_NE(beforeJson.out.find("{\"part\": 1, \"state\": \"started\", \"reason\": "),
+            std::string::npos)
+      << beforeJson.out;
+  EXPECT_NE(beforeJson.out.find("\"ready_to_merge\": false"), std::string::npos) << beforeJson.out;
   const ProgramRun early = box.runArguments("merge out", kRunTimeoutSeconds);
   EXPECT_EQ(early.status, 1);
   EXPECT_NE(early.err.find("part 0 of 2: missing"), std::string::npos) << early.err;
@@ -90,6 +100,17 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
   EXPECT_EQ(again.out.rfind("part 0 of 2: already complete, not run again: RES ", 0), 0u)
       << again.out;
 
+  const ProgramRun json = box.runArguments("status out --json", kRunTimeoutSeconds);
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\n", 0), 0u) << json.out;
+  EXPECT_EQ(json.out.substr(json.out.size() - 2), "}\n") << json.out;
+  for (const char* field :
+       {"\"run\": {\"n\": 8, \"k\": 3, \"d\": 5, \"q\": 7, \"brute\": false, "
+        "\"split_dimension\": 2}",
+        "\"part_count\": 2", "\"done\": 2", "\"ready_to_merge\": true", "\"problem\": null",
+        "{\"part\": 1, \"state\": \"done\", \"seconds\": "})
+    EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
+
   const ProgramRun after = box.runArguments("status out", kRunTimeoutSeconds);
   EXPECT_EQ(after.status, 0) << after.out;
   EXPECT_NE(after.out.find("[8,3,5;7] split into 2 parts at dimension 2"), std::string::npos)
@@ -105,13 +126,14 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
 
 // A part on a terminal (a pseudo-terminal from script(1)) shows its
 // progress, labelled, and ends the line before what follows it: here the
-// line of its interruption after a few seconds of a long run (part 0 of
-// [13,6,4;3] takes half a minute).
+// line of its interruption after some seconds of a long run (part 0 of
+// [13,6,4;3] takes half a minute). The progress comes once a second of
+// processor time: the wall time given leaves room for a loaded machine.
 TEST(SplitRunCommands, PartShowsItsProgressOnATerminal) {
   ProgramSandbox box;
   const fs::path transcript = box.work() / ".." / "terminal";
   const std::string command = "cd '" + box.work().string() +
-                              "' && script -qec \"timeout -s TERM 4 '" TESSERA_BINARY
+                              "' && script -qec \"timeout -s TERM 12 '" TESSERA_BINARY
                               "' run 13 6 4 3 --parts 2 --part 0 --split-dim 3 --dir out\" "
                               "/dev/null < /dev/null > '" +
                               transcript.string() + "'";
@@ -145,10 +167,118 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedSplitCase{"run 10 5 3 2 --parts 0", 2, "usage: tessera run"},
         RejectedSplitCase{"run 10 5 3 2 --parts 2 --split-dim 0", 2, "usage: tessera run"},
         RejectedSplitCase{"run 10 5 3 2 --parts 3 --part 3 --dir out", 1, "part 3 is not in 0..2"},
+        RejectedSplitCase{"run 10 5 3 2 --parts 2 --split-dim 5 --dir out", 1,
+                          "the split dimension 5 is not below k = 5"},
         RejectedSplitCase{"run 10 5 3 6 --parts 3 --part 0 --dir out", 1,
                           "no field of order q = 6"},
         RejectedSplitCase{"merge", 2, "usage: tessera merge DIR"},
         RejectedSplitCase{"merge missing", 1, "missing is not a directory"},
         RejectedSplitCase{"status .", 1, "holds no parts of a split run"}));
+
+// One writer per part: the same part started again while it runs is
+// refused at once, naming the process that runs it, and the first goes on.
+TEST(SplitRunCommands, SamePartStartedTwiceIsRefusedWhileTheFirstRuns) {
+  ProgramSandbox box;
+  const fs::path partDirectory = box.work() / "out" / "part-0-of-2";
+  const fs::path started = partDirectory / "13_6_4.3h.partial";
+  const pid_t first = fork();
+  if (first == 0) {
+    if (chdir(box.work().c_str()) != 0) _exit(127);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    // Part 0 of [13,6,4;3] split at 3 searches for half a minute.
+    execl(TESSERA_BINARY, TESSERA_BINARY, "run", "13", "6", "4", "3", "--parts", "2", "--part", "0",
+          "--split-dim", "3", "--dir", "out", "--quiet", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int poll = 0; poll < kStartPolls && !fs::exists(started); ++poll) usleep(kPollMicroseconds);
+  ASSERT_TRUE(fs::exists(started));
+  const ProgramRun second =
+      box.runArguments("run 13 6 4 3 --parts 2 --part 0 --split-dim 3 --dir out", 60);
+  int status = 0;
+  const bool firstStillRan = waitpid(first, &status, WNOHANG) == 0;
+  kill(first, SIGTERM);
+  waitpid(first, &status, 0);
+  ASSERT_TRUE(firstStillRan) << "the first part ended before the second started";
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_EQ(tessera_test::lineCount(second.err), 1) << second.err;
+  EXPECT_NE(
+      second.err.find("in use by another tessera process (process " + std::to_string(first) + ")"),
+      std::string::npos)
+      << second.err;
+  // The first was stopped by the signal, not by anything the second did.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+  EXPECT_FALSE(fs::exists(partDirectory / "part-complete"));
+}
+
+// A merge while another process holds the directory (a merge, or a whole
+// run writing the same result names) is refused with one line.
+TEST(SplitRunCommands, MergeIsRefusedWhileAnotherProcessHoldsTheDirectory) {
+  ProgramSandbox box;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(box.runArguments(part(i) + " --quiet", kRunTimeoutSeconds).status, 0);
+  {
+    const DirectoryLock held((box.work() / "out").string());
+    ASSERT_TRUE(held.held()) << held.refusal();
+    const ProgramRun refused = box.runArguments("merge out", kRunTimeoutSeconds);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(tessera_test::lineCount(refused.err), 1) << refused.err;
+    EXPECT_NE(refused.err.find("(process " + std::to_string(getpid()) + ")"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(box.work() / "out" / kName));
+    EXPECT_FALSE(fs::exists(box.work() / "out" / (std::string(kName) + ".partial")));
+  }
+  EXPECT_EQ(box.runArguments("merge out", kRunTimeoutSeconds).status, 0);
+}
+
+// Part files that are no regular files: status and merge answer with one
+// reason and exit 1 at once. (The timeout only stops a program that hangs,
+// as one reading from a FIFO without a writer would.)
+struct UnreadablePartCase {
+  const char* name;
+  const char* file;  // below out/part-1-of-2/
+  const char* make;  // shell command run in that directory after the file is removed
+  const char* reason;
+};
+
+class UnreadablePartFile : public testing::TestWithParam<UnreadablePartCase> {};
+
+TEST_P(UnreadablePartFile, IsRefusedByStatusAndMerge) {
+  const UnreadablePartCase& c = GetParam();
+  ProgramSandbox box;
+  for (int i = 0; i < 2; ++i) {
+    const ProgramRun run = box.runArguments(
+        "run 10 5 3 2 --parts 2 --part " + std::to_string(i) + " --dir out --quiet",
+        kRunTimeoutSeconds);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  const fs::path partDirectory = box.work() / "out" / "part-1-of-2";
+  fs::remove(partDirectory / c.file);
+  const std::string make = "cd '" + partDirectory.string() + "' && " + c.make;
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  constexpr int kHangSeconds = 30;
+  for (const char* verb : {"status out", "merge out"}) {
+    const ProgramRun run = box.runArguments(verb, kHangSeconds);
+    EXPECT_EQ(run.status, 1) << verb << ": " << run.err;
+    EXPECT_NE((run.out + run.err).find(c.reason), std::string::npos)
+        << verb << ": " << run.out << run.err;
+  }
+  EXPECT_FALSE(fs::exists(box.work() / "out" / "10_5_3.2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadablePartFile,
+    testing::Values(UnreadablePartCase{"completion_record_a_fifo", "part-complete",
+                                       "mkfifo part-complete",
+                                       "part-complete is not a regular file"},
+                    UnreadablePartCase{"completion_record_a_directory", "part-complete",
+                                       "mkdir part-complete", "part-complete is a directory"},
+                    UnreadablePartCase{"main_file_a_fifo", "10_5_3.2", "mkfifo 10_5_3.2",
+                                       "10_5_3.2 is not a regular file"},
+                    UnreadablePartCase{"main_file_endless", "10_5_3.2", "ln -s /dev/zero 10_5_3.2",
+                                       "10_5_3.2 is not a regular file"}),
+    [](const testing::TestParamInfo<UnreadablePartCase>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace

@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "engine/classification.h"
+#include "engine/directory_lock.h"
 #include "runs/merge.h"
 #include "runs/part_records.h"
 #include "runs/parts.h"
 #include "support/provenance.h"
 #include "support/temp_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +94,14 @@ std::vector<std::string> recordsOf(const fs::path& path, int numbersKept) {
   return records;
 }
 
+// The line of `path` that starts with `key`, or empty.
+std::string provenanceLine(const fs::path& path, const std::string& key) {
+  std::istringstream in(readFile(path));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return line;
+  return "";
+}
+
 // Everything before the first record.
 std::string headerOf(const fs::path& path) {
   const std::string text = readFile(path);
@@ -129,9 +141,10 @@ TEST_P(MergedParts, GiveTheSingleRunForEverySplitDimension) {
   ASSERT_EQ(single.outcome, RunOutcome::completed) << single.reason;
   ASSERT_GT(single.codesPerDimension[0], 0) << "a case without codes shows nothing";
 
-  // Dealt out at the first dimension, in the middle, below the last, and
-  // not at all (split at k: every part searches everything).
-  for (int split : std::set<int>{kAutomatic, 1, 2, c.k}) {
+  // Dealt out at the first dimension, in the middle and below the last (a
+  // run of dimension 1 has its seeds only, at dimension 1).
+  for (int split :
+       std::set<int>{kAutomatic, 1, std::max(1, std::min(2, c.k - 1)), std::max(1, c.k - 1)}) {
     SCOPED_TRACE("split at " + std::to_string(split));
     const fs::path out = dir.path() / ("split-" + std::to_string(split));
     fs::create_directory(out);
@@ -146,6 +159,16 @@ TEST_P(MergedParts, GiveTheSingleRunForEverySplitDimension) {
     EXPECT_EQ(withoutProvenance(readFile(merged.result.files.lengthTable)),
               withoutProvenance(readFile(single.files.lengthTable)));
     EXPECT_EQ(headerOf(merged.result.files.h), headerOf(single.files.h));
+    // The merged files say where they came from as a run's do, with the
+    // restrictions the parts ran with.
+    for (const std::string* file :
+         {&merged.result.files.main, &merged.result.files.h, &merged.result.files.lengthTable}) {
+      EXPECT_EQ(provenanceLine(*file, "== Restrictions: "),
+                provenanceLine(single.files.h, "== Restrictions: "))
+          << *file;
+      EXPECT_EQ(provenanceLine(*file, "== Command: "), "== Command: tessera merge") << *file;
+      EXPECT_NE(provenanceLine(*file, "== Processor time: "), "") << *file;
+    }
     EXPECT_EQ(headerOf(merged.result.files.main), headerOf(single.files.main));
     // "?m L q": the record's numbers are renumbered, its code is not.
     EXPECT_EQ(recordsOf(merged.result.files.h, 3), recordsOf(single.files.h, 3));
@@ -387,6 +410,26 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// A part is "already complete" only when a merge would take it: one whose
+// files changed after it completed says so, and is not run over them.
+TEST(SplitRunResume, CompletePartWithChangedFilesIsNotCalledComplete) {
+  TempDir dir;
+  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+  runAllParts(base, 2, kAutomatic);
+  const fs::path h = dir.path() / partDirectoryName(1, 2) / "16_8_2.2h";
+  std::ofstream(h, std::ios::app) << "\n";
+  const std::string changed = readFile(h);
+  SilentReporter quiet;
+  const ClassificationResult again = classifyRequest(partRequest(base, 2, 1, kAutomatic), quiet);
+  EXPECT_EQ(again.outcome, RunOutcome::refused);
+  EXPECT_NE(again.reason.find("this part was completed earlier, but its h file"), std::string::npos)
+      << again.reason;
+  EXPECT_NE(again.reason.find("remove " + (dir.path() / partDirectoryName(1, 2)).string()),
+            std::string::npos)
+      << again.reason;
+  EXPECT_EQ(readFile(h), changed);
+}
+
 TEST(SplitRunResume, OtherPartWithAnotherSplitDimensionIsRefused) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
@@ -428,6 +471,46 @@ TEST(SplitRunResume, LaterPartsTakeTheSplitDimensionChosenFirst) {
       << later.reason;
 }
 
+// ---- one writer ----------------------------------------------------------------------
+
+// Another process's lock stands in for it here: a flock taken through
+// another open file is refused to this process just the same.
+TEST(OneWriter, PartHeldByAnotherIsRefusedAndUntouched) {
+  TempDir dir;
+  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+  const fs::path own = dir.path() / partDirectoryName(1, 2);
+  fs::create_directories(own);
+  SilentReporter quiet;
+  {
+    const DirectoryLock held(own.string());
+    ASSERT_TRUE(held.held());
+    const ClassificationResult result = classifyRequest(partRequest(base, 2, 1, 3), quiet);
+    EXPECT_EQ(result.outcome, RunOutcome::refused);
+    EXPECT_NE(result.reason.find("(process " + std::to_string(getpid()) + ")"), std::string::npos)
+        << result.reason;
+    for (const auto& entry : fs::directory_iterator(own))
+      EXPECT_EQ(entry.path().filename(), kLockFileName);
+  }
+  EXPECT_EQ(classifyRequest(partRequest(base, 2, 1, 3), quiet).outcome, RunOutcome::completed);
+}
+
+TEST(OneWriter, MergeWhileAnotherHoldsTheDirectoryIsRefused) {
+  TempDir dir;
+  runAllParts(requestOf(kSelfDual16, dir.path()), 2, kAutomatic);
+  SilentReporter quiet;
+  {
+    const DirectoryLock held(dir.path().string());
+    ASSERT_TRUE(held.held());
+    const MergeResult merged = mergeParts(dir.path().string(), quiet);
+    EXPECT_EQ(merged.result.outcome, RunOutcome::refused);
+    EXPECT_NE(merged.result.reason.find("(process " + std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << merged.result.reason;
+    EXPECT_FALSE(fs::exists(dir.path() / "16_8_2.2.partial"));
+  }
+  EXPECT_EQ(mergeParts(dir.path().string(), quiet).result.outcome, RunOutcome::completed);
+}
+
 // ---- what the merge refuses -------------------------------------------------------
 
 struct BrokenSplitCase {
@@ -446,6 +529,13 @@ void replaceInFile(const fs::path& path, const std::string& from, const std::str
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// A record as programs wrote it before the digests of the files.
+void removeDigests(const fs::path& path) {
+  std::string text = readFile(path);
+  text.erase(text.find("main-file "), text.find("end\n") - text.find("main-file "));
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 template <typename Change>
 void editRecord(const fs::path& path, Change change) {
   PartRecord record;
@@ -454,10 +544,31 @@ void editRecord(const fs::path& path, Change change) {
   std::ofstream(path, std::ios::binary) << formatPartRecord(record);
 }
 
+// What status says about a split run, in all: its problem, its strays and
+// the reason of every part not done.
+std::vector<std::string> statusLines(const SplitRunStatus& status) {
+  std::vector<std::string> lines = status.strays;
+  if (!status.problem.empty()) lines.push_back(status.problem);
+  for (const PartState& state : status.states)
+    if (state.condition != PartCondition::done)
+      lines.push_back("part " + std::to_string(state.part) + " of " + std::to_string(status.parts) +
+                      ": " + state.reason);
+  return lines;
+}
+
+// Status and the merge make one check: what the merge refuses, status does
+// not call ready, for the same reason.
 TEST_P(BrokenSplitRun, IsNotMergedAndSaysWhy) {
   TempDir dir;
   runAllParts(requestOf(kSelfDual16, dir.path()), 3, kAutomatic);
+  ASSERT_TRUE(splitRunStatus(dir.path().string()).complete());
   GetParam().breakIt(dir.path());
+  const SplitRunStatus status = splitRunStatus(dir.path().string());
+  EXPECT_FALSE(status.complete());
+  const std::vector<std::string> said = statusLines(status);
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& line) {
+    return line.find(GetParam().problem) != std::string::npos;
+  })) << (said.empty() ? "" : said.front());
   SilentReporter quiet;
   const MergeResult merged = mergeParts(dir.path().string(), quiet);
   EXPECT_EQ(merged.result.outcome, RunOutcome::refused);
@@ -487,13 +598,14 @@ INSTANTIATE_TEST_SUITE_P(
             "part 1 of 3: its completion record"},
         BrokenSplitCase{"other_parameters",
                         [](const fs::path& out) {
-                          replaceInFile(recordPath(out, 2, 3), "\ndw 2\n", "\ndw 4\n");
+                          editRecord(recordPath(out, 2, 3),
+                                     [](PartRecord& r) { r.parameters.dw = 4; });
                         },
                         "part 2 of 3: made with other parameters than part 0 of 3 (dw 4, not 2)"},
         BrokenSplitCase{"other_split_dimension",
                         [](const fs::path& out) {
-                          replaceInFile(recordPath(out, 1, 3), "split-dimension 7",
-                                        "split-dimension 6");
+                          editRecord(recordPath(out, 1, 3),
+                                     [](PartRecord& r) { r.splitDimension = 6; });
                         },
                         "part 1 of 3: split at dimension 6, part 0 of 3 at 7"},
         BrokenSplitCase{"shared_dimensions_disagree",
@@ -518,6 +630,90 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSplitCase{"main_file_missing",
                         [](const fs::path& out) { fs::remove(out / "part-0-of-3" / "16_8_2.2"); },
                         "part 0 of 3: its main file"},
+        BrokenSplitCase{"one_entry_of_the_main_file_flipped",
+                        [](const fs::path& out) {
+                          const fs::path main = out / "part-0-of-3" / "16_8_2.2";
+                          std::string text = readFile(main);
+                          const std::size_t row = text.find('\n', text.find('?')) + 1;
+                          text[row] = text[row] == '0' ? '1' : '0';
+                          std::ofstream(main, std::ios::binary) << text;
+                        },
+                        "part 0 of 3: its main file"},
+        BrokenSplitCase{"codes_total_edited",
+                        [](const fs::path& out) {
+                          PartRecord record;
+                          ASSERT_EQ(parsePartRecord(readFile(recordPath(out, 1, 3)), record), "");
+                          replaceInFile(
+                              recordPath(out, 1, 3),
+                              "\ncodes " + std::to_string(record.codesPerDimension[0]),
+                              "\ncodes " + std::to_string(record.codesPerDimension[0] + 1));
+                        },
+                        "part 1 of 3: its completion record"},
+        BrokenSplitCase{"record_without_digests",
+                        [](const fs::path& out) { removeDigests(recordPath(out, 2, 3)); },
+                        "part 2 of 3: its completion record"},
+        BrokenSplitCase{"codes_total_edited_with_its_checksum",
+                        [](const fs::path& out) {
+                          editRecord(recordPath(out, 1, 3),
+                                     [](PartRecord& r) { ++r.codesPerDimension[0]; });
+                        },
+                        "codes in all but"},
+        BrokenSplitCase{"main_file_truncated",
+                        [](const fs::path& out) {
+                          fs::resize_file(out / "part-2-of-3" / "16_8_2.2",
+                                          fs::file_size(out / "part-2-of-3" / "16_8_2.2") - 1);
+                        },
+                        "part 2 of 3: its main file"},
+        BrokenSplitCase{"main_files_swapped",
+                        [](const fs::path& out) {
+                          fs::rename(out / "part-1-of-3" / "16_8_2.2", out / "swap");
+                          fs::rename(out / "part-2-of-3" / "16_8_2.2",
+                                     out / "part-1-of-3" / "16_8_2.2");
+                          fs::rename(out / "swap", out / "part-2-of-3" / "16_8_2.2");
+                        },
+                        "part 1 of 3: its main file"},
+        BrokenSplitCase{"main_file_a_directory",
+                        [](const fs::path& out) {
+                          fs::remove(out / "part-1-of-3" / "16_8_2.2");
+                          fs::create_directory(out / "part-1-of-3" / "16_8_2.2");
+                        },
+                        "16_8_2.2 is a directory"},
+        BrokenSplitCase{"main_file_an_endless_device",
+                        [](const fs::path& out) {
+                          fs::remove(out / "part-1-of-3" / "16_8_2.2");
+                          fs::create_symlink("/dev/zero", out / "part-1-of-3" / "16_8_2.2");
+                        },
+                        "16_8_2.2 is not a regular file"},
+        BrokenSplitCase{"main_file_a_fifo",
+                        [](const fs::path& out) {
+                          const fs::path main = out / "part-1-of-3" / "16_8_2.2";
+                          fs::remove(main);
+                          ASSERT_EQ(mkfifo(main.c_str(), 0600), 0);
+                        },
+                        "16_8_2.2 is not a regular file"},
+        BrokenSplitCase{"h_file_deleted",
+                        [](const fs::path& out) { fs::remove(out / "part-2-of-3" / "16_8_2.2h"); },
+                        "part 2 of 3: its h file"},
+        BrokenSplitCase{"length_table_edited",
+                        [](const fs::path& out) {
+                          std::ofstream(out / "part-2-of-3" / "16_8_2.2inf", std::ios::app) << " ";
+                        },
+                        "part 2 of 3: its length table"},
+        BrokenSplitCase{"completion_record_a_directory",
+                        [](const fs::path& out) {
+                          fs::remove(recordPath(out, 1, 3));
+                          fs::create_directory(recordPath(out, 1, 3));
+                        },
+                        "part-complete is a directory"},
+        BrokenSplitCase{"completion_record_a_fifo",
+                        [](const fs::path& out) {
+                          fs::remove(recordPath(out, 1, 3));
+                          ASSERT_EQ(mkfifo(recordPath(out, 1, 3).c_str(), 0600), 0);
+                        },
+                        "part-complete is not a regular file"},
+        BrokenSplitCase{"part_number_out_of_range",
+                        [](const fs::path& out) { fs::create_directory(out / "part-3-of-3"); },
+                        "part-3-of-3 is no part of a run split into 3 parts"},
         BrokenSplitCase{"parts_of_two_splits",
                         [](const fs::path& out) { fs::create_directory(out / "part-0-of-4"); },
                         "parts of runs split into 3 and 4 parts"},
@@ -536,6 +732,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What a record of a program before the canonical-forms line looks like.
 void makeRecordOfAnEarlierProgram(const fs::path& path) {
   replaceInFile(path, "canonical-forms " + std::to_string(kCanonicalFormVersion) + "\n", "");
+  removeDigests(path);
 }
 
 // Programs with other canonical forms may choose other canonical parents: a
@@ -595,6 +792,8 @@ TEST_P(RefusedPart, NamesItsReasonAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedPart,
     testing::Values(PartRefusalCase{3, 3, 0, "part 3 is not in 0..2"},
+                    PartRefusalCase{2, 0, 8, "the split dimension 8 is not below k = 8"},
+                    PartRefusalCase{2, 1, 9, "the split dimension 9 is not below k = 8"},
                     PartRefusalCase{3, -1, 0, "part -1 is not in 0..2"},
                     PartRefusalCase{-2, 0, 0, "number of parts -2"},
                     PartRefusalCase{kMaxParts + 1, 0, 0, "number of parts"},
@@ -624,12 +823,39 @@ TEST(CompletionRecord, ReadsBackWhatWasWritten) {
   record.fullDimensionCodes = 5;
   record.lengthTable = {{5, 2, 4}, {26, 3, 5}};
   record.seconds = 12.5;
+  record.mainFile = {120, std::string(64, 'a')};
+  record.hFile = {0, std::string(64, '0')};
+  record.tableFile = {7, std::string(63, 'f') + "e"};
   PartRecord back;
   ASSERT_EQ(parsePartRecord(formatPartRecord(record), back), "");
+  EXPECT_TRUE(back.intact);
   EXPECT_EQ(formatPartRecord(back), formatPartRecord(record));
   EXPECT_EQ(runDifference(record, back), "");
   back.parameters.maxProportional[2] = 8;
   EXPECT_EQ(runDifference(record, back).rfind("max-proportional", 0), 0u);
+
+  // Any byte changed after the record was written breaks its checksum.
+  std::string edited = formatPartRecord(record);
+  edited.replace(edited.find("seconds 12.50"), 13, "seconds 12.40");
+  ASSERT_EQ(parsePartRecord(edited, back), "");
+  EXPECT_FALSE(back.intact);
+}
+
+TEST(CompletionRecord, RefusesMalformedDigests) {
+  PartRecord record;
+  record.parameters.n = 8;
+  record.parameters.k = 2;
+  record.parameters.d = 2;
+  record.parameters.q = 2;
+  record.parts = 2;
+  record.splitDimension = 1;
+  record.codesPerDimension = {0, 0, 0};
+  record.mainFile = {1, std::string(64, 'a')};
+  record.hFile = record.tableFile = record.mainFile;
+  std::string text = formatPartRecord(record);
+  text.replace(text.find("h-file 1 " + std::string(64, 'a')), 9 + 64, "h-file 1 xyz");
+  PartRecord back;
+  EXPECT_EQ(parsePartRecord(text, back), "its line \"h-file\" is not a size and a SHA-256 digest");
 }
 
 }  // namespace

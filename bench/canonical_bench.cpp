@@ -28,7 +28,9 @@ extern "C" {
 
 namespace {
 
-DistanceEngine engine;
+// The one field of these measurements: the ternary Golay code's.
+const Field ternary(3);
+DistanceEngine engine(ternary);
 ColumnInvariants invariants;
 // The matrix under test and its column colours.
 ByteMatrix canonInput;
@@ -231,9 +233,6 @@ BENCHMARK(BM_ProjectivePlaneTraces)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecon
 bool loadTernaryGolay() {
   static const int s[6][6] = {{0, 1, 1, 1, 1, 1}, {1, 0, 1, 2, 2, 1}, {1, 1, 0, 1, 2, 2},
                               {1, 2, 1, 0, 1, 2}, {1, 2, 2, 1, 0, 1}, {1, 1, 2, 2, 1, 0}};
-  initStartupTables();
-  packedMode = packedInvariants = 1;
-  selectField(3);
   ByteMatrix code = createByteMatrix(ByteMatrix{}, 6, 12, 3);
   code.dim = 6;
   for (int r = 1; r <= 6; ++r)

@@ -12,22 +12,39 @@
 // counts (and on request stores) every word up to targetWeight exactly once
 // up to scalar multiples, each by the first matrix that meets it.
 //
-// Vectors are packed bit planes for q = 2, 3, 4 when `packedMode` is on, and
-// byte rows otherwise.
+// Vectors are packed bit planes when the field's layout says so (q = 2, 3, 4),
+// and byte rows otherwise.
 #pragma once
+
+#include <vector>
 
 #include "field/field_tables.h"
 #include "records/matrix_records.h"
 
-inline constexpr int kClassRankSize = 102;
+// Word class numbers (word_classes.h) are pairwise invariants modulo this
+// prime, plus one; the span keeps a rank per class number.
+inline constexpr int kInvariantModulus = 101;
+inline constexpr int kClassRankSize = kInvariantModulus + 1;
+
+// Scratch of the word classes of the packed word store: a row pair for the
+// sums of two words, the store's rows in their new order, the pair sums of a
+// batch. Owned by the engine beside the store it works on.
+struct WordClassScratch {
+  PackedMatrix pairRows;
+  PackedRowList reorderedRows;
+  std::vector<Word> pairSums;
+};
 
 // Everything the engine keeps between calls. Its records are sized on first
 // use and only grow, so a run in its steady state allocates nothing.
 struct DistanceEngine {
-  DistanceEngine() = default;
+  explicit DistanceEngine(const Field& runField) : field(runField) {}
   DistanceEngine(const DistanceEngine&) = delete;
   DistanceEngine& operator=(const DistanceEngine&) = delete;
   ~DistanceEngine();
+
+  // The field of every code the engine is given, and the layout of its words.
+  const Field& field;
 
   // Counters, flags, depths and pivot lists of the enumeration.
   InfoSetState infoSets;
@@ -60,7 +77,18 @@ struct DistanceEngine {
   // Per class number, the rank reached when a word of that class last raised
   // the rank; -1 if none.
   int classRank[kClassRankSize] = {};
+
+  // Scratch, sized on first use: the running words of the enumeration
+  // (packed or bytes), the nonzero multiples of every matrix row (bytes), the
+  // row order of a sort by weight, the reduced form behind the dual code.
+  PackedMatrix runningWords;
+  ByteMatrix runningBytes;
+  ByteMatrix scaledRows;
+  PackedRowList packedSortRows;
+  ByteRowList byteSortRows;
+  ByteMatrix dualScratch;
+  WordClassScratch wordClasses;
 };
 
-// True when the word-parallel representation is in use for field size q.
-inline bool usesPackedWords(int q) { return packedMode != 0 && q >= 2 && q <= 4; }
+// True when the engine holds its words as bit planes.
+inline bool usesPackedWords(const DistanceEngine& engine) { return engine.field.bitPlanes(); }

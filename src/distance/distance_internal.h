@@ -14,7 +14,7 @@ inline constexpr int kColumnMarkRow = 2;
 // Sizes the word store of the representation of q for `words` words of length n.
 void prepareWordStore(DistanceEngine& engine, std::uint64_t words, int n, int q);
 // Row count of the store once collection has ended.
-void closeWordStore(DistanceEngine& engine, int q);
+void closeWordStore(DistanceEngine& engine);
 // (q^r - 1) / (q - 1): the number of scalar classes of nonzero words of a
 // rank-r code, saturated at what a store may reserve at once.
 std::uint64_t wordsUpToScalars(int q, int r);

@@ -7,12 +7,8 @@
 #include "distance/information_sets.h"
 #include "field/field_tables.h"
 
-namespace {
-ByteMatrix dualScratch;
-}  // namespace
-
 void dualCode(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& code) {
-  systematicForm(engine, dualScratch, code, kReduceAndDual, &dual);
+  systematicForm(engine, engine.dualScratch, code, SystematicMode::reduceAndDual, &dual);
 }
 
 void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& reduced) {
@@ -23,13 +19,14 @@ void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteM
   for (int c = 1; c <= n; ++c) isPivot[c] = 0;
   for (int j = 1; j <= r; ++j) isPivot[pivots[j]] = 1;
   dual = ensureByteMatrix(dual, n - r, n, reduced.q);
+  const Field::Column& neg = engine.field.neg();
   int t = 0;
   for (int l = 1; l <= n; ++l) {
     if (isPivot[l]) continue;
     Byte* row = dual.a[++t];
     for (int c = 1; c <= n; ++c) row[c] = 0;
     row[l] = 1;
-    for (int j = 1; j <= r; ++j) row[pivots[j]] = static_cast<Byte>(fieldNeg[reduced.a[j][l]]);
+    for (int j = 1; j <= r; ++j) row[pivots[j]] = static_cast<Byte>(neg[reduced.a[j][l]]);
   }
   dual.dim = n - r;
 }

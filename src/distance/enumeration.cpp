@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kBitsPerWord = 64;
 
-PackedMatrix runningWords;
-ByteMatrix runningBytes;
-// e * (row i) of the matrix being enumerated, in row (i - 1)(q - 1) + e.
-ByteMatrix scaledRows;
-
 template <class Rep, bool kCollect>
 struct Enumerator {
   Rep rep;
@@ -172,28 +167,32 @@ template <int Q>
 void enumeratePacked(DistanceEngine& engine, int j, int totalRows) {
   const PackedMatrix& P = engine.packedMatrices[j];
   const int W = P.n;
-  runningWords = ensurePackedMatrix(runningWords, 2 * totalRows + 2, W, Q);
-  PackedRep<Q> rep{W, runningWords.a, runningWords.b, P.a, P.b, &engine};
+  PackedMatrix& running = engine.runningWords;
+  running = ensurePackedMatrix(running, 2 * totalRows + 2, W, Q);
+  PackedRep<Q> rep{W, running.a, running.b, P.a, P.b, &engine};
   runEnumerator(rep, engine, j, Q);
 }
 
-void fillScaledRows(const ByteMatrix& M) {
+// e * (row i) of M into row (i - 1)(q - 1) + e of scaledRows.
+void fillScaledRows(const Field& field, const ByteMatrix& M, ByteMatrix& scaledRows) {
   const int q = M.q;
   scaledRows = ensureByteMatrix(scaledRows, std::max(M.rows * (q - 1), 1), M.n, q);
   for (int i = 1; i <= M.rows; ++i)
     for (int e = 1; e < q; ++e) {
       Byte* target = scaledRows.a[(i - 1) * (q - 1) + e];
       const Byte* row = M.a[i];
-      for (int c = 1; c <= M.n; ++c) target[c] = static_cast<Byte>(fieldMul[e][row[c]]);
+      const std::int32_t* times = field.mul()[e];
+      for (int c = 1; c <= M.n; ++c) target[c] = static_cast<Byte>(times[row[c]]);
     }
 }
 
 template <bool kCharacteristicTwo>
 void enumerateBytes(DistanceEngine& engine, int j, int totalRows) {
   const ByteMatrix& M = engine.matrices[j];
-  fillScaledRows(M);
-  runningBytes = ensureByteMatrix(runningBytes, 2 * totalRows + 2, M.n, M.q);
-  ByteRep<kCharacteristicTwo> rep{M.n, M.q, runningBytes.a, scaledRows.a, &engine};
+  fillScaledRows(engine.field, M, engine.scaledRows);
+  ByteMatrix& running = engine.runningBytes;
+  running = ensureByteMatrix(running, 2 * totalRows + 2, M.n, M.q);
+  ByteRep<kCharacteristicTwo> rep{M.n, M.q, running.a, engine.scaledRows.a, &engine};
   runEnumerator(rep, engine, j, M.q);
 }
 
@@ -205,7 +204,7 @@ void enumerateMatrix(DistanceEngine& engine, int j) {
   if (!s.collectMode && s.found) return;
   const ByteMatrix& M = engine.matrices[j];
   const int totalRows = M.rows;
-  if (usesPackedWords(M.q)) {
+  if (usesPackedWords(engine)) {
     switch (M.q) {
       case 2:
         enumeratePacked<2>(engine, j, totalRows);

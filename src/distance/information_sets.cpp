@@ -18,12 +18,17 @@ DistanceEngine::~DistanceEngine() {
   byteWordStore = releaseByteMatrix(byteWordStore);
   if (packedSpanBasis.mem != kNoStorage) packedSpanBasis = releasePackedMatrix(packedSpanBasis);
   byteSpanBasis = releaseByteMatrix(byteSpanBasis);
+  runningWords = releasePackedMatrix(runningWords);
+  runningBytes = releaseByteMatrix(runningBytes);
+  scaledRows = releaseByteMatrix(scaledRows);
+  packedSortRows = releasePackedRowList(packedSortRows);
+  byteSortRows = releaseByteRowList(byteSortRows);
+  dualScratch = releaseByteMatrix(dualScratch);
+  wordClasses.pairRows = releasePackedMatrix(wordClasses.pairRows);
+  wordClasses.reorderedRows = releasePackedRowList(wordClasses.reorderedRows);
 }
 
 namespace {
-
-// Mode of ensureInfoSetState for several matrices.
-constexpr int kSeveralMatricesMode = 1;
 
 int firstNonzeroColumn(const Byte* row, int n) {
   for (int c = 1; c <= n; ++c)
@@ -49,14 +54,15 @@ void writePivotMask(DistanceEngine& engine, int slot) {
 }
 
 void makePackedCopy(DistanceEngine& engine, int slot) {
-  if (!usesPackedWords(engine.matrices[slot].q)) return;
+  if (!usesPackedWords(engine)) return;
   packMatrix(engine.packedMatrices[slot], engine.matrices[slot]);
   writePivotMask(engine, slot);
 }
 
 void ensureMatrixSlots(DistanceEngine& engine, int rows, int n, int q, int count) {
   ensureRecordArray(engine.matrices, rows, n, q, count);
-  if (usesPackedWords(q)) ensureRecordArray(engine.packedMatrices, rows, packedWords(n), q, count);
+  if (usesPackedWords(engine))
+    ensureRecordArray(engine.packedMatrices, rows, packedWords(n), q, count);
 }
 
 void clearSlotsAndColumns(InfoSetState& s, int n) {
@@ -70,8 +76,8 @@ void clearSlotsAndColumns(InfoSetState& s, int n) {
 
 }  // namespace
 
-int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code, int mode,
-                   ByteMatrix* dual) {
+int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code,
+                   SystematicMode mode, ByteMatrix* dual) {
   IntMatrix& pivotColumns = engine.pivotColumns;
   const int n = code.n;
   const int k = code.rows;
@@ -84,7 +90,7 @@ int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& c
   int dependentCount = 0;
   for (int i = 1; i <= k; ++i) {
     copyRow(dest.a[0], code.a[i], n);
-    eliminatePivots(dest.a[0], dest.a, pivots, s - 1, n);
+    eliminatePivots(engine.field, dest.a[0], dest.a, pivots, s - 1, n);
     const int p = firstNonzeroColumn(dest.a[0], n);
     if (p == 0) {
       dependent[++dependentCount] = i;
@@ -92,13 +98,14 @@ int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& c
     }
     pivots[s] = p;
     std::swap(dest.a[0], dest.a[s]);
-    normaliseAndClearAbove(dest.a, s, p, n);
+    normaliseAndClearAbove(engine.field, dest.a, s, p, n);
     ++s;
   }
   const int rank = s - 1;
   for (int t = 1; t <= dependentCount; ++t) copyRow(dest.a[rank + t], code.a[dependent[t]], n);
   dest.dim = rank;
-  if (mode == kReduceAndDual && dual != nullptr) writeDualOfSystematic(engine, *dual, dest);
+  if (mode == SystematicMode::reduceAndDual && dual != nullptr)
+    writeDualOfSystematic(engine, *dual, dest);
   return rank;
 }
 
@@ -112,7 +119,7 @@ int reduceOnFreeColumns(DistanceEngine& engine, int slot, const ByteMatrix& sour
   int bottom = processed;
   for (int i = 1; i <= processed; ++i) {
     copyRow(M.a[0], source.a[i], n);
-    eliminatePivots(M.a[0], M.a, pivots, s - 1, n);
+    eliminatePivots(engine.field, M.a[0], M.a, pivots, s - 1, n);
     const int p = firstFreeNonzeroColumn(M.a[0], state.pivotMark, n);
     if (p == 0) {
       std::swap(M.a[0], M.a[bottom--]);
@@ -121,7 +128,7 @@ int reduceOnFreeColumns(DistanceEngine& engine, int slot, const ByteMatrix& sour
     state.pivotMark[p] = state.rankSum + s;
     pivots[s] = p;
     std::swap(M.a[0], M.a[s]);
-    normaliseAndClearAbove(M.a, s, p, n);
+    normaliseAndClearAbove(engine.field, M.a, s, p, n);
     ++s;
   }
   M.dim = s - 1;
@@ -132,11 +139,10 @@ void buildInformationSets(DistanceEngine& engine, const ByteMatrix& code) {
   InfoSetState& s = engine.infoSets;
   const int n = code.n;
   const int q = code.q;
-  if (usesPackedWords(q)) ensureBitPosition(n);
   if (s.collectMode && s.storeWords) prepareWordStore(engine, code.rows, n, q);
-  const int r = systematicForm(engine, engine.systematicMatrix, code, kReduceOnly);
+  const int r = systematicForm(engine, engine.systematicMatrix, code, SystematicMode::reduceOnly);
   const int rows = std::max(r, 1);
-  s = ensureInfoSetState(s, rows, n, kSeveralMatricesMode);
+  s = ensureInfoSetState(s, rows, n, MatrixPlan::several);
   ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);
   clearSlotsAndColumns(s, n);
   s.dimension = r;
@@ -167,9 +173,8 @@ void buildSingleMatrix(DistanceEngine& engine, const ByteMatrix& code) {
   const int n = code.n;
   const int q = code.q;
   const int k = code.rows;
-  if (usesPackedWords(q)) ensureBitPosition(n);
   const int rows = std::max(k, 1);
-  s = ensureInfoSetState(s, rows, n, kSingleMatrixMode);
+  s = ensureInfoSetState(s, rows, n, MatrixPlan::single);
   ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);
   clearSlotsAndColumns(s, n);
   // Every row of the code takes part, whatever rank the caller expects.

@@ -6,15 +6,17 @@
 
 #include "distance/distance_engine.h"
 
-// Systematic form modes.
-inline constexpr int kReduceOnly = 0;
-inline constexpr int kReduceAndDual = 3;
+// What systematicForm makes besides the reduced rows.
+enum class SystematicMode {
+  reduceOnly,
+  reduceAndDual,  // also a generator matrix of the dual code
+};
 
 // Reduces the rows of `code` into `dest` (sized to the code) and returns the
-// rank. With kReduceAndDual and a `dual` record, also writes a generator
+// rank. With reduceAndDual and a `dual` record, also writes a generator
 // matrix of the dual code into it.
-int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code, int mode,
-                   ByteMatrix* dual = nullptr);
+int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code,
+                   SystematicMode mode, ByteMatrix* dual = nullptr);
 
 // Gauss-Jordan on the columns not yet marked in infoSets.pivotMark, over rows
 // 1..source.dim; the pivot columns go to the pivot list of `slot`. Rows with

@@ -66,7 +66,7 @@ std::uint64_t costSum(int x, int t) {
 // taking ends the round, so the bound always counts the matrices enumerated.
 void planAndEnumerate(DistanceEngine& engine) {
   InfoSetState& s = engine.infoSets;
-  if (s.mem == 0) failCheck(kModule, 1965, "0==infsettv.mem");
+  if (s.mem == kNoStorage) failCheck(kModule, 1965, "0==infsettv.mem");
   if (engine.matrices.allocated == 0) failCheck(kModule, 1966, "0==dinvar.matamem");
   if (s.matrixCount == 0) {
     enumerateEveryWord(engine);

@@ -7,13 +7,15 @@
 #include "records/matrix_records.h"
 
 // row[c] += e * src[c] for c = 1..n.
-inline void addScaledRow(Byte* row, const Byte* src, int e, int n) {
-  const std::int32_t* times = fieldMul[e];
-  for (int c = 1; c <= n; ++c) row[c] = static_cast<Byte>(fieldAdd[row[c]][times[src[c]]]);
+inline void addScaledRow(const Field& field, Byte* row, const Byte* src, int e, int n) {
+  const Field::Table& add = field.add();
+  const std::int32_t* times = field.mul()[e];
+  for (int c = 1; c <= n; ++c) row[c] = static_cast<Byte>(add[row[c]][times[src[c]]]);
 }
 
-inline void scaleRow(Byte* row, int e, int n) {
-  for (int c = 1; c <= n; ++c) row[c] = static_cast<Byte>(fieldMul[e][row[c]]);
+inline void scaleRow(const Field& field, Byte* row, int e, int n) {
+  const std::int32_t* times = field.mul()[e];
+  for (int c = 1; c <= n; ++c) row[c] = static_cast<Byte>(times[row[c]]);
 }
 
 inline void copyRow(Byte* dst, const Byte* src, int n) {
@@ -22,20 +24,20 @@ inline void copyRow(Byte* dst, const Byte* src, int n) {
 
 // Eliminates from `row` the pivots of the first `count` rows of `pivotRows`,
 // whose pivot columns are pivots[1..count].
-inline void eliminatePivots(Byte* row, Byte* const* pivotRows, const int* pivots, int count,
-                            int n) {
+inline void eliminatePivots(const Field& field, Byte* row, Byte* const* pivotRows,
+                            const int* pivots, int count, int n) {
   for (int i = 1; i <= count; ++i) {
     const int b = row[pivots[i]];
-    if (b != 0) addScaledRow(row, pivotRows[i], fieldNeg[b], n);
+    if (b != 0) addScaledRow(field, row, pivotRows[i], field.neg()[b], n);
   }
 }
 
 // Makes rows[s] monic at column p and clears column p from rows 1..s-1.
-inline void normaliseAndClearAbove(Byte* const* rows, int s, int p, int n) {
-  scaleRow(rows[s], fieldInv[rows[s][p]], n);
+inline void normaliseAndClearAbove(const Field& field, Byte* const* rows, int s, int p, int n) {
+  scaleRow(field, rows[s], field.inv()[rows[s][p]], n);
   for (int i = 1; i < s; ++i) {
     const int c = rows[i][p];
-    if (c != 0) addScaledRow(rows[i], rows[s], fieldNeg[c], n);
+    if (c != 0) addScaledRow(field, rows[i], rows[s], field.neg()[c], n);
   }
 }
 

@@ -51,20 +51,20 @@ int firstNonzeroPacked(const Word* a, const Word* b, int q, int W) {
 }
 
 // Reduces the candidate row (row rank + 1) by the basis; true if it raised the rank.
-bool raisesRankPacked(PackedMatrix& B, int q, int W) {
+bool raisesRankPacked(const Field& field, PackedMatrix& B, int q, int W) {
   const int rank = B.dim;
   Word* a = B.a[rank + 1];
   Word* b = B.b[rank + 1];
   for (int i = 1; i <= rank; ++i) {
     const int v = packedElement(q, a, b, static_cast<int>(B.a[i][0]));
-    if (v != 0) addScaledPacked(q, a, b, B.a[i], B.b[i], fieldNeg[v], W);
+    if (v != 0) addScaledPacked(q, a, b, B.a[i], B.b[i], field.neg()[v], W);
   }
   const int p = firstNonzeroPacked(a, b, q, W);
   if (p == 0) return false;
-  scalePacked(q, a, b, fieldInv[packedElement(q, a, b, p)], W);
+  scalePacked(q, a, b, field.inv()[packedElement(q, a, b, p)], W);
   for (int i = 1; i <= rank; ++i) {
     const int u = packedElement(q, B.a[i], B.b[i], p);
-    if (u != 0) addScaledPacked(q, B.a[i], B.b[i], a, b, fieldNeg[u], W);
+    if (u != 0) addScaledPacked(q, B.a[i], B.b[i], a, b, field.neg()[u], W);
   }
   a[0] = static_cast<Word>(p);
   B.dim = rank + 1;
@@ -79,17 +79,15 @@ int addToSpanPacked(DistanceEngine& engine, std::uint64_t first, int n, int q) {
   const std::uint64_t words = engine.infoSets.wordCount;
   for (std::uint64_t i = first; i <= words && B.dim < basisRank(engine); ++i) {
     restrictPacked(engine, i, B.a[B.dim + 1], B.b[B.dim + 1], q, W);
-    if (!raisesRankPacked(B, q, W) || !packedInvariants) continue;
+    if (!raisesRankPacked(engine.field, B, q, W)) continue;
     const Word cls = store.b[i][0];
     if (cls < kClassRankSize) engine.classRank[cls] = B.dim;
   }
-  if (packedInvariants) {
-    for (std::uint64_t i = first; i <= words; ++i) {
-      Word* b = store.b[i];
-      const Word cls = b[0];
-      const bool raised = cls < kClassRankSize && engine.classRank[cls] >= 1;
-      b[-1] = raised ? cls : 0;
-    }
+  for (std::uint64_t i = first; i <= words; ++i) {
+    Word* b = store.b[i];
+    const Word cls = b[0];
+    const bool raised = cls < kClassRankSize && engine.classRank[cls] >= 1;
+    b[-1] = raised ? cls : 0;
   }
   return B.dim;
 }
@@ -106,21 +104,21 @@ void startByteBasis(DistanceEngine& engine, int n, int q) {
   B.dim = 0;
 }
 
-bool raisesRankBytes(ByteMatrix& B, int n) {
+bool raisesRankBytes(const Field& field, ByteMatrix& B, int n) {
   const int rank = B.dim;
   Byte* row = B.a[rank + 1];
   for (int i = 1; i <= rank; ++i) {
     const int v = row[basisPivot(B.a[i])];
-    if (v != 0) addScaledRow(row, B.a[i], fieldNeg[v], n);
+    if (v != 0) addScaledRow(field, row, B.a[i], field.neg()[v], n);
   }
   int p = 0;
   for (int c = 1; c <= n && p == 0; ++c)
     if (row[c] != 0) p = c;
   if (p == 0) return false;
-  scaleRow(row, fieldInv[row[p]], n);
+  scaleRow(field, row, field.inv()[row[p]], n);
   for (int i = 1; i <= rank; ++i) {
     const int u = B.a[i][p];
-    if (u != 0) addScaledRow(B.a[i], row, fieldNeg[u], n);
+    if (u != 0) addScaledRow(field, B.a[i], row, field.neg()[u], n);
   }
   setStoredWeightBytes(row, p);  // the pivot column, in the weight's two slots
   B.dim = rank + 1;
@@ -135,7 +133,7 @@ int addToSpanBytes(DistanceEngine& engine, std::uint64_t first, int n, int q) {
     Byte* row = B.a[B.dim + 1];
     const Byte* word = engine.byteWordStore.a[i];
     for (int c = 1; c <= n; ++c) row[c] = B.a[0][c] ? 0 : word[c];
-    raisesRankBytes(B, n);
+    raisesRankBytes(engine.field, B, n);
   }
   return B.dim;
 }
@@ -146,6 +144,6 @@ int addToSpan(DistanceEngine& engine, std::uint64_t first) {
   for (int& r : engine.classRank) r = -1;
   const int n = engine.infoSets.length;
   const int q = engine.matrices[1].q;
-  if (usesPackedWords(q)) return addToSpanPacked(engine, first, n, q);
+  if (usesPackedWords(engine)) return addToSpanPacked(engine, first, n, q);
   return addToSpanBytes(engine, first, n, q);
 }

@@ -12,9 +12,6 @@ namespace {
 // What one preparation of a store reserves at most; beyond it the store grows.
 constexpr std::uint64_t kLargestReservation = 1u << 22;
 
-PackedRowList packedSortRows;
-ByteRowList byteSortRows;
-
 void collectAll(DistanceEngine& engine, const ByteMatrix& code, bool store) {
   InfoSetState& s = engine.infoSets;
   s.collectMode = 1;
@@ -27,7 +24,7 @@ void collectAll(DistanceEngine& engine, const ByteMatrix& code, bool store) {
   buildSingleMatrix(engine, code);
   for (int w = 0; w <= code.n; ++w) s.weightSpectrum[w] = 0;
   enumerateMatrix(engine, 1);
-  if (store) closeWordStore(engine, code.q);
+  if (store) closeWordStore(engine);
 }
 
 // spectrumPosition[w]: the number of words lighter than w, for the weights
@@ -42,6 +39,7 @@ void startPositionsByWeight(InfoSetState& s, int n) {
 
 void sortPackedStore(DistanceEngine& engine, int n, int words) {
   PackedMatrix& S = engine.packedWordStore;
+  PackedRowList& packedSortRows = engine.packedSortRows;
   packedSortRows = ensurePackedRowList(packedSortRows, std::max(words, 1), S.nCap, S.q);
   for (int i = 1; i <= words; ++i) {
     const int x = std::min(storedWeightPacked(S, i), n);
@@ -58,6 +56,7 @@ void sortPackedStore(DistanceEngine& engine, int n, int words) {
 
 void sortByteStore(DistanceEngine& engine, int n, int words) {
   ByteMatrix& S = engine.byteWordStore;
+  ByteRowList& byteSortRows = engine.byteSortRows;
   byteSortRows = ensureByteRowList(byteSortRows, std::max(words, 1), S.nCap, S.q);
   for (int i = 1; i <= words; ++i) {
     const int x = std::min(storedWeightBytes(S, i), n);
@@ -76,7 +75,7 @@ std::uint64_t wordsUpToScalars(int q, int r) {
 
 void prepareWordStore(DistanceEngine& engine, std::uint64_t words, int n, int q) {
   const int rows = static_cast<int>(std::clamp<std::uint64_t>(words, 1, kLargestReservation));
-  if (usesPackedWords(q)) {
+  if (usesPackedWords(engine)) {
     PackedMatrix& S = engine.packedWordStore;
     S = ensurePackedMatrix(S, rows, packedWords(n), q);
     S.q = q;
@@ -85,9 +84,9 @@ void prepareWordStore(DistanceEngine& engine, std::uint64_t words, int n, int q)
   }
 }
 
-void closeWordStore(DistanceEngine& engine, int q) {
+void closeWordStore(DistanceEngine& engine) {
   const int words = static_cast<int>(engine.infoSets.wordCount);
-  if (usesPackedWords(q)) {
+  if (usesPackedWords(engine)) {
     engine.packedWordStore.rows = words;
   } else {
     engine.byteWordStore.rows = words;
@@ -137,7 +136,7 @@ void sortByWeight(DistanceEngine& engine, const ByteMatrix& code) {
   allCodewords(engine, code);
   const int words = static_cast<int>(engine.infoSets.wordCount);
   startPositionsByWeight(engine.infoSets, code.n);
-  if (usesPackedWords(code.q))
+  if (usesPackedWords(engine))
     sortPackedStore(engine, code.n, words);
   else
     sortByteStore(engine, code.n, words);

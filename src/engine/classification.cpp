@@ -160,15 +160,6 @@ std::string directoryOfPrefix(const std::string& prefix) {
   return prefix;
 }
 
-// The process-wide tables a run reads: the bit and field tables, made once.
-void prepareTables() {
-  static bool tablesReady = false;
-  if (!tablesReady) {
-    initStartupTables();
-    tablesReady = true;
-  }
-}
-
 // What a stopped search leaves in the result.
 void setStopped(const RunFailure& failure, ClassificationResult& result,
                 ClassificationReporter& reporter) {
@@ -328,8 +319,6 @@ ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::st
                                            ClassificationReporter& reporter, ParentFilter* filter) {
   ClassificationResult result;
   const RunParameters& p = plan.parameters;
-  prepareTables();
-  setPackedSwitches(p.q);
   const std::int64_t startMs = processorMilliseconds();
   Search search(p, plan.doublyEven, resultPrefix);
   const RunFailure& failure = search.failure;
@@ -389,8 +378,6 @@ ClassificationResult runSearch(const SearchPlan& plan, const std::string& result
 bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,
                         std::int64_t wanted, ClassificationReporter& reporter, int& dimension,
                         ClassificationResult& stopped) {
-  prepareTables();
-  setPackedSwitches(plan.parameters.q);
   const int lastCandidate = std::max(plan.parameters.k - 1, 1);
   // One dimension deeper each time: a pass costs about what the search down
   // to its dimension costs, so the passes together cost at most about twice

@@ -141,9 +141,3 @@ void applyLaunchRules(RunParameters& p, std::int32_t& doublyEvenFlag) {
       break;
   }
 }
-
-void setPackedSwitches(int q) {
-  const unsigned char packed = q <= 4 ? 1 : 0;
-  packedMode = packed;
-  packedInvariants = packed;
-}

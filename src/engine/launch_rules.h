@@ -29,6 +29,3 @@ std::int64_t seedRecordCount(const RunParameters& p);
 // allowed weights; sets `doublyEvenFlag` for q = 2. For q = 5 and 7 a
 // self-orthogonal run loses the weights no self-orthogonal word has.
 void applyLaunchRules(RunParameters& p, std::int32_t& doublyEvenFlag);
-
-// The packed (word-parallel) paths serve q <= 4.
-void setPackedSwitches(int q);

@@ -1,32 +1,5 @@
 #include "field/packed.h"
 
-IntMatrix bitPosition;
-
-namespace {
-// The table reaches this far past the length so that callers may address a
-// full last word without a bound test.
-constexpr int kPositionSlack = 64;
-}  // namespace
-
-void buildBitPosition() {
-  int word = 1;
-  int bit = 0;
-  for (int c = 1; c < bitPosition.n; ++c) {
-    if (bit == 64) {
-      bit = 0;
-      ++word;
-    }
-    ++bit;
-    bitPosition.a[0][c] = word;
-    bitPosition.a[1][c] = bit;
-  }
-}
-
-void ensureBitPosition(int n) {
-  bitPosition = ensureIntMatrix(bitPosition, 1, n + kPositionSlack, 2);
-  if (bitPosition.fresh == kFreshStorage) buildBitPosition();
-}
-
 void packRowBinary(PackedMatrix& P, const ByteMatrix& M, int i) {
   Word* row = P.a[i];
   const Byte* entries = M.a[i];
@@ -45,7 +18,6 @@ void packRowBinary(PackedMatrix& P, const ByteMatrix& M, int i) {
 }
 
 void packMatrixBinary(PackedMatrix& P, const ByteMatrix& M) {
-  ensureBitPosition(M.n);
   P = ensurePackedMatrix(P, M.rows, packedWords(M.n), M.q);
   for (int i = 1; i <= M.rows; ++i) packRowBinary(P, M, i);
 }
@@ -95,11 +67,9 @@ void packMatrix(PackedMatrix& P, const ByteMatrix& M) {
       packMatrixBinary(P, M);
       break;
     case 4:
-      ensureBitPosition(M.n);
       for (int i = 1; i <= M.rows; ++i) packRowStandard(P, M, i);
       break;
     case 3:
-      ensureBitPosition(M.n);
       packMatrixComplement(P, M);
       break;
     default:

@@ -11,23 +11,15 @@
 #include "field/field_tables.h"
 #include "records/matrix_records.h"
 
-// Column position table: row 0 the word of coordinate c, row 1 its 1-based bit.
-extern IntMatrix bitPosition;
-
 // The word (from 1) of coordinate c in a packed row, and its bit in that word.
 inline int wordOfColumn(int c) { return (c - 1) / 64 + 1; }
 inline Word bitOfColumn(int c) { return Word{1} << ((c - 1) % 64); }
 
 inline int packedWords(int n) { return wordOfColumn(n); }
 
-void buildBitPosition();
-void ensureBitPosition(int n);
+inline void setBit(int c, Word* r) { r[wordOfColumn(c)] |= bitOfColumn(c); }
 
-inline void setBit(int c, Word* r) { r[bitPosition.a[0][c]] |= bitMask[bitPosition.a[1][c]]; }
-
-inline bool testBit(int c, const Word* r) {
-  return (r[bitPosition.a[0][c]] & bitMask[bitPosition.a[1][c]]) != 0;
-}
+inline bool testBit(int c, const Word* r) { return (r[wordOfColumn(c)] & bitOfColumn(c)) != 0; }
 
 void packRowBinary(PackedMatrix& P, const ByteMatrix& M, int i);
 void packMatrixBinary(PackedMatrix& P, const ByteMatrix& M);

@@ -27,9 +27,10 @@ constexpr int kLargeCheckDimension = 10;
 
 int redundancyLength(const Search& search) { return search.state.n - search.state.k; }
 
-int conjugate(int x) { return x == 2 ? 3 : x == 3 ? 2 : x; }
-
 int isSelfOrthogonalStep(Search& search, int m) {
+  const Field& field = search.field();
+  const Field::Table& mul = field.mul();
+  const Field::Table& add = field.add();
   const int q = search.state.q;
   const int length = search.state.currentLength;
   const std::int32_t* now = search.rows()[m];
@@ -45,8 +46,8 @@ int isSelfOrthogonalStep(Search& search, int m) {
   if (q > 4) return 1;
   int sum = 0;
   for (int p = 1; p <= length; ++p) {
-    const int x = q == 4 ? conjugate(now[p]) : now[p];
-    sum = fieldAdd[sum][fieldMul[x][before[p]]];
+    const int x = field.conjugate(now[p]);
+    sum = add[sum][mul[x][before[p]]];
   }
   return sum == 0 ? 1 : 0;
 }
@@ -62,14 +63,17 @@ bool hasZeroColumn(Search& search, int m) {
 }
 
 // Columns x and y, both nonzero, are multiples of each other.
-bool proportional(const std::int32_t (*rows)[kMaxPositions], int m, int x, int y) {
+bool proportional(const Field& field, const std::int32_t (*rows)[kMaxPositions], int m, int x,
+                  int y) {
+  const Field::Table& mul = field.mul();
+  const Field::Column& inv = field.inv();
   int r = 1;
   while (r <= m && rows[r][x] == 0 && rows[r][y] == 0) ++r;
   if (r > m || rows[r][x] == 0 || rows[r][y] == 0) return false;
-  const int sx = fieldInv[rows[r][x]];
-  const int sy = fieldInv[rows[r][y]];
+  const int sx = inv[rows[r][x]];
+  const int sy = inv[rows[r][y]];
   for (; r <= m; ++r)
-    if (fieldMul[sx][rows[r][x]] != fieldMul[sy][rows[r][y]]) return false;
+    if (mul[sx][rows[r][x]] != mul[sy][rows[r][y]]) return false;
   return true;
 }
 
@@ -77,7 +81,7 @@ bool hasProportionalColumns(Search& search, int m) {
   const int length = search.state.currentLength;
   for (int x = 1; x <= length; ++x)
     for (int y = x + 1; y <= length; ++y)
-      if (proportional(search.rows(), m, x, y)) return true;
+      if (proportional(search.field(), search.rows(), m, x, y)) return true;
   return false;
 }
 
@@ -86,14 +90,17 @@ bool hasProportionalColumns(Search& search, int m) {
 // Compares the split of the new row with the split of its multiple by
 // `scale`: class after class of the parent, nonzero value after value.
 // Negative when the multiple is greater.
-int compareWithMultiple(const SplitTables& t, int q, int scale) {
+int compareWithMultiple(const SplitTables& t, const Field& field, int scale) {
+  const int q = field.q();
+  const Field::Table& mul = field.mul();
+  const Field::Column& inv = field.inv();
   for (int c = 0; c < t.parentRows; ++c) {
     for (int i = 0; i < q; ++i) {
       if (t.parentTable[c][0][i] == 0) continue;
       for (int v = 1; v < q; ++v) {
         // The multiple takes value v where the row takes v / scale.
         const int own = t.splitTable[c][v][i];
-        const int multiple = t.splitTable[c][fieldMul[fieldInv[scale]][v]][i];
+        const int multiple = t.splitTable[c][mul[inv[scale]][v]][i];
         if (own != multiple) return own - multiple;
       }
     }
@@ -103,9 +110,10 @@ int compareWithMultiple(const SplitTables& t, int q, int scale) {
 
 }  // namespace
 
-bool isGreatestMultiple(const SplitTables& t, int q) {
+bool isGreatestMultiple(const SplitTables& t, const Field& field) {
+  const int q = field.q();
   for (int scale = 2; scale < q; ++scale)
-    if (compareWithMultiple(t, q, scale) < 0) return false;
+    if (compareWithMultiple(t, field, scale) < 0) return false;
   return true;
 }
 
@@ -113,7 +121,7 @@ namespace {
 
 // ---- records and progress -------------------------------------------------------
 
-void writeSplitRecord(Search& search, int accepted, int m, int type) {
+void writeSplitRecord(Search& search, int accepted, int m, ChildKind type) {
   const int q = search.state.q;
   const SplitTables& t = search.tables();
   ProgressCounters& progress = search.progress;
@@ -152,7 +160,7 @@ void progressReport(Search& search, int m, RunObserver& observer) {
 }
 
 // Brute generation keeps enough columns of the first class at value 0.
-bool prunedByBruteRule(Search& search, int m, int type) {
+bool prunedByBruteRule(Search& search, int m, ChildKind type) {
   const RunParameters& p = search.parameters;
   if (p.bruteMode != 1) return false;
   const SplitTables& t = search.tables();
@@ -163,6 +171,8 @@ bool prunedByBruteRule(Search& search, int m, int type) {
 }
 
 }  // namespace
+
+CandidateTest::CandidateTest(const Field& field) : field_(field) {}
 
 CandidateTest::~CandidateTest() {
   code_ = releaseByteMatrix(code_);
@@ -175,7 +185,7 @@ CandidateTest::~CandidateTest() {
 
 // Loads the current code (m rows of the current length) into the code
 // record. Columns the new row has not reached yet are cleared.
-void CandidateTest::loadCode(Search& search, int m, int type) {
+void CandidateTest::loadCode(Search& search, int m, ChildKind type) {
   const int length = search.state.currentLength;
   const auto rows = search.rows();
   code_ = ensureByteMatrix(code_, m, length, search.state.q);
@@ -251,7 +261,7 @@ const unsigned char* CandidateTest::acceptableWeights(const Search& search) {
 // Small codes: one walk through the words that involve the new row, read
 // from the generator rows, or from the code record when the new row has
 // not reached every column (the record shows those columns as zero).
-CodeWalk CandidateTest::walkNewWords(Search& search, int m, int type) {
+CodeWalk CandidateTest::walkNewWords(Search& search, int m, ChildKind type) {
   const int length = search.state.currentLength;
   const auto rows = search.rows();
   const unsigned char* acceptable = acceptableWeights(search);
@@ -287,7 +297,7 @@ int CandidateTest::passesDistanceAndWeights(Search& search) {
 
 // The code record is filled only for the tests that read it: the distance
 // of the dual code, and the distance or weights of a code too large to walk.
-bool CandidateTest::passesCodeRestrictions(Search& search, int m, int type) {
+bool CandidateTest::passesCodeRestrictions(Search& search, int m, ChildKind type) {
   walkedProfile_ = false;
   if (search.parameters.selfOrthogonal == 1 && !isSelfOrthogonalStep(search, m)) return false;
   const bool dualNeedsCode = dualDistanceRequired(search, m) >= kDualDistanceByCode;
@@ -303,7 +313,7 @@ bool CandidateTest::passesCodeRestrictions(Search& search, int m, int type) {
 }
 
 // The search for a form over GF(5) and GF(7) is the dearest test: it comes last.
-bool CandidateTest::passesRestrictions(Search& search, int m, int type) {
+bool CandidateTest::passesRestrictions(Search& search, int m, ChildKind type) {
   if (!passesCodeRestrictions(search, m, type)) return false;
   return !searchesSquareForm(search) ||
          squareForms_.findForm(search.rows(), m, search.state.currentLength, search.state.q);
@@ -345,9 +355,9 @@ std::uint64_t CandidateTest::keyOf(int multiplicity, int column) const {
 // before any class is built (most children fail it): the multiplicity of a
 // column is the number of columns with its projective key, counted, as the
 // classes count them, from the first nonzero column on.
-bool CandidateTest::newColumnMayHaveLeastKey(Search& search, int m, int q) {
+bool CandidateTest::newColumnMayHaveLeastKey(Search& search, int m) {
   const int length = search.state.currentLength;
-  const int first = childColumns_.childKeys(search.rows(), m, length, q, columnKey_);
+  const int first = childColumns_.childKeys(search.rows(), m, length, field_, columnKey_);
   const int count = length - first + 1;
   childColumns_.countEqual(columnKey_, count, columnMultiplicity_);
   // The new coordinate is the last column. Keys compare from their most
@@ -366,10 +376,10 @@ bool CandidateTest::newColumnMayHaveLeastKey(Search& search, int m, int q) {
   return true;
 }
 
-void CandidateTest::computeClassKeys(Search& search, int m, int q) {
+void CandidateTest::computeClassKeys(Search& search, int m) {
   coloursInUse_ = 0;
-  columnClasses(search.rows(), m, search.state.currentLength, q, childClasses_, columnInvariants_,
-                columnColours_);
+  columnClasses(search.rows(), m, search.state.currentLength, field_, childClasses_,
+                columnInvariants_, columnColours_);
   for (int c = 1; c <= childClasses_.count; ++c)
     classKey_[c] = keyOf(columnInvariants_.multiplicity[c], childClasses_.member[c]);
 }
@@ -510,7 +520,7 @@ bool CandidateTest::isNewCanonicalForm(Search& search) {
 }
 
 int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classIndex,
-                            int lastClassIndex, int m, int placedColumns, int type,
+                            int lastClassIndex, int m, int placedColumns, ChildKind type,
                             RunObserver& observer) {
   if (observer.stopRequested()) {
     search.failure.reportInterruption();
@@ -548,7 +558,7 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
   }
   // A smaller multiple still leaves its split record: the next dimension
   // reads the records of every child that meets the restrictions.
-  if (type == kEnumeratedChild && !isGreatestMultiple(search.tables(), q)) {
+  if (type == kEnumeratedChild && !isGreatestMultiple(search.tables(), search.field())) {
     ++counts_.smallerMultiples;
     writeSplitRecord(search, 0, m, type);
     return 0;
@@ -572,11 +582,11 @@ int CandidateTest::evaluate(Search& search, int q, int valueIndex, int classInde
 // the column the canonical form chooses, and the form must be new. The
 // cheapest tests go first.
 bool CandidateTest::isCanonicalChild(Search& search, int m, int q) {
-  if (!newColumnMayHaveLeastKey(search, m, q)) {
+  if (!newColumnMayHaveLeastKey(search, m)) {
     ++counts_.rejectedByKey;
     return false;
   }
-  computeClassKeys(search, m, q);
+  computeClassKeys(search, m);
   if (!newCoordinateHasLeastKey()) {
     ++counts_.rejectedByKey;
     return false;
@@ -626,7 +636,9 @@ constexpr int kMaxSymmetryDimension = 20;
 
 // The element whose exponent index in the incidence layout is 1 + k: the
 // scalar by which a rotation of a block by 2k columns multiplies its values.
-int elementOfRotation(int q, int k) {
+int elementOfRotation(const Field& field, int k) {
+  const int q = field.q();
+  const Field::Table& multipleIndex = field.multipleIndex();
   for (int x = 1; x < q; ++x)
     if (multipleIndex[x][0] == 1 + k) return x;
   return 0;
@@ -675,13 +687,13 @@ bool CandidateTest::readClassMap(const int* image, int rows, int q, bool semilin
       if (conjugating && (!semilinear || (c > 1 && !map.conjugate))) return false;
       if (linear && map.conjugate) return false;
       map.conjugate = conjugating;
-      scale = elementOfRotation(q, k);
+      scale = elementOfRotation(field_, k);
     } else if (q > 2) {
       const int offset = (image[base] - 1) % width;
       if (offset % step != 0) return false;
       for (int p = 0; p < width; ++p)
         if (image[base + p] != (target - 1) * width + 1 + (p + offset) % width) return false;
-      scale = elementOfRotation(q, offset / step);
+      scale = elementOfRotation(field_, offset / step);
     }
     map.from.push_back(classKey(c, rows, q));
     map.to.push_back(classKey(target, rows, q));
@@ -759,7 +771,7 @@ void CandidateTest::learnParentSymmetry(Search& search, int a, std::int64_t numb
   symmetry_.forget();
   const int q = search.state.q;
   const int length = search.state.currentLength;
-  childColumns_.learnParent(search.rows(), a, length, q);
+  childColumns_.learnParent(search.rows(), a, length, field_);
   walker_.forgetParent();
   // The children of this parent are the next to be kept.
   if (a + 1 <= kMaxRows) keptMaps_[a + 1].clear();
@@ -775,7 +787,7 @@ void CandidateTest::learnParentSymmetry(Search& search, int a, std::int64_t numb
   } else {
     // Not accepted in this run (a search that starts at this dimension): it
     // is labelled as a child would be.
-    computeClassKeys(search, a, q);
+    computeClassKeys(search, a);
     colourByKeys(q);
     buildCodewordSet(search, a, q);
     labeller_.label(incidenceMatrix_, coloursInUse_ ? columnColours_.a[0] : nullptr);
@@ -788,5 +800,5 @@ void CandidateTest::learnParentSymmetry(Search& search, int a, std::int64_t numb
   for (int c = 0; c < t.parentRows; ++c)
     for (int i = 0; i < q; ++i)
       if (t.parentTable[c][0][i] > 0) runLengths_.push_back(t.parentTable[c][0][i]);
-  symmetry_.learn(search.rows(), a, length, q, runLengths_, columnMaps_);
+  symmetry_.learn(search.rows(), a, length, runLengths_, columnMaps_);
 }

@@ -26,13 +26,16 @@ struct SplitTables;
 // enumeration meets every multiple of a row, under the same parent, as the
 // split of the correspondingly scaled sibling. True when the split in `t` is
 // the greatest of its multiples (class after class of the parent, nonzero
-// value after value); only that one goes on to the canonical form. The field
-// tables of q must be selected.
-bool isGreatestMultiple(const SplitTables& t, int q);
+// value after value); only that one goes on to the canonical form.
+bool isGreatestMultiple(const SplitTables& t, const Field& field);
 
-// Kinds of child.
-inline constexpr int kEnumeratedChild = 1;  // built by the split enumeration
-inline constexpr int kForcedChild = 3;      // every class held one column
+// How a child was made.
+enum class ChildKind {
+  enumerated,  // built by the split enumeration
+  forced,      // every class held one column
+};
+inline constexpr ChildKind kEnumeratedChild = ChildKind::enumerated;
+inline constexpr ChildKind kForcedChild = ChildKind::forced;
 
 // What the candidate test did since the run began: complete children tested
 // against the restrictions, children that reached the canonical labelling
@@ -58,7 +61,8 @@ struct CandidateCounts {
 // their memory from one candidate to the next.
 class CandidateTest {
  public:
-  CandidateTest() = default;
+  // Tests children over `field`, which outlives it.
+  explicit CandidateTest(const Field& field);
   ~CandidateTest();
   CandidateTest(const CandidateTest&) = delete;
   CandidateTest& operator=(const CandidateTest&) = delete;
@@ -68,7 +72,7 @@ class CandidateTest {
   // result files and appends the child's split record to the record list of
   // its dimension. In brute mode it may set search.pruned instead.
   int evaluate(Search& search, int q, int valueIndex, int classIndex, int lastClassIndex, int m,
-               int placedColumns, int type, RunObserver& observer);
+               int placedColumns, ChildKind type, RunObserver& observer);
 
   // Codes of dimension 1 are the seeds themselves and are never extended:
   // when the run asks for dimension 1, the seeds that meet the restrictions
@@ -84,15 +88,15 @@ class CandidateTest {
   const LabellerCounts& labellerCounts() const { return labeller_.counts(); }
 
  private:
-  void loadCode(Search& search, int m, int type);
+  void loadCode(Search& search, int m, ChildKind type);
   int checkDistanceOf(const ByteMatrix& code);
   int passesDualDistance(Search& search, int m);
-  CodeWalk walkNewWords(Search& search, int m, int type);
+  CodeWalk walkNewWords(Search& search, int m, ChildKind type);
   void countEveryProfileWeight(Search& search, int m);
   int passesDistanceAndWeights(Search& search);
   const unsigned char* acceptableWeights(const Search& search);
-  bool passesCodeRestrictions(Search& search, int m, int type);
-  bool passesRestrictions(Search& search, int m, int type);
+  bool passesCodeRestrictions(Search& search, int m, ChildKind type);
+  bool passesRestrictions(Search& search, int m, ChildKind type);
   const std::int32_t (*rowsToWrite(Search& search, int m))[kMaxPositions];
   bool isCanonicalChild(Search& search, int m, int q);
   bool readClassMap(const int* image, int rows, int q, bool semilinear, ColumnMap& map);
@@ -101,8 +105,8 @@ class CandidateTest {
   const std::vector<ColumnMap>* mapsKeptFor(Search& search, int a, std::int64_t number) const;
   std::uint64_t classKey(int c, int rows, int q) const;
   std::uint64_t keyOf(int multiplicity, int column) const;
-  bool newColumnMayHaveLeastKey(Search& search, int m, int q);
-  void computeClassKeys(Search& search, int m, int q);
+  bool newColumnMayHaveLeastKey(Search& search, int m);
+  void computeClassKeys(Search& search, int m);
   void colourByKeys(int q);
   bool newCoordinateHasLeastKey() const;
   void prepareInvariants();
@@ -114,9 +118,10 @@ class CandidateTest {
   bool passesParentTest();
   bool isNewCanonicalForm(Search& search);
 
+  const Field& field_;
   ByteMatrix code_;
   ByteMatrix dual_;
-  DistanceEngine distanceEngine_;
+  DistanceEngine distanceEngine_{field_};
   // Both are sized for the longest codes; most runs touch a few pages of them.
   ZeroedTable<ClassRepresentatives> classStorage_ = makeZeroed<ClassRepresentatives>();
   ZeroedTable<ColumnInvariants> invariantStorage_ = makeZeroed<ColumnInvariants>();
@@ -131,10 +136,10 @@ class CandidateTest {
                                  coloursInUse_};
   CanonicalLabeller labeller_;
   CandidateCounts counts_;
-  ParentSymmetry symmetry_;
+  ParentSymmetry symmetry_{field_};
   // Self-orthogonality over GF(5) and GF(7): the form that makes the
   // candidate self-orthogonal, and the scaled rows written for it.
-  SquareForms squareForms_;
+  SquareForms squareForms_{field_};
   std::vector<int> runLengths_;
   std::vector<ColumnMap> columnMaps_;
   // The class maps of the accepted children of the current parents, read
@@ -151,7 +156,7 @@ class CandidateTest {
   // rank among the keys (1 = least), and the order that sorts the classes.
   // Codes of small dimension: the distance check's walk counts the light
   // words of every column of the code, and the keys take them from it.
-  CodeWalker walker_;
+  CodeWalker walker_{field_};
   bool walkedProfile_ = false;
   // The child walk counts first only the words of the lightest weights,
   // which decide most key tests; the other counts come when needed.

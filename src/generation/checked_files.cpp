@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 
 namespace {
 constexpr std::size_t kCopyBlock = 1 << 16;
-char copyBuffer[kCopyBlock];
 }  // namespace
 
 const char* streamFailureReason(std::FILE* file) {
@@ -96,13 +96,15 @@ bool copyFileChecked(RunFailure& failure, const std::string& from, const std::st
   if (in == nullptr) return false;
   std::FILE* out = createFileChecked(failure, to);
   bool ok = out != nullptr;
+  // Files are copied a few times per run: a block of its own each time.
+  std::vector<char> copyBuffer(ok ? kCopyBlock : 0);
   while (ok) {
     errno = 0;
-    const std::size_t got = std::fread(copyBuffer, 1, kCopyBlock, in);
+    const std::size_t got = std::fread(copyBuffer.data(), 1, kCopyBlock, in);
     if (got < kCopyBlock && std::ferror(in)) {
       failure.reportFileFailure(from, streamFailureReason(in));
       ok = false;
-    } else if (got > 0 && std::fwrite(copyBuffer, 1, got, out) != got) {
+    } else if (got > 0 && std::fwrite(copyBuffer.data(), 1, got, out) != got) {
       failure.reportFileFailure(to, streamFailureReason(out));
       ok = false;
     }

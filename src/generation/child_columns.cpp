@@ -4,33 +4,34 @@
 #include "invariants/column_invariants.h"
 
 void ChildColumns::learnParent(const std::int32_t (*rows)[kMaxPositions], int a, int length,
-                               int q) {
+                               const Field& field) {
   parentRows_ = a;
   parentLength_ = length;
   for (int c = 1; c <= length; ++c) {
-    parentKey_[c] = projectiveColumnKey(rows, a, c, q);
+    parentKey_[c] = projectiveColumnKey(rows, a, c, field);
     int r = 1;
     while (r <= a && rows[r][c] == 0) ++r;
-    parentScale_[c] = r <= a ? fieldInv[rows[r][c]] : 0;
+    parentScale_[c] = r <= a ? field.inv()[rows[r][c]] : 0;
   }
 }
 
-int ChildColumns::childKeys(const std::int32_t (*rows)[kMaxPositions], int m, int length, int q,
-                            std::uint64_t* key) {
+int ChildColumns::childKeys(const std::int32_t (*rows)[kMaxPositions], int m, int length,
+                            const Field& field, std::uint64_t* key) {
   if (!knowsParentOf(m, length)) {
     int first = 1;
-    while (first <= length - m && projectiveColumnKey(rows, m, first, q) == 0) ++first;
-    for (int c = first; c <= length; ++c) key[c - first] = projectiveColumnKey(rows, m, c, q);
+    while (first <= length - m && projectiveColumnKey(rows, m, first, field) == 0) ++first;
+    for (int c = first; c <= length; ++c) key[c - first] = projectiveColumnKey(rows, m, c, field);
     return first;
   }
   const std::int32_t* newRow = rows[m];
-  const auto base = static_cast<std::uint64_t>(q);
+  const auto base = static_cast<std::uint64_t>(field.q());
+  const Field::Table& mul = field.mul();
   // The new coordinate is zero in the parent: its key is that of the unit.
   const auto childKey = [&](int c) -> std::uint64_t {
     const int x = newRow[c];
     if (c == length) return x != 0 ? 1 : 0;
     if (parentScale_[c] == 0) return x != 0 ? 1 : 0;
-    return parentKey_[c] * base + static_cast<std::uint64_t>(fieldMul[parentScale_[c]][x]);
+    return parentKey_[c] * base + static_cast<std::uint64_t>(mul[parentScale_[c]][x]);
   };
   int first = 1;
   while (first <= length - m && childKey(first) == 0) ++first;

@@ -9,17 +9,19 @@
 
 #include <cstdint>
 
+#include "field/field_tables.h"
 #include "records/limits.h"
 
 class ChildColumns {
  public:
-  // Reads the columns 1..length of rows 1..a (the parent), over GF(q).
-  void learnParent(const std::int32_t (*rows)[kMaxPositions], int a, int length, int q);
+  // Reads the columns 1..length of rows 1..a (the parent), over `field`.
+  void learnParent(const std::int32_t (*rows)[kMaxPositions], int a, int length,
+                   const Field& field);
   // Keys of the columns first..length of the child in rows 1..m: key[i] for
   // column first + i, as projectiveColumnKey gives them, where `first` is
   // the first column that is not zero (the zero columns of the redundancy
   // part come first). Returns first.
-  int childKeys(const std::int32_t (*rows)[kMaxPositions], int m, int length, int q,
+  int childKeys(const std::int32_t (*rows)[kMaxPositions], int m, int length, const Field& field,
                 std::uint64_t* key);
   // The number of columns whose key is keys[i], for each of the `count` keys.
   void countEqual(const std::uint64_t* keys, int count, int* multiplicity);

@@ -158,7 +158,7 @@ std::uint64_t mixHashWord(std::uint64_t h, std::uint64_t word, int r, int l,
   return t + 7 * row + index - h;
 }
 
-StoreSlot CodeStore::hash(const CanonicalCode& code, int mode) {
+StoreSlot CodeStore::hash(const CanonicalCode& code, StoreFile chosen) {
   prepareScratch(code);
   const int rows = code.matrix->rows;
   const int columns = code.matrix->n;
@@ -191,13 +191,13 @@ StoreSlot CodeStore::hash(const CanonicalCode& code, int mode) {
   }
   const auto low = static_cast<std::uint32_t>(h);
   const auto high = static_cast<std::uint32_t>(h >> 32);
-  const int file = (mode == kHashChoosesFile) ? static_cast<int>(low % kStoreFiles) : 0;
+  const int file = (chosen == StoreFile::chosenByHash) ? static_cast<int>(low % kStoreFiles) : 0;
   const std::uint32_t spread = (high ^ low) + kBucketSpread * static_cast<std::uint32_t>(file);
   return StoreSlot{h, file, static_cast<int>(spread % static_cast<std::uint32_t>(kHashTableSize))};
 }
 
-int CodeStore::lookupOrInsert(const CanonicalCode& code, int mode) {
-  const StoreSlot slot = hash(code, mode);
+int CodeStore::lookupOrInsert(const CanonicalCode& code, StoreFile file) {
+  const StoreSlot slot = hash(code, file);
   if (file_ == nullptr) {
     failure_.reportFileFailure(path_, "the store file is not open");
     return 0;

@@ -29,10 +29,11 @@ inline constexpr int kHashTableSize = 555;
 inline constexpr std::uint64_t kNoRecord = 1;
 inline constexpr const char* kStoreFileName = "comp_file";
 
-// lookupOrInsert modes: let the hash pick the hash file, or use file 0 (the
-// store has one file, so both land in it; the mode still enters the bucket).
-inline constexpr int kHashChoosesFile = 1;
-inline constexpr int kFirstHashFile = 3;
+// Which hash file lookupOrInsert uses: the one the hash picks, or file 0 (the
+// store has one file, so both land in it).
+enum class StoreFile { chosenByHash, first };
+inline constexpr StoreFile kHashChoosesFile = StoreFile::chosenByHash;
+inline constexpr StoreFile kFirstHashFile = StoreFile::first;
 
 class RunFailure;
 
@@ -74,11 +75,11 @@ class CodeStore {
 
   // 1 when the form was not in the store (it is inserted now), 0 when it was
   // there already, or when the store file failed (the run is then stopped).
-  int lookupOrInsert(const CanonicalCode& code, int mode);
+  int lookupOrInsert(const CanonicalCode& code, StoreFile file);
 
   // The hash, file and bucket of a form (packs it into the store's scratch
   // record as a side effect).
-  StoreSlot hash(const CanonicalCode& code, int mode);
+  StoreSlot hash(const CanonicalCode& code, StoreFile file);
 
   const std::string& path() const { return path_; }
   std::uint64_t bucketHead(int bucket) const { return bucketHead_[bucket]; }

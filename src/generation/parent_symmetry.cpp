@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "field/field_tables.h"
-
 namespace {
 
 // An orbit is traced no further than this many rows; the rest of it is met
@@ -25,19 +23,6 @@ std::size_t slotOf(std::uint64_t row, std::size_t mask) {
   return static_cast<std::size_t>((row * kHashMultiplier) >> 40) & mask;
 }
 
-// An element that generates the multiplicative group of GF(q).
-int primitiveElement(int q) {
-  for (int x = 2; x < q; ++x) {
-    int power = x, order = 1;
-    while (power != 1) {
-      power = fieldMul[power][x];
-      ++order;
-    }
-    if (order == q - 1) return x;
-  }
-  return 1;
-}
-
 }  // namespace
 
 void ParentSymmetry::forget() {
@@ -49,9 +34,12 @@ void ParentSymmetry::forget() {
 }
 
 void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimension, int length,
-                           int q, const std::vector<int>& runLengths,
+                           const std::vector<int>& runLengths,
                            const std::vector<ColumnMap>& columnMaps) {
   forget();
+  const int q = field_.q();
+  const Field::Table& mul = field_.mul();
+  const Field::Column& neg = field_.neg();
   const int redundancy = length - dimension;
   if (dimension < 1 || dimension > kMaxDimension || redundancy < 1) return;
   if (power(q, redundancy) == UINT64_MAX || power(q, dimension) == UINT64_MAX) return;
@@ -69,14 +57,14 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
       for (int c = 1; c < q; ++c)
         for (int p = 1; p <= redundancy; ++p)
           unitMultiples_[(static_cast<std::size_t>(j) * q + c) * (redundancy + 1) + p] =
-              fieldMul[fieldNeg[c]][rows[j][p]];
+              mul[neg[c]][rows[j][p]];
   scaledRows_.assign(static_cast<std::size_t>(dimension + 1) * 4, 0);
   if (q == 4)
     for (int j = 1; j <= dimension; ++j)
       for (int c = 1; c < q; ++c)
         for (int p = 1; p <= redundancy; ++p)
-          scaledRows_[static_cast<std::size_t>(j) * 4 + c] |=
-              static_cast<Row>(fieldMul[c][rows[j][p]]) << (2 * (p - 1));
+          scaledRows_[static_cast<std::size_t>(j) * 4 + c] |= static_cast<Row>(mul[c][rows[j][p]])
+                                                              << (2 * (p - 1));
   rowBits_.assign(dimension + 1, 0);
   if (q == 2)
     for (int j = 1; j <= dimension; ++j)
@@ -119,6 +107,8 @@ std::uint64_t ParentSymmetry::columnKey(int p) const {
 // The key of the column scaled so that its first nonzero value (lowest row)
 // is 1; `leading` receives that value.
 std::uint64_t ParentSymmetry::projectiveKey(std::uint64_t key, int& leading) const {
+  const Field::Table& mul = field_.mul();
+  const Field::Column& inv = field_.inv();
   std::int32_t digits[kMaxDimension] = {};
   leading = 0;
   for (int j = 0; j < dimension_; ++j) {
@@ -127,11 +117,11 @@ std::uint64_t ParentSymmetry::projectiveKey(std::uint64_t key, int& leading) con
     if (leading == 0) leading = digits[j];
   }
   if (leading == 0) return 0;
-  const int inverse = fieldInv[leading];
+  const int inverse = inv[leading];
   std::uint64_t scaled = 0;
   for (int j = dimension_ - 1; j >= 0; --j)
     scaled = scaled * static_cast<std::uint64_t>(q_) +
-             static_cast<std::uint64_t>(fieldMul[inverse][digits[j]]);
+             static_cast<std::uint64_t>(mul[inverse][digits[j]]);
   return scaled;
 }
 
@@ -161,6 +151,8 @@ ParentSymmetry::Monomial ParentSymmetry::scaledIdentity(int scale) const {
 // u' times the image's, is multiplied by u' * scale / u (by u' * scale /
 // u^2 when the values are squared). Zero columns stay.
 bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
+  const Field::Table& mul = field_.mul();
+  const Field::Column& inv = field_.inv();
   g = scaledIdentity(1);
   g.conjugate = map.conjugate;
   if (map.from.size() != map.to.size() || map.from.size() != map.scale.size()) return false;
@@ -179,11 +171,11 @@ bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
     for (; from < length_ && classOf_[byClass_[from]] == fromClass; ++from, ++onto) {
       if (onto >= length_ || classOf_[byClass_[onto]] != toClass) return false;
       const int p = byClass_[from], target = byClass_[onto];
-      int u = fieldMul[multiple_[p]][fieldInv[fromLeading]];
-      if (g.conjugate) u = fieldMul[u][u];
-      const int image = fieldMul[multiple_[target]][fieldInv[toLeading]];
+      int u = mul[multiple_[p]][inv[fromLeading]];
+      if (g.conjugate) u = mul[u][u];
+      const int image = mul[multiple_[target]][inv[toLeading]];
       g.to[p] = target;
-      g.scale[p] = fieldMul[fieldMul[image][map.scale[i]]][fieldInv[u]];
+      g.scale[p] = mul[mul[image][map.scale[i]]][inv[u]];
     }
     if (onto < length_ && classOf_[byClass_[onto]] == toClass) return false;
   }
@@ -193,7 +185,7 @@ bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
 // x and a multiple of it give equivalent children (the new coordinate
 // scaled): every position multiplied by a generator of the field's group.
 void ParentSymmetry::addScaling() {
-  if (q_ != 2) generators_.push_back(scaledIdentity(primitiveElement(q_)));
+  if (q_ != 2) generators_.push_back(scaledIdentity(field_.primitiveElement()));
 }
 
 // Equal columns are interchangeable. Within a run the order of values takes
@@ -220,6 +212,8 @@ void ParentSymmetry::addUnitExchanges() {
 // the unit positions, since G has the identity there. (A semilinear map
 // carries the span of the rows onto the span of their images.)
 bool ParentSymmetry::isAutomorphism(const Monomial& g) const {
+  const Field::Table& mul = field_.mul();
+  const Field::Table& add = field_.add();
   // mapped[to * dimension + j]: entry j of column `to` of G'.
   std::vector<std::int32_t>& mapped = mapped_;
   std::vector<char>& hit = hit_;
@@ -234,14 +228,14 @@ bool ParentSymmetry::isAutomorphism(const Monomial& g) const {
     hit[to] = 1;
     for (int j = 0; j < dimension_; ++j) {
       const int x = column_[p][j];
-      mapped[at(to, j)] = fieldMul[g.scale[p]][g.conjugate ? fieldMul[x][x] : x];
+      mapped[at(to, j)] = mul[g.scale[p]][g.conjugate ? mul[x][x] : x];
     }
   }
   for (int p = 1; p <= length_; ++p) {
     for (int i = 0; i < dimension_; ++i) {
       int combined = 0;
       for (int j = 0; j < dimension_; ++j)
-        combined = fieldAdd[combined][fieldMul[column_[p][j]][mapped[at(redundancy_ + 1 + j, i)]]];
+        combined = add[combined][mul[column_[p][j]][mapped[at(redundancy_ + 1 + j, i)]]];
       if (combined != mapped[at(p, i)]) return false;
     }
   }
@@ -308,6 +302,7 @@ ParentSymmetry::Row ParentSymmetry::normalisedValues(std::int32_t* values) const
 }
 
 void ParentSymmetry::findUnreachedPositions() {
+  const Field::Table& mul = field_.mul();
   std::vector<char> reached(static_cast<std::size_t>(length_) + 1);
   for (Monomial& g : generators_) {
     std::fill(reached.begin(), reached.end(), 0);
@@ -320,7 +315,7 @@ void ParentSymmetry::findUnreachedPositions() {
       for (int p = 1; p <= redundancy_; ++p)
         for (int v = 1; v <= 2; ++v)
           g.ternaryImage[2 * static_cast<std::size_t>(p) + v - 1] =
-              packedTernary(g.to[p], fieldMul[g.scale[p]][v]);
+              packedTernary(g.to[p], mul[g.scale[p]][v]);
     }
     if (q_ != 2) continue;
     g.binaryImage.assign(static_cast<std::size_t>(redundancy_) + 1, 0);
@@ -340,13 +335,14 @@ void ParentSymmetry::findUnreachedPositions() {
 // sum of two entries is the exclusive or of their codes, so the row is worked
 // on as it is stored.
 ParentSymmetry::Row ParentSymmetry::imageOverGf4(Row row, const Monomial& g) const {
+  const Field::Table& mul = field_.mul();
   constexpr Row kDigit = 3;
   Row moved = 0;
   for (int p = 1; p <= redundancy_; ++p) {
     int x = static_cast<int>((row >> (2 * (p - 1))) & kDigit);
     if (x == 0) continue;
-    if (g.conjugate) x = fieldMul[x][x];
-    const int y = fieldMul[g.scale[p]][x];
+    if (g.conjugate) x = mul[x][x];
+    const int y = mul[g.scale[p]][x];
     const int to = g.to[p];
     // Sums throughout: a unit position's row may have been added already.
     if (to <= redundancy_) {
@@ -440,11 +436,12 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf3(Row row, const Monomial& g) con
 // automorphism), so a sum is an addition and one subtraction.
 ParentSymmetry::Row ParentSymmetry::imageOfValues(const std::int32_t* values,
                                                   const Monomial& g) const {
+  const Field::Table& mul = field_.mul();
   std::int32_t* moved = moved_.data();
   for (const int p : g.unreached) moved[p] = 0;
   const int* to = g.to.data();
   const int* scale = g.scale.data();
-  for (int p = 1; p <= redundancy_; ++p) moved[to[p]] = fieldMul[scale[p]][values[p]];
+  for (int p = 1; p <= redundancy_; ++p) moved[to[p]] = mul[scale[p]][values[p]];
   const int q = q_;
   for (int j = 1; j <= dimension_; ++j) {
     const int c = moved[redundancy_ + j];

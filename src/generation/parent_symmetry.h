@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "field/field_tables.h"
 #include "records/limits.h"
 
 // A permutation of a parent's column classes with scalars: the class of
@@ -47,7 +48,10 @@ enum class OrbitStatus : unsigned char {
 
 class ParentSymmetry {
  public:
-  // The parent over GF(q) (whose field tables must be selected): its rows
+  // Tracks the orbits of parents over `field`.
+  explicit ParentSymmetry(const Field& field) : field_(field) {}
+
+  // The parent: its rows
   // 1..dimension over positions 1..length (the redundancy positions first),
   // the lengths of its runs of equal redundancy columns in order, and maps
   // of its column classes meant to generate its automorphism group. Each map
@@ -55,7 +59,7 @@ class ParentSymmetry {
   // (checked against the rows) is left out. The scaling of the new row and
   // the exchange of a run with an equal unit column are added. With no map
   // at all, nothing is tracked.
-  void learn(const std::int32_t (*rows)[kMaxPositions], int dimension, int length, int q,
+  void learn(const std::int32_t (*rows)[kMaxPositions], int dimension, int length,
              const std::vector<int>& runLengths, const std::vector<ColumnMap>& columnMaps);
   // Tracks nothing until the next learn.
   void forget();
@@ -112,6 +116,7 @@ class ParentSymmetry {
   void insert(Row row, int orbit);
   void trace(Row start, int orbit);
 
+  const Field& field_;
   bool tracking_ = false;
   int q_ = 2;
   int dimension_ = 0;

@@ -13,9 +13,10 @@ Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
       state(runStateOf(runParameters)),
       store(dataDirectory + kStoreFileName, failure),
       progressTick(processorMilliseconds()),
+      field_(runParameters.q),
       generator_(makeZeroed<GeneratorRows>()),
       tables_(makeZeroed<SplitTables>()),
-      candidates_(std::make_unique<CandidateTest>()) {}
+      candidates_(std::make_unique<CandidateTest>(field_)) {}
 
 void Search::run(RunObserver& observer) {
   if (!writeSeeds(*this)) return;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "field/field_tables.h"
 #include "generation/candidate.h"
 #include "generation/code_store.h"
 #include "generation/record_list.h"
@@ -75,11 +76,14 @@ class Search {
   // Set by the candidate test when the partial child can lead to no valid code.
   bool pruned = false;
 
+  // The field of the run, made once from the parameters' q.
+  const Field& field() const { return field_; }
   std::int32_t (*rows())[kMaxPositions] { return generator_->a; }
   SplitTables& tables() { return *tables_; }
   CandidateTest& candidates() { return *candidates_; }
 
  private:
+  const Field field_;
   ZeroedTable<GeneratorRows> generator_;
   ZeroedTable<SplitTables> tables_;
   std::unique_ptr<CandidateTest> candidates_;

@@ -75,7 +75,6 @@ int writeSeedRecords(ProgressCounters& progress, std::FILE* file, int q, int z, 
 
 bool writeSeeds(Search& search) {
   const RunParameters& p = search.parameters;
-  selectField(p.q);
   search.progress = ProgressCounters{};
   clearRunRows(search);
   if (!search.store.reset()) return false;

@@ -19,6 +19,6 @@ std::string seedCopyPath(const Search& search);
 int writeSeedRecords(ProgressCounters& progress, std::FILE* file, int q, int z, int t,
                      int seedCounter);
 
-// Field tables for q, progress counters, generator rows, a fresh code store,
+// Progress counters, generator rows, a fresh code store,
 // the seed file and its copy. False (and the run stopped) when a file failed.
 bool writeSeeds(Search& search);

@@ -7,14 +7,15 @@
 
 namespace {
 
-int add(int a, int b) { return fieldAdd[a][b]; }
-int mul(int a, int b) { return fieldMul[a][b]; }
-int sub(int a, int b) { return fieldAdd[a][fieldNeg[b]]; }
 std::uint32_t bit(int x) { return std::uint32_t{1} << x; }
 
 }  // namespace
 
-SquareForms::SquareForms() = default;
+SquareForms::SquareForms(const Field& field) : field_(field) {}
+
+int SquareForms::add(int a, int b) const { return field_.add()[a][b]; }
+int SquareForms::mul(int a, int b) const { return field_.mul()[a][b]; }
+int SquareForms::sub(int a, int b) const { return field_.add()[a][field_.neg()[b]]; }
 
 void SquareForms::prepareField(int q) {
   if (reachField_ == q) return;
@@ -57,7 +58,7 @@ void SquareForms::groupColumns(const std::int32_t (*rows)[kMaxPositions], int m,
       w.classOf[p] = -1;
       continue;
     }
-    const int inverse = fieldInv[rows[first][p]];
+    const int inverse = field_.inv()[rows[first][p]];
     std::uint64_t key = 0;
     for (int r = m; r >= 1; --r)
       key = key * static_cast<std::uint64_t>(q) +
@@ -109,7 +110,7 @@ int SquareForms::eliminate(int m) {
     if (found != rank)
       std::swap_ranges(w.equation[found], w.equation[found] + classes_, w.equation[rank]);
     std::int32_t* pivot = w.equation[rank];
-    const int inverse = fieldInv[pivot[x]];
+    const int inverse = field_.inv()[pivot[x]];
     for (int y = x; y < classes_; ++y) pivot[y] = mul(pivot[y], inverse);
     for (int other = 0; other < equations_; ++other) {
       std::int32_t* row = w.equation[other];
@@ -160,7 +161,7 @@ int SquareForms::pivotValue(int row) const {
     const int x = w.freeClass[f];
     if (w.equation[row][x] != 0) sum = add(sum, mul(w.equation[row][x], w.value[w.order[x]]));
   }
-  return fieldNeg[sum];
+  return field_.neg()[sum];
 }
 
 bool SquareForms::pivotsHold(int index) const {
@@ -212,7 +213,7 @@ void SquareForms::chooseScaling(int length, int q) {
     while (u < q && (squareRoot_[u] == 0 || (reach(w.left[c]) & bit(sub(w.value[c], u))) == 0)) ++u;
     w.value[c] = sub(w.value[c], u);
     const int leadSquare = mul(w.lead[p], w.lead[p]);
-    w.scale[p] = squareRoot_[mul(u, fieldInv[leadSquare])];
+    w.scale[p] = squareRoot_[mul(u, field_.inv()[leadSquare])];
   }
 }
 

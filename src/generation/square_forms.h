@@ -22,16 +22,18 @@
 
 #include <cstdint>
 
+#include "field/field_tables.h"
 #include "records/limits.h"
 #include "records/zeroed_table.h"
 
 class SquareForms {
  public:
-  SquareForms();
+  // `field` is the run's field, GF(5) or GF(7) when a form is searched.
+  explicit SquareForms(const Field& field);
 
   // True when some form of nonzero squares makes rows 1..m (positions
-  // 1..length) orthogonal to themselves; the field tables of q (5 or 7)
-  // must be selected. Keeps the scaling of a self-orthogonal member.
+  // 1..length) orthogonal to themselves, over the field given (q = its q). Keeps the scaling of a
+  // self-orthogonal member.
   bool findForm(const std::int32_t (*rows)[kMaxPositions], int m, int length, int q);
 
   // Rows 1..m, positions 1..length, times the scaling of the last
@@ -41,6 +43,7 @@ class SquareForms {
                                   int length))[kMaxPositions];
 
  private:
+  const Field& field_;
   static constexpr int kEquations = kMaxRows * (kMaxRows + 1) / 2;
   static constexpr int kReachTerms = 8;  // enough for every element over GF(5) and GF(7)
   struct Workspace {
@@ -67,6 +70,9 @@ class SquareForms {
     std::int32_t scaled[kMaxRows][kMaxPositions];
   };
 
+  int add(int a, int b) const;
+  int mul(int a, int b) const;
+  int sub(int a, int b) const;
   void prepareField(int q);
   // Bit x is set when x is a sum of r nonzero squares (r = 0: only 0).
   std::uint32_t reach(int r) const { return reach_[r < kReachTerms ? r : kReachTerms]; }

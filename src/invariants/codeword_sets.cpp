@@ -25,7 +25,7 @@ std::uint64_t spanningPrefix(DistanceEngine& engine, const ByteMatrix& code, boo
     if (end > all) end = all;
     if (end <= done) continue;
     if (classify)
-      classifyWords(engine.packedWordStore, code.q, static_cast<int>(done + 1),
+      classifyWords(engine.packedWordStore, engine.wordClasses, code.q, static_cast<int>(done + 1),
                     static_cast<int>(end));
     s.wordCount = end;  // the batch ends here
     rank = addToSpan(engine, done + 1);
@@ -53,7 +53,7 @@ void collectWeight(DistanceEngine& engine, int weight) {
 }
 
 void buildFromStore(DistanceEngine& engine, const ByteMatrix& code, IncidenceTarget& target) {
-  buildIncidenceMatrix(code.q, code.n, engine.packedWordStore, engine.byteWordStore,
+  buildIncidenceMatrix(engine.field, code.n, engine.packedWordStore, engine.byteWordStore,
                        engine.infoSets.wordCount, target);
 }
 
@@ -65,7 +65,7 @@ void generatingSetByWeight(DistanceEngine& engine, const ByteMatrix& code) {
 }
 
 void classedGeneratingSetFromAll(DistanceEngine& engine, const ByteMatrix& code) {
-  if (!packedMode) {
+  if (!usesPackedWords(engine)) {
     std::printf(" ERROR in func generatingset_fromall_inv");
     return;
   }
@@ -76,7 +76,7 @@ void classedGeneratingSetFromAll(DistanceEngine& engine, const ByteMatrix& code)
 
 void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int d) {
   InfoSetState& s = engine.infoSets;
-  const bool packed = usesPackedWords(code.q);
+  const bool packed = usesPackedWords(engine);
   s.storeWords = 1;
   s.threshold = 0;
   s.minWeightFound = d;
@@ -96,9 +96,8 @@ void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int 
     if (s.wordCount == done) continue;
     if (packed) {
       clearSelectionFlags(engine.packedWordStore, done + 1, s.wordCount);
-      if (packedInvariants)
-        classifyWords(engine.packedWordStore, code.q, static_cast<int>(done + 1),
-                      static_cast<int>(s.wordCount));
+      classifyWords(engine.packedWordStore, engine.wordClasses, code.q, static_cast<int>(done + 1),
+                    static_cast<int>(s.wordCount));
     }
     rank = addToSpan(engine, done + 1);
     done = s.wordCount;
@@ -110,7 +109,7 @@ void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int 
 }
 
 void selectCodewordsAll(DistanceEngine& engine, const ByteMatrix& code, IncidenceTarget& target) {
-  if (packedInvariants) {
+  if (usesPackedWords(engine)) {
     classedGeneratingSetFromAll(engine, code);
   } else {
     generatingSetByWeight(engine, code);

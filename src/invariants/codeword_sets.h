@@ -7,10 +7,10 @@
 #include "invariants/incidence.h"
 
 // Every word (up to scalars) of weight <= x, x the smallest weight at which
-// these words span the code; byte store (packedInvariants clear).
+// these words span the code; byte store (the field's layout is bytes).
 void generatingSetByWeight(DistanceEngine& engine, const ByteMatrix& code);
 // The same weight bound on the packed store, weight batch by weight batch,
-// with word classes and selection flags (packedInvariants set).
+// with word classes and selection flags (the field's layout is bit planes).
 void classedGeneratingSetFromAll(DistanceEngine& engine, const ByteMatrix& code);
 // Words of weight d, d + 1, ... up to the first weight at which they span the
 // code, collected weight by weight without enumerating all codewords.

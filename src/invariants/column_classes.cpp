@@ -6,25 +6,23 @@
 
 namespace {
 
-// Scratch: the key of each class opened so far.
-std::uint64_t classKey[kMaxPositions + kMaxRows];
-
 void openClass(const std::int32_t (*G)[kMaxPositions], int k, int column, std::uint64_t key,
                ClassRepresentatives& classes, ColumnInvariants& invariants) {
   const int opened = ++classes.count;
   for (int row = 1; row <= k; ++row) classes.matrix[row][opened] = G[row][column];
   invariants.multiplicity[opened] = 1;
   classes.member[opened] = column;
-  classKey[opened] = key;
+  classes.key[opened] = key;
 }
 
 // The class whose representative is proportional to the column, 0 if none.
 // The last class opened is the usual answer (columns come sorted), so it is
 // looked at first.
-int classOfKey(std::uint64_t key, int classCount) {
-  if (classCount > 0 && classKey[classCount] == key) return classCount;
+int classOfKey(const ClassRepresentatives& classes, std::uint64_t key) {
+  const int classCount = classes.count;
+  if (classCount > 0 && classes.key[classCount] == key) return classCount;
   for (int c = 1; c < classCount; ++c)
-    if (classKey[c] == key) return c;
+    if (classes.key[c] == key) return c;
   return 0;
 }
 
@@ -58,29 +56,33 @@ void expandValues(int q, int classCount, ColumnInvariants& invariants) {
 }  // namespace
 
 std::uint64_t projectiveColumnKey(const std::int32_t (*G)[kMaxPositions], int k, int column,
-                                  int q) {
+                                  const Field& field) {
+  const int q = field.q();
+  const Field::Column& inv = field.inv();
+  const Field::Table& mul = field.mul();
   int scale = 0;
   std::uint64_t key = 0;
   for (int row = 1; row <= k; ++row) {
     const int x = G[row][column];
-    if (scale == 0 && x != 0) scale = fieldInv[x];
-    key = key * static_cast<std::uint64_t>(q) + static_cast<std::uint64_t>(fieldMul[scale][x]);
+    if (scale == 0 && x != 0) scale = inv[x];
+    key = key * static_cast<std::uint64_t>(q) + static_cast<std::uint64_t>(mul[scale][x]);
   }
   return key;
 }
 
-void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
+void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, const Field& field,
                    ClassRepresentatives& classes, ColumnInvariants& invariants,
                    IntMatrix& colours) {
+  const int q = field.q();
   classes.count = 0;
   invariants.designated = 0;
   const int redundancy = n - k;
   int column = 1;
-  while (column <= redundancy && projectiveColumnKey(G, k, column, q) == 0)
+  while (column <= redundancy && projectiveColumnKey(G, k, column, field) == 0)
     ++column;  // leading zeros
   for (; column <= redundancy; ++column) {
-    const std::uint64_t key = projectiveColumnKey(G, k, column, q);
-    const int cls = classOfKey(key, classes.count);
+    const std::uint64_t key = projectiveColumnKey(G, k, column, field);
+    const int cls = classOfKey(classes, key);
     if (cls != 0) {
       ++invariants.multiplicity[cls];
     } else {
@@ -103,7 +105,7 @@ void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
     for (int r = 1; r <= k; ++r) classes.matrix[r][unit] = r == row ? 1 : 0;
     invariants.multiplicity[unit] = 1;
     classes.member[unit] = redundancy + row;
-    classKey[unit] = 0;  // never looked up again
+    classes.key[unit] = 0;  // never looked up again
     if (row == k) invariants.designated = unit;
   }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "field/field_tables.h"
 #include "records/limits.h"
 #include "records/matrix_records.h"
 
@@ -40,18 +41,22 @@ struct ClassRepresentatives {
   std::int32_t matrix[kMaxRows][kMaxPositions] = {};
   // A column of the code (1..n) that lies in the class.
   int member[kMaxPositions] = {};
+  // The projective key of each class of the redundancy part (0 for the unit
+  // classes), while the classes are being built.
+  std::uint64_t key[kMaxPositions + kMaxRows] = {};
 };
 
 // Column `column` of rows 1..k, scaled so that its first nonzero entry is 1,
 // read as a number in base q (7^19 still fits in 64 bits). Proportional
 // columns, and only they, share a key; the zero column has key 0.
-std::uint64_t projectiveColumnKey(const std::int32_t (*G)[kMaxPositions], int k, int column, int q);
+std::uint64_t projectiveColumnKey(const std::int32_t (*G)[kMaxPositions], int k, int column,
+                                  const Field& field);
 
 // Groups the columns of a code of k rows and length n, given as [A | I] with
 // the redundancy part in positions 1..n-k, into classes of proportional
 // columns; fills `classes`, the multiplicities and `invariants` (values,
 // designated, cells) and writes the cells into row 0 of `colours`.
-void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, int q,
+void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, const Field& field,
                    ClassRepresentatives& classes, ColumnInvariants& invariants, IntMatrix& colours);
 
 // Sorts the N values into cells (ties keep column order), sets mainval,

@@ -34,8 +34,11 @@ bool hasNarrowBlocks(int q) { return q == 3 || q == 7; }
 // Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its
 // coordinates. Adds `value` to the columns of every nonzero coordinate's block.
 template <typename Entry>
-void writeWordRows(IncidenceTarget& t, int q, int classes, int firstRow, Entry entry,
+void writeWordRows(IncidenceTarget& t, const Field& field, int classes, int firstRow, Entry entry,
                    bool accumulate, int value) {
+  const int q = field.q();
+  const Field::Table& multipleIndex = field.multipleIndex();
+  const Field::Table& imageBits = field.imageBits();
   const int width = incidenceBlockWidth(q);
   const bool narrow = hasNarrowBlocks(q);
   std::int64_t* columnValue = t.invariants.value;
@@ -163,8 +166,9 @@ void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int
   }
 }
 
-void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMatrix& store,
-                          int words, bool accumulate) {
+void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
+                          const PackedMatrix& store, int words, bool accumulate) {
+  const int q = field.q();
   int selected = 0;
   for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
   const int structure = structureRows(q, classes);
@@ -175,8 +179,8 @@ void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMa
     if (!isSelected(store, i)) continue;
     const int value = wordValue(store, i) * (q - 1);
     writeWordRows(
-        t, q, classes, (q - 1) * written + 1, [&](int c) { return packedEntry(store, q, i, c); },
-        accumulate, value);
+        t, field, classes, (q - 1) * written + 1,
+        [&](int c) { return packedEntry(store, q, i, c); }, accumulate, value);
     ++written;
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * selected + 1);
@@ -184,13 +188,15 @@ void buildPackedNonBinary(IncidenceTarget& t, int q, int classes, const PackedMa
     appendOrientationRows(t.matrix, classes, (q - 1) * selected + structure + 1);
 }
 
-void buildBytes(IncidenceTarget& t, int q, int classes, const ByteMatrix& store, int words) {
+void buildBytes(IncidenceTarget& t, const Field& field, int classes, const ByteMatrix& store,
+                int words) {
+  const int q = field.q();
   const int rows = (q - 1) * words + structureRows(q, classes);
   t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
   for (int i = 1; i <= words; ++i) {
     const Byte* word = store.a[i];
     writeWordRows(
-        t, q, classes, (q - 1) * (i - 1) + 1, [&](int c) { return static_cast<int>(word[c]); },
+        t, field, classes, (q - 1) * (i - 1) + 1, [&](int c) { return static_cast<int>(word[c]); },
         false, 0);
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * words + 1);
@@ -219,9 +225,10 @@ void scalingOfIncidence(int q, int columns, std::vector<int>& image) {
   }
 }
 
-void buildIncidenceMatrix(int q, int classes, const PackedMatrix& packedStore,
+void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& packedStore,
                           const ByteMatrix& byteStore, std::uint64_t wordCount,
                           IncidenceTarget& target) {
+  const int q = field.q();
   const int words = static_cast<int>(wordCount);
   const bool accumulate = target.useColours == 0;
   const int columns = incidenceBlockWidth(q) * classes;
@@ -231,10 +238,10 @@ void buildIncidenceMatrix(int q, int classes, const PackedMatrix& packedStore,
   if (q == 2) {
     buildBinary(target, classes, packedStore, words, accumulate);
   } else if (q <= 4) {
-    buildPackedNonBinary(target, q, classes, packedStore, words, accumulate);
+    buildPackedNonBinary(target, field, classes, packedStore, words, accumulate);
   } else {
-    buildBytes(target, q, classes, byteStore, words);
+    buildBytes(target, field, classes, byteStore, words);
   }
   target.matrix.dim = target.matrix.rows;
-  if (packedInvariants) partitionColumns(target);
+  if (field.bitPlanes()) partitionColumns(target);
 }

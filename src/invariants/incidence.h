@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "field/field_tables.h"
 #include "invariants/column_invariants.h"
 #include "records/matrix_records.h"
 
@@ -52,11 +53,11 @@ int incidenceRotationStep(int q);
 void scalingOfIncidence(int q, int columns, std::vector<int>& image);
 
 // Builds the incidence matrix from the word store of a code with `classes`
-// coordinates over GF(q): the packed store's selected words for q <= 4, every
-// word of the byte store (wordCount of them) for q = 5, 7. Column values are
-// accumulated while the colours are off; with packedInvariants the columns
-// are then partitioned.
-void buildIncidenceMatrix(int q, int classes, const PackedMatrix& packedStore,
+// coordinates over the field: the packed store's selected words for q <= 4,
+// every word of the byte store (wordCount of them) for q = 5, 7. Column values
+// are accumulated while the colours are off; with words in bit planes the
+// columns are then partitioned.
+void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& packedStore,
                           const ByteMatrix& byteStore, std::uint64_t wordCount,
                           IncidenceTarget& target);
 

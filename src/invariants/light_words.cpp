@@ -81,12 +81,13 @@ void CodeWalker::loadRows(int first, int last, int n, Entry entry) {
       ternaryB_[r] = ~ones;
     }
   }
+  const Field::Table& mul = field_.mul();
   for (int r = first; r <= last; ++r) {
     for (int s = 0; s < q_; ++s) {
       std::uint64_t* lane = multiple_[r][s];
       for (int l = 0; l < lanes_; ++l) lane[l] = 0;
       for (int c = 1; c <= n; ++c) {
-        const auto value = static_cast<std::uint64_t>(fieldMul[s][entry(r, c)]);
+        const auto value = static_cast<std::uint64_t>(mul[s][entry(r, c)]);
         lane[(c - 1) / kBytesPerLane] |= value << (8 * ((c - 1) % kBytesPerLane));
       }
     }
@@ -283,6 +284,8 @@ bool CodeWalker::walkBytes(int m, const unsigned char* acceptable, int firstWeig
   for (int i = 0; i < kProfileWeights; ++i)
     for (int l = 0; l < lanes_; ++l) byteCounts_[i][l] = 0;
   pendingWords_ = 0;
+  const Field::Table& add = field_.add();
+  const Field::Column& neg = field_.neg();
   for (int j = fromRow; j <= m; ++j) {
     for (int l = 0; l < lanes_; ++l) word_[l] = multiple_[j][1][l];
     for (int r = 1; r < j; ++r) digit_[r] = 0;
@@ -291,10 +294,10 @@ bool CodeWalker::walkBytes(int m, const unsigned char* acceptable, int firstWeig
       if (i > 0) {
         int r = 1;
         for (; digit_[r] == q_ - 1; ++r) {
-          addMultiple(r, fieldNeg[digit_[r]]);
+          addMultiple(r, neg[digit_[r]]);
           digit_[r] = 0;
         }
-        addMultiple(r, fieldAdd[digit_[r] + 1][fieldNeg[digit_[r]]]);
+        addMultiple(r, add[digit_[r] + 1][neg[digit_[r]]]);
         ++digit_[r];
       }
       if (!visitBytes(acceptable, firstWeight)) return false;

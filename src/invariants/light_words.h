@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "field/field_tables.h"
 #include "records/limits.h"
 #include "records/matrix_records.h"
 #include "records/zeroed_table.h"
@@ -50,8 +51,10 @@ bool isWalkable(int q, int m, int n);
 // the profile; nothing is allocated while walking.
 class CodeWalker {
  public:
-  // Walks rows 1..code.dim, columns 1..code.n of `code` over GF(code.q)
-  // (whose field tables must be selected). acceptable[w], when given, is
+  // Walks codes over `field` (code.q and every q given below is its q).
+  explicit CodeWalker(const Field& field) : field_(field) {}
+
+  // Walks rows 1..code.dim, columns 1..code.n of `code`. acceptable[w], when given, is
   // nonzero for the weights a codeword may have (1..code.n); the walk stops
   // at the first weight it refuses.
   CodeWalk walk(const ByteMatrix& code, const unsigned char* acceptable, int firstWeight);
@@ -105,6 +108,7 @@ class CodeWalker {
   bool visitBytes(const unsigned char* acceptable, int firstWeight);
   void flushByteCounts();
 
+  const Field& field_;
   LightWordProfile profile_;
   // The kept parent: its counts and what its walk was given.
   LightWordProfile parentProfile_;

@@ -10,14 +10,9 @@ namespace {
 // Batches at least this large are not classed: the pairwise sums would cost
 // too much, and every word keeps invariant 0.
 constexpr int kPairwiseBatchLimit = 300;
-constexpr int kInvariantModulus = 101;
-
-PackedMatrix pairScratch;
-PackedRowList reorderScratch;
-std::vector<Word> pairSums;  // one per word of the batch
 
 // Sum over the nonzero scalars l of wt(x + l*y), on packed words.
-int pairWeightSum(const PackedMatrix& store, int q, int i, int j) {
+int pairWeightSum(const PackedMatrix& store, PackedMatrix& pairScratch, int q, int i, int j) {
   const int W = store.n;
   const Word *xa = store.a[i], *xb = store.b[i], *ya = store.a[j], *yb = store.b[j];
   Word* sa = pairScratch.a[0];
@@ -49,13 +44,16 @@ int pairWeightSum(const PackedMatrix& store, int q, int i, int j) {
 
 // Each word's invariant is the sum of its pair sums modulo kInvariantModulus,
 // reduced once at the end (the sums stay far below 2^63).
-void computePairwiseInvariants(PackedMatrix& store, int q, int first, int last) {
+void computePairwiseInvariants(PackedMatrix& store, WordClassScratch& scratch, int q, int first,
+                               int last) {
+  PackedMatrix& pairScratch = scratch.pairRows;
+  std::vector<Word>& pairSums = scratch.pairSums;
   pairScratch = ensurePackedMatrix(pairScratch, 1, store.n, q);
   pairSums.assign(static_cast<std::size_t>(last - first + 1), 0);
   for (int i = first; i <= last; ++i) {
     Word sum = 0;
     for (int j = i + 1; j <= last; ++j) {
-      const auto s = static_cast<Word>(pairWeightSum(store, q, i, j));
+      const auto s = static_cast<Word>(pairWeightSum(store, pairScratch, q, i, j));
       sum += s;
       pairSums[static_cast<std::size_t>(j - first)] += s;
     }
@@ -68,11 +66,11 @@ void computePairwiseInvariants(PackedMatrix& store, int q, int first, int last) 
 
 }  // namespace
 
-void classifyWords(PackedMatrix& store, int q, int first, int last) {
+void classifyWords(PackedMatrix& store, WordClassScratch& scratch, int q, int first, int last) {
   if (last < first) return;
   for (int i = first; i <= last; ++i) store.a[i][-1] = 0;
   const int count = last - first + 1;
-  if (count < kPairwiseBatchLimit) computePairwiseInvariants(store, q, first, last);
+  if (count < kPairwiseBatchLimit) computePairwiseInvariants(store, scratch, q, first, last);
 
   int histogram[kInvariantModulus + 1] = {};
   for (int i = first; i <= last; ++i) ++histogram[store.a[i][-1]];
@@ -86,6 +84,7 @@ void classifyWords(PackedMatrix& store, int q, int first, int last) {
     if (histogram[v] > 0) classNumber[v] = ++classes;
   }
 
+  PackedRowList& reorderScratch = scratch.reorderedRows;
   reorderScratch = ensurePackedRowList(reorderScratch, count, store.n, q);
   for (int i = first; i <= last; ++i) {
     const int v = static_cast<int>(store.a[i][-1]);

@@ -3,8 +3,10 @@
 // generator matrix.
 #pragma once
 
+#include "distance/distance_engine.h"
 #include "records/matrix_records.h"
 
 // Orders the stored packed words first..last (one weight batch) by their
-// pairwise invariant and gives them class numbers.
-void classifyWords(PackedMatrix& store, int q, int first, int last);
+// pairwise invariant (modulo kInvariantModulus) and gives them class numbers,
+// working in `scratch`.
+void classifyWords(PackedMatrix& store, WordClassScratch& scratch, int q, int first, int last);

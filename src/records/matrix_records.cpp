@@ -18,8 +18,8 @@ T** allocatePointerArray(int rows, int line, const char* text) {
   return p;
 }
 
-bool isOwnedState(int mem) { return mem == kNoStorage || mem == kOwnsRows; }
-bool isBorrowedState(int mem) { return mem == kNoStorage || mem == kBorrowsRows; }
+bool isOwnedState(StorageState mem) { return mem == kNoStorage || mem == kOwnsRows; }
+bool isBorrowedState(StorageState mem) { return mem == kNoStorage || mem == kBorrowsRows; }
 
 }  // namespace
 
@@ -256,16 +256,16 @@ PackedRowList releasePackedRowList(PackedRowList c) {
 
 namespace {
 
-int matricesWantedFor(int dim, int n, int mode) {
-  return mode == kSingleMatrixMode ? 3 : n / dim + 4;
+int matricesWantedFor(int dim, int n, MatrixPlan plan) {
+  return plan == MatrixPlan::single ? 3 : n / dim + 4;
 }
 
 }  // namespace
 
-InfoSetState createInfoSetState(InfoSetState c, int dim, int n, int mode) {
+InfoSetState createInfoSetState(InfoSetState c, int dim, int n, MatrixPlan plan) {
   c.n = n;
   c.dim = dim;
-  c.matricesWanted = matricesWantedFor(dim, n, mode);
+  c.matricesWanted = matricesWantedFor(dim, n, plan);
   c.nCap = n;
   c.dimCap = dim;
   c.rowsCap = c.matricesWanted;
@@ -283,16 +283,16 @@ InfoSetState createInfoSetState(InfoSetState c, int dim, int n, int mode) {
   return c;
 }
 
-InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, int mode) {
+InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, MatrixPlan plan) {
   if (!isOwnedState(c.mem)) return c;
   c.n = n;
   c.dim = dim;
-  c.matricesWanted = matricesWantedFor(dim, n, mode);
+  c.matricesWanted = matricesWantedFor(dim, n, plan);
   if (c.mem == kOwnsRows) {
     if (n <= c.nCap && dim <= c.dimCap && c.matricesWanted <= c.rowsCap) return c;
     c = releaseInfoSetState(c);
   }
-  return createInfoSetState(c, dim, n, mode);
+  return createInfoSetState(c, dim, n, plan);
 }
 
 InfoSetState releaseInfoSetState(InfoSetState c) {

@@ -1,10 +1,7 @@
 // The record types that hold every matrix, codeword list and work array.
 //
 // Each record carries its sizes in use (n, rows), its capacities (nCap,
-// rowsCap) and its storage state `mem`:
-//   0  no storage;
-//   1  the record owns its pointer arrays and every row they point to;
-//   3  the record owns only its pointer arrays (the list types).
+// rowsCap) and its storage state `mem` (StorageState).
 // Rows 0..rows exist; byte and word rows are addressed from -1 so that
 // entries -1 and 0 are spare per-row slots for their users. Integer rows hold
 // entries 0..nCap. Records are plain values: create and ensure return the
@@ -17,13 +14,21 @@
 using Byte = unsigned char;
 using Word = std::uint64_t;
 
-inline constexpr int kNoStorage = 0;
-inline constexpr int kOwnsRows = 1;
-inline constexpr int kBorrowsRows = 3;
+// What a record's memory is.
+enum class StorageState {
+  none,         // no storage
+  ownsRows,     // the record owns its pointer arrays and every row they point to
+  borrowsRows,  // the record owns only its pointer arrays (the list types)
+};
+inline constexpr StorageState kNoStorage = StorageState::none;
+inline constexpr StorageState kOwnsRows = StorageState::ownsRows;
+inline constexpr StorageState kBorrowsRows = StorageState::borrowsRows;
 
-// IntMatrix::fresh values.
-inline constexpr int kFreshStorage = 3;
-inline constexpr int kReusedStorage = 1;
+// Whether the last ensure of an IntMatrix allocated its rows anew (their
+// contents are to be built) or kept them.
+enum class RowsAge { fresh, reused };
+inline constexpr RowsAge kFreshStorage = RowsAge::fresh;
+inline constexpr RowsAge kReusedStorage = RowsAge::reused;
 
 struct ByteMatrix {
   int n = 0;        // columns in use
@@ -33,7 +38,7 @@ struct ByteMatrix {
   int dim = 0;      // dimension of the code the matrix describes
   int d = 0;        // minimum distance the distance check compares against
   int q = 0;        // field size
-  int mem = kNoStorage;
+  StorageState mem = kNoStorage;
   Byte** a = nullptr;  // rows addressed -1..nCap
 };
 
@@ -44,7 +49,7 @@ struct PackedMatrix {
   int rowsCap = 0;
   int dim = 0;
   int q = 0;
-  int mem = kNoStorage;
+  StorageState mem = kNoStorage;
   Word** b = nullptr;  // plane-b rows, words -1..nCap
   Word** a = nullptr;  // plane-a rows, words -1..nCap
 };
@@ -54,9 +59,9 @@ struct IntMatrix {
   int rows = 0;
   int nCap = 0;
   int rowsCap = 0;
-  int fresh = 0;  // kFreshStorage after a new allocation, kReusedStorage on reuse
+  RowsAge fresh = kReusedStorage;  // kFreshStorage after a new allocation
   int q = 0;
-  int mem = kNoStorage;
+  StorageState mem = kNoStorage;
   int** a = nullptr;  // rows of entries 0..nCap
 };
 
@@ -66,7 +71,7 @@ struct ByteRowList {
   int nCap = 0;
   int rowsCap = 0;
   int q = 0;
-  int mem = kNoStorage;  // 0 or 3
+  StorageState mem = kNoStorage;
   Byte** a = nullptr;
 };
 
@@ -76,7 +81,7 @@ struct PackedRowList {
   int nCap = 0;
   int rowsCap = 0;
   int q = 0;
-  int mem = kNoStorage;  // 0 or 3
+  StorageState mem = kNoStorage;
   Word** b = nullptr;
   Word** a = nullptr;
 };
@@ -102,7 +107,7 @@ struct InfoSetState {
   // Sizes and storage.
   int n = 0;
   int dim = 0;
-  int mem = kNoStorage;
+  StorageState mem = kNoStorage;
   int matricesWanted = 0;
   int nCap = 0;
   int dimCap = 0;
@@ -129,8 +134,11 @@ struct RecordArray {
 using ByteMatrixArray = RecordArray<ByteMatrix>;
 using PackedMatrixArray = RecordArray<PackedMatrix>;
 
-// Modes of ensureInfoSetState.
-inline constexpr int kSingleMatrixMode = 3;
+// How many information-set matrices an InfoSetState is made for.
+enum class MatrixPlan {
+  single,   // one matrix, every row of the code (and room for 3 slots)
+  several,  // disjoint information sets, n/dim + 4 slots
+};
 
 // Zeroed storage for `count` items of `size` bytes, asked for `attempts`
 // times before giving up with a null pointer.
@@ -165,9 +173,8 @@ PackedRowList createPackedRowList(PackedRowList c, int rows, int n, int q);
 PackedRowList ensurePackedRowList(PackedRowList c, int rows, int n, int q);
 PackedRowList releasePackedRowList(PackedRowList c);
 
-// mode kSingleMatrixMode asks for 3 matrix slots, any other mode n/dim + 4.
-InfoSetState createInfoSetState(InfoSetState c, int dim, int n, int mode);
-InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, int mode);
+InfoSetState createInfoSetState(InfoSetState c, int dim, int n, MatrixPlan plan);
+InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, MatrixPlan plan);
 InfoSetState releaseInfoSetState(InfoSetState c);
 
 // The record arrays: ensure keeps the records while they are large enough

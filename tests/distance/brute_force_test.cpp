@@ -136,7 +136,7 @@ TEST_P(DistanceAgainstBruteForce, SortedStoreHoldsEveryClassOnceInWeightOrder) {
     for (int i = 1; i <= words; ++i) {
       const Row w = storedWord(i, n, q());
       EXPECT_EQ(t.ref.words.count(w), 1u);
-      EXPECT_EQ(storedWeight(i, q()), weightOf(w));
+      EXPECT_EQ(storedWeight(i), weightOf(w));
       EXPECT_GE(weightOf(w), previousWeight);
       previousWeight = weightOf(w);
       classes.insert(normalised(w));
@@ -252,7 +252,7 @@ TEST_P(DistanceAgainstBruteForce, SpanRankFollowsTheWordsAdded) {
     sortByWeight(engine, record.code);
     const std::uint64_t words = engine.infoSets.wordCount;
     if (words == 0) continue;
-    const bool flags = usesPackedWords(q()) && packedInvariants;
+    const bool flags = usesPackedWords(engine);
     if (flags)
       for (std::uint64_t i = 1; i <= words; ++i) engine.packedWordStore.b[i][0] = 1 + i % 4;
     const std::uint64_t half = (words + 1) / 2;

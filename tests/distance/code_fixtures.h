@@ -16,22 +16,18 @@
 
 namespace fixtures {
 
-// The engine the distance tests ask, kept from call to call as a run keeps
-// its own.
-inline DistanceEngine engine;
+// The field of the code under test, and the engine the distance tests ask,
+// kept from call to call as a run keeps its own.
+inline Field testField{2};
+inline DistanceEngine engine{testField};
 
 using Row = std::vector<int>;
 using Rows = std::vector<Row>;
 
-// Field tables and switches as a run for q sets them.
+// The field of the next codes: GF(q), with its words in bit planes (q <= 4)
+// when `packed`, else in bytes.
 inline void useField(int q, bool packed) {
-  static bool started = false;
-  if (!started) {
-    initStartupTables();
-    started = true;
-  }
-  packedMode = packedInvariants = packed && q <= 4 ? 1 : 0;
-  selectField(q);
+  testField = Field(q, packed ? WordLayout::bitPlanes : WordLayout::bytes);
 }
 
 // A code record with rows 1..k and columns 1..n; dim = k, d = 0.
@@ -70,7 +66,8 @@ inline std::set<Row> allWordsByBruteForce(const Rows& rows, int q) {
   for (;;) {
     Row w(n, 0);
     for (int i = 0; i < k; ++i)
-      for (int c = 0; c < n; ++c) w[c] = fieldAdd[w[c]][fieldMul[coefficient[i]][rows[i][c]]];
+      for (int c = 0; c < n; ++c)
+        w[c] = testField.add()[w[c]][testField.mul()[coefficient[i]][rows[i][c]]];
     if (weightOf(w) > 0) words.insert(w);
     int i = 0;
     while (i < k && ++coefficient[i] == q) coefficient[i++] = 0;
@@ -133,14 +130,15 @@ inline Rows randomCode(const RandomCodeShape& shape, std::mt19937& rng) {
       const int from = column(rng);
       const int to = column(rng);
       const int factor = 1 + element(rng) % (shape.q - 1);
-      for (auto& row : rows) row[to] = fieldMul[factor][row[from]];
+      for (auto& row : rows) row[to] = testField.mul()[factor][row[from]];
     }
   if (shape.dependentRow && shape.k >= 2) {
     Row& last = rows.back();
     for (int c = 0; c < shape.n; ++c) last[c] = 0;
     for (int i = 0; i + 1 < shape.k; ++i) {
       const int factor = element(rng);
-      for (int c = 0; c < shape.n; ++c) last[c] = fieldAdd[last[c]][fieldMul[factor][rows[i][c]]];
+      for (int c = 0; c < shape.n; ++c)
+        last[c] = testField.add()[last[c]][testField.mul()[factor][rows[i][c]]];
     }
   }
   return rows;
@@ -164,8 +162,8 @@ inline Rows cyclicRows(const Row& g, int p) {
 inline Rows extendByParity(Rows rows) {
   for (Row& row : rows) {
     int sum = 0;
-    for (int x : row) sum = fieldAdd[sum][x];
-    row.push_back(fieldNeg[sum]);
+    for (int x : row) sum = testField.add()[sum][x];
+    row.push_back(testField.neg()[sum]);
   }
   return rows;
 }
@@ -177,7 +175,7 @@ inline bool divides(const Row& g, Row a) {
     const int lead = a[i];
     if (lead == 0) continue;
     for (int j = 0; j <= dg; ++j)
-      a[i - dg + j] = fieldAdd[a[i - dg + j]][fieldNeg[fieldMul[lead][g[j]]]];
+      a[i - dg + j] = testField.add()[a[i - dg + j]][testField.neg()[testField.mul()[lead][g[j]]]];
   }
   for (int i = 0; i < dg; ++i)
     if (a[i] != 0) return false;
@@ -191,7 +189,7 @@ inline bool divides(const Row& g, Row a) {
 inline Rows quadraticResidueBySearch(int p, int q) {
   const int degree = (p - 1) / 2;
   Row xp(p + 1, 0);
-  xp[0] = fieldNeg[1];
+  xp[0] = testField.neg()[1];
   xp[p] = 1;
   Row g(degree + 1, 0);
   g[degree] = 1;
@@ -202,7 +200,7 @@ inline Rows quadraticResidueBySearch(int p, int q) {
     if (g[0] != 0 && divides(g, xp)) {
       // Skip divisors containing x - 1: the QR factor has g(1) != 0.
       int atOne = 0;
-      for (int x : g) atOne = fieldAdd[atOne][x];
+      for (int x : g) atOne = testField.add()[atOne][x];
       if (atOne != 0) return cyclicRows(g, p);
     }
   }

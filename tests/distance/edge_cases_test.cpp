@@ -45,7 +45,7 @@ TEST(DistanceEdges, SmallCheckRejectsRankBelowDimension) {
     SCOPED_TRACE("q = " + std::to_string(q));
     useField(q, true);
     Row r(8, 1);
-    Row twice(8, fieldMul[q - 1][1]);
+    Row twice(8, testField.mul()[q - 1][1]);
     CodeRecord record({r, twice}, q);
     record.code.dim = 2;
     record.code.d = 8;
@@ -97,8 +97,8 @@ TEST(DistanceEdges, StoreIsPreparedAtTheFirstWordWhenNeeded) {
     planAndEnumerate(engine);
     EXPECT_EQ(engine.infoSets.wordCount, ref.words.size() / static_cast<std::size_t>(q - 1));
     for (int i = 1; i <= static_cast<int>(engine.infoSets.wordCount); ++i) {
-      const int x = usesPackedWords(q) ? storedWeightPacked(engine.packedWordStore, i)
-                                       : storedWeightBytes(engine.byteWordStore, i);
+      const int x = usesPackedWords(engine) ? storedWeightPacked(engine.packedWordStore, i)
+                                            : storedWeightBytes(engine.byteWordStore, i);
       EXPECT_GE(x, ref.minimumDistance);
     }
   }
@@ -219,7 +219,7 @@ TEST_F(PlanAssertions, UnallocatedStateHalts) {
       {
         std::freopen("/dev/null", "r", stdin);
         std::filesystem::current_path(directory_);
-        DistanceEngine unsized;
+        DistanceEngine unsized{testField};
         planAndEnumerate(unsized);
       },
       ::testing::ExitedWithCode(kHaltExitStatus), "");
@@ -231,8 +231,9 @@ TEST_F(PlanAssertions, UnallocatedMatricesHalt) {
       {
         std::freopen("/dev/null", "r", stdin);
         std::filesystem::current_path(directory_);
-        DistanceEngine withoutMatrices;
-        withoutMatrices.infoSets = ensureInfoSetState(withoutMatrices.infoSets, 2, 8, 1);
+        DistanceEngine withoutMatrices{testField};
+        withoutMatrices.infoSets =
+            ensureInfoSetState(withoutMatrices.infoSets, 2, 8, MatrixPlan::several);
         planAndEnumerate(withoutMatrices);
       },
       ::testing::ExitedWithCode(kHaltExitStatus), "");

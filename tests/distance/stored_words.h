@@ -26,7 +26,7 @@ inline int packedCoordinate(const Word* a, const Word* b, int c, int q) {
 // Stored word i as a row of n field elements.
 inline Row storedWord(int i, int n, int q) {
   Row w(n, 0);
-  if (usesPackedWords(q)) {
+  if (usesPackedWords(engine)) {
     for (int c = 1; c <= n; ++c)
       w[c - 1] = packedCoordinate(engine.packedWordStore.a[i], engine.packedWordStore.b[i], c, q);
   } else {
@@ -35,9 +35,9 @@ inline Row storedWord(int i, int n, int q) {
   return w;
 }
 
-inline int storedWeight(int i, int q) {
-  return usesPackedWords(q) ? storedWeightPacked(engine.packedWordStore, i)
-                            : storedWeightBytes(engine.byteWordStore, i);
+inline int storedWeight(int i) {
+  return usesPackedWords(engine) ? storedWeightPacked(engine.packedWordStore, i)
+                                 : storedWeightBytes(engine.byteWordStore, i);
 }
 
 // The multiple of w whose first nonzero entry is 1.
@@ -49,8 +49,8 @@ inline Row normalised(Row w) {
       break;
     }
   if (lead == 0) return w;
-  const int inverse = fieldInv[lead];
-  for (int& x : w) x = fieldMul[inverse][x];
+  const int inverse = testField.inv()[lead];
+  for (int& x : w) x = testField.mul()[inverse][x];
   return w;
 }
 
@@ -67,13 +67,13 @@ inline int rankOf(Rows rows, int q) {
       }
     if (pivot < 0) continue;
     std::swap(rows[pivot], rows[rank]);
-    const int inverse = fieldInv[rows[rank][c]];
-    for (int& x : rows[rank]) x = fieldMul[inverse][x];
+    const int inverse = testField.inv()[rows[rank][c]];
+    for (int& x : rows[rank]) x = testField.mul()[inverse][x];
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
       if (i == rank || rows[i][c] == 0) continue;
-      const int factor = fieldNeg[rows[i][c]];
+      const int factor = testField.neg()[rows[i][c]];
       for (int t = 0; t < n; ++t)
-        rows[i][t] = fieldAdd[rows[i][t]][fieldMul[factor][rows[rank][t]]];
+        rows[i][t] = testField.add()[rows[i][t]][testField.mul()[factor][rows[rank][t]]];
     }
     ++rank;
   }
@@ -82,7 +82,7 @@ inline int rankOf(Rows rows, int q) {
 
 inline int innerProduct(const Row& x, const Row& y) {
   int s = 0;
-  for (std::size_t c = 0; c < x.size(); ++c) s = fieldAdd[s][fieldMul[x[c]][y[c]]];
+  for (std::size_t c = 0; c < x.size(); ++c) s = testField.add()[s][testField.mul()[x[c]][y[c]]];
   return s;
 }
 

@@ -128,14 +128,6 @@ TEST(LaunchRules, NeverContradictTheWeightsTheyLeave) {
   }
 }
 
-TEST(PackedSwitches, OnExactlyForFieldsOfAtMostFourElements) {
-  for (int q : {2, 3, 4, 5, 7}) {
-    setPackedSwitches(q);
-    EXPECT_EQ(packedMode, q <= 4 ? 1 : 0) << q;
-    EXPECT_EQ(packedInvariants, packedMode) << q;
-  }
-}
-
 struct RefusalCase {
   const char* name;
   int q;

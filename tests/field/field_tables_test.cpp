@@ -9,10 +9,13 @@ namespace {
 
 class FieldAxioms : public testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    initStartupTables();
-    initFieldTables(GetParam());
-  }
+  const Field field_{GetParam()};
+  const Field::Table& fieldAdd = field_.add();
+  const Field::Table& fieldMul = field_.mul();
+  const Field::Column& fieldInv = field_.inv();
+  const Field::Column& fieldNeg = field_.neg();
+  const Field::Table& multipleIndex = field_.multipleIndex();
+  const Field::Table& imageBits = field_.imageBits();
 };
 
 TEST_P(FieldAxioms, AdditionAndMultiplicationFormAField) {
@@ -100,75 +103,83 @@ INSTANTIATE_TEST_SUITE_P(NonBinaryFields, FieldImages, testing::Values(3, 4, 5, 
 std::vector<int> row(const std::int32_t* r, int len) { return std::vector<int>(r, r + len); }
 
 TEST(FieldTables, WorkedValues) {
-  initStartupTables();
-  initFieldTables(4);
-  EXPECT_EQ(fieldMul[2][2], 3);
-  EXPECT_EQ(fieldMul[2][3], 1);
-  EXPECT_EQ(fieldMul[3][3], 2);
-  EXPECT_EQ(row(fieldInv, 4), (std::vector<int>{0, 1, 3, 2}));
-  EXPECT_EQ(fieldAdd[2][3], 1);
-  EXPECT_EQ(row(fieldNeg, 4), (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(row(imageBits[1], 6), (std::vector<int>{1, 0, 1, 1, 1, 1}));
-  EXPECT_EQ(row(imageBits[2], 6), (std::vector<int>{1, 1, 1, 0, 1, 1}));
-  EXPECT_EQ(row(imageBits[3], 6), (std::vector<int>{1, 1, 1, 1, 1, 0}));
+  const Field gf4(4);
+  EXPECT_EQ(gf4.mul()[2][2], 3);
+  EXPECT_EQ(gf4.mul()[2][3], 1);
+  EXPECT_EQ(gf4.mul()[3][3], 2);
+  EXPECT_EQ(row(gf4.inv(), 4), (std::vector<int>{0, 1, 3, 2}));
+  EXPECT_EQ(gf4.add()[2][3], 1);
+  EXPECT_EQ(row(gf4.neg(), 4), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(row(gf4.imageBits()[1], 6), (std::vector<int>{1, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(row(gf4.imageBits()[2], 6), (std::vector<int>{1, 1, 1, 0, 1, 1}));
+  EXPECT_EQ(row(gf4.imageBits()[3], 6), (std::vector<int>{1, 1, 1, 1, 1, 0}));
 
-  initFieldTables(7);
-  EXPECT_EQ(row(fieldInv, 7), (std::vector<int>{0, 1, 4, 5, 2, 3, 6}));
-  EXPECT_EQ(row(fieldNeg, 7), (std::vector<int>{0, 6, 5, 4, 3, 2, 1}));
+  const Field gf7(7);
+  EXPECT_EQ(row(gf7.inv(), 7), (std::vector<int>{0, 1, 4, 5, 2, 3, 6}));
+  EXPECT_EQ(row(gf7.neg(), 7), (std::vector<int>{0, 6, 5, 4, 3, 2, 1}));
   const int expected7[6][6] = {{1, 2, 3, 4, 5, 6}, {3, 4, 5, 6, 1, 2}, {2, 3, 4, 5, 6, 1},
                                {5, 6, 1, 2, 3, 4}, {6, 1, 2, 3, 4, 5}, {4, 5, 6, 1, 2, 3}};
   for (int r = 1; r <= 6; ++r)
-    EXPECT_EQ(row(multipleIndex[r], 6), row(expected7[r - 1], 6)) << "row " << r;
+    EXPECT_EQ(row(gf7.multipleIndex()[r], 6), row(expected7[r - 1], 6)) << "row " << r;
 
-  initFieldTables(5);
-  EXPECT_EQ(row(fieldInv, 5), (std::vector<int>{0, 1, 3, 2, 4}));
-  EXPECT_EQ(row(fieldNeg, 5), (std::vector<int>{0, 4, 3, 2, 1}));
+  const Field gf5(5);
+  EXPECT_EQ(row(gf5.inv(), 5), (std::vector<int>{0, 1, 3, 2, 4}));
+  EXPECT_EQ(row(gf5.neg(), 5), (std::vector<int>{0, 4, 3, 2, 1}));
   const int expected5[4][8] = {{1, 0, 1, 1, 0, 0, 0, 0},
                                {0, 0, 1, 0, 1, 1, 0, 0},
                                {0, 0, 0, 0, 1, 0, 1, 1},
                                {1, 1, 0, 0, 0, 0, 1, 0}};
-  for (int t = 1; t <= 4; ++t) EXPECT_EQ(row(imageBits[t], 8), row(expected5[t - 1], 8));
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(row(gf5.imageBits()[t], 8), row(expected5[t - 1], 8));
 
-  initFieldTables(3);
-  EXPECT_EQ(row(imageBits[1], 4), (std::vector<int>{1, 0, 1, 1}));
-  EXPECT_EQ(row(imageBits[2], 4), (std::vector<int>{1, 1, 1, 0}));
+  const Field gf3(3);
+  EXPECT_EQ(row(gf3.imageBits()[1], 4), (std::vector<int>{1, 0, 1, 1}));
+  EXPECT_EQ(row(gf3.imageBits()[2], 4), (std::vector<int>{1, 1, 1, 0}));
 }
 
-TEST(FieldTables, BinaryRunKeepsTheImagesOfTheLastField) {
-  initStartupTables();
-  initFieldTables(3);
-  initFieldTables(2);
-  EXPECT_EQ(row(imageBits[2], 4), (std::vector<int>{1, 1, 1, 0}));
-  EXPECT_EQ(multipleIndex[2][0], 2);
+TEST(FieldTables, OnlyTheFiveFieldSizesAreSupported) {
+  for (int q : {2, 3, 4, 5, 7}) EXPECT_TRUE(isSupportedField(q)) << "q=" << q;
+  for (int q : {0, 1, 6, 8, 9}) EXPECT_FALSE(isSupportedField(q)) << "q=" << q;
 }
 
-TEST(FieldTables, UnsupportedSizesWriteNothing) {
-  initStartupTables();
-  initFieldTables(5);
-  for (int q : {1, 6, 8}) {
-    initFieldTables(q);
-    EXPECT_EQ(fieldMul[2][3], 1) << "q=" << q;
-    EXPECT_FALSE(isSupportedField(q));
+TEST(FieldTables, BitPlanesExactlyForFieldsOfAtMostFourElements) {
+  for (int q : {2, 3, 4, 5, 7}) {
+    EXPECT_EQ(Field(q).bitPlanes(), q <= 4) << "q=" << q;
+    EXPECT_FALSE(Field(q, WordLayout::bytes).bitPlanes()) << "q=" << q;
   }
 }
 
-TEST(FieldTables, SelectFieldSwitchesPackedPathsOffAboveFour) {
-  initStartupTables();
-  EXPECT_EQ(packedMode, 0);
-  EXPECT_EQ(packedInvariants, 0);
-  for (int q : {5, 7}) {
-    packedMode = packedInvariants = 1;
-    selectField(q);
-    EXPECT_EQ(packedMode, 0);
-    EXPECT_EQ(packedInvariants, 0);
+// The conjugation is a field automorphism, of order 2 on GF(4) and the
+// identity on the prime fields; the primitive element generates every
+// nonzero element and is the one of exponent index 2 in the incidence layout.
+TEST_P(FieldAxioms, ConjugationIsAnAutomorphismAndThePrimitiveElementGenerates) {
+  const int q = GetParam();
+  int moved = 0;
+  for (int a = 0; a < q; ++a) {
+    EXPECT_EQ(field_.conjugate(field_.conjugate(a)), a);
+    moved += field_.conjugate(a) != a;
+    for (int b = 0; b < q; ++b) {
+      EXPECT_EQ(field_.conjugate(fieldAdd[a][b]),
+                fieldAdd[field_.conjugate(a)][field_.conjugate(b)]);
+      EXPECT_EQ(field_.conjugate(fieldMul[a][b]),
+                fieldMul[field_.conjugate(a)][field_.conjugate(b)]);
+    }
   }
-  packedMode = packedInvariants = 1;
-  selectField(3);
-  EXPECT_EQ(packedMode, 1) << "selectField never switches the paths on or off below five";
+  EXPECT_EQ(moved, q == 4 ? 2 : 0);
+  const int alpha = field_.primitiveElement();
+  std::vector<int> seen(q, 0);
+  int power = 1;
+  for (int e = 0; e < q - 1; ++e) {
+    ++seen[power];
+    power = fieldMul[power][alpha];
+  }
+  EXPECT_EQ(seen[0], 0);
+  for (int x = 1; x < q; ++x) EXPECT_EQ(seen[x], 1) << "x=" << x;
+  if (q > 2) {
+    EXPECT_EQ(multipleIndex[alpha][0], 2);
+  }
 }
 
 TEST(BitTables, PopulationCountAgreesBothWays) {
-  initStartupTables();
   EXPECT_EQ(popCount16[65535], 16);
   EXPECT_EQ(popCount16[0], 0);
   EXPECT_EQ(popCountTable(allOnes), 64);

@@ -41,9 +41,6 @@ int packedWeight(int q, const PackedMatrix& P, int i) {
 
 // Byte matrix of `rows` rows and length n, with packed room for them.
 PackedRows makeRows(int q, int rows, int n) {
-  initStartupTables();
-  initFieldTables(q);
-  ensureBitPosition(n);
   PackedRows r;
   r.bytes = createByteMatrix(ByteMatrix{}, rows, n, q);
   r.packed = createPackedMatrix(PackedMatrix{}, rows, packedWords(n), q);
@@ -66,6 +63,7 @@ class PackedArithmetic : public testing::TestWithParam<LengthCase> {};
 // byte-wise field arithmetic, for every operation the engine uses.
 TEST_P(PackedArithmetic, PlaneFormulasMatchByteArithmetic) {
   const auto [q, n] = GetParam();
+  const Field field(q);
   PackedRows r = makeRows(q, 4, n);
   const int W = packedWords(n);
   std::mt19937 rng(1000 * q + n);
@@ -85,7 +83,7 @@ TEST_P(PackedArithmetic, PlaneFormulasMatchByteArithmetic) {
       const int factor = m == 0 ? 1 : 2;
       for (int c = 1; c <= n; ++c)
         r.bytes.a[3][c] =
-            static_cast<Byte>(fieldAdd[r.bytes.a[1][c]][fieldMul[factor][r.bytes.a[2][c]]]);
+            static_cast<Byte>(field.add()[r.bytes.a[1][c]][field.mul()[factor][r.bytes.a[2][c]]]);
       packRow(q, r.packed, r.bytes, 3);
 
       Word* sa = r.packed.a[4];
@@ -145,10 +143,10 @@ TEST(PackedLayout, CoordinateSixtyFiveStartsTheSecondWord) {
   packRowBinary(r.packed, r.bytes, 1);
   EXPECT_EQ(r.packed.a[1][1], 0u);
   EXPECT_EQ(r.packed.a[1][2], 1u);
-  EXPECT_EQ(bitPosition.a[0][65], 2);
-  EXPECT_EQ(bitPosition.a[1][65], 1);
-  EXPECT_EQ(bitPosition.a[0][64], 1);
-  EXPECT_EQ(bitPosition.a[1][64], 64);
+  EXPECT_EQ(wordOfColumn(65), 2);
+  EXPECT_EQ(bitOfColumn(65), Word{1});
+  EXPECT_EQ(wordOfColumn(64), 1);
+  EXPECT_EQ(bitOfColumn(64), Word{1} << 63);
   release(r);
 }
 
@@ -214,9 +212,7 @@ TEST(PackedLayout, OmegaTimesElementsOverGF4) {
 }
 
 TEST(PackedLayout, PackingTwiceGivesTheSameWordsAndDispatchFollowsQ) {
-  initStartupTables();
   for (int q : {2, 3, 4}) {
-    initFieldTables(q);
     ByteMatrix bytes = createByteMatrix(ByteMatrix{}, 2, 100, q);
     PackedMatrix packed = createPackedMatrix(PackedMatrix{}, 2, packedWords(100), q);
     std::mt19937 rng(q);

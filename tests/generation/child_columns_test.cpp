@@ -24,8 +24,7 @@ class ChildColumnKeys : public testing::TestWithParam<int> {};
 // proportional columns in A, against keys computed column by column.
 TEST_P(ChildColumnKeys, AgreeWithTheKeysOfTheChildItself) {
   const int q = GetParam();
-  initStartupTables();
-  selectField(q);
+  const Field field(q);
   std::mt19937 random(q);
   auto rows = std::make_unique<Rows>();
   auto columns = std::make_unique<ChildColumns>();
@@ -42,22 +41,23 @@ TEST_P(ChildColumnKeys, AgreeWithTheKeysOfTheChildItself) {
       const int pattern = static_cast<int>(random() % 5);
       const int scale = 1 + static_cast<int>(random() % (q - 1));
       for (int r = 1; r <= m; ++r)
-        rows->a[r][c] = fieldMul[scale][(pattern * 7 + r * 3 + (r == m ? c : 0)) % q];
+        rows->a[r][c] = field.mul()[scale][(pattern * 7 + r * 3 + (r == m ? c : 0)) % q];
       // Zero in the parent, nonzero only in the new row.
       if (pattern == 0)
         for (int r = 1; r < m; ++r) rows->a[r][c] = 0;
     }
     for (int r = 1; r <= m; ++r) rows->a[r][redundancy + r] = 1;
-    columns->learnParent(rows->a, m - 1, length - 1, q);
+    columns->learnParent(rows->a, m - 1, length - 1, field);
     std::uint64_t keys[kMaxPositions];
-    const int first = columns->childKeys(rows->a, m, length, q, keys);
+    const int first = columns->childKeys(rows->a, m, length, field, keys);
     int expectedFirst = 1;
-    while (expectedFirst <= redundancy && projectiveColumnKey(rows->a, m, expectedFirst, q) == 0)
+    while (expectedFirst <= redundancy &&
+           projectiveColumnKey(rows->a, m, expectedFirst, field) == 0)
       ++expectedFirst;
     ASSERT_EQ(first, expectedFirst) << "trial " << trial;
     const int count = length - first + 1;
     for (int i = 0; i < count; ++i)
-      ASSERT_EQ(keys[i], projectiveColumnKey(rows->a, m, first + i, q))
+      ASSERT_EQ(keys[i], projectiveColumnKey(rows->a, m, first + i, field))
           << "trial " << trial << " column " << first + i;
     int multiplicity[kMaxPositions];
     columns->countEqual(keys, count, multiplicity);

@@ -69,7 +69,7 @@ Form randomForm(std::mt19937& rng, int rows, int columns) {
 }
 
 // The hash needs no store file: a store that never opens one will do.
-StoreSlot slotOf(const Form& f, int mode) {
+StoreSlot slotOf(const Form& f, StoreFile mode) {
   RunFailure failure;
   CodeStore store("never-opened", failure);
   return store.hash(f.code(), mode);
@@ -96,7 +96,7 @@ class CodeStoreTest : public RunDirectoryTest {
   }
 
   CodeStore& store() { return *store_; }
-  int lookupOrInsert(const CanonicalCode& code, int mode) {
+  int lookupOrInsert(const CanonicalCode& code, StoreFile mode) {
     return store_->lookupOrInsert(code, mode);
   }
   std::string storeBytes() const {
@@ -385,7 +385,7 @@ TEST(CodeStoreHash, HashAndBucketOfTinyCodesByHand) {
     Form f(1, t.columns);
     for (int c : t.ones) f.matrix.a[1][c] = 1;
     f.certificate = t.certificate;
-    for (int mode : {kHashChoosesFile, kFirstHashFile}) {
+    for (StoreFile mode : {kHashChoosesFile, kFirstHashFile}) {
       const StoreSlot slot = slotOf(f, mode);
       EXPECT_EQ(slot.hash, t.hash);
       EXPECT_EQ(slot.bucket, t.bucket);

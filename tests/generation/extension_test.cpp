@@ -44,10 +44,6 @@ std::vector<Record> readRecords(const std::string& text) {
 
 class ExtensionSearch : public RunDirectoryTest {
  protected:
-  void SetUp() override {
-    RunDirectoryTest::SetUp();
-    initStartupTables();
-  }
   void TearDown() override {
     search_.reset();
     RunDirectoryTest::TearDown();
@@ -64,8 +60,6 @@ class ExtensionSearch : public RunDirectoryTest {
     for (int w = 1; w <= n; ++w) p.allowedWeight[w] = 1;
     for (int& limit : p.maxProportional) limit = kNoProportionalLimit;
     p.maxProportional[2] = limitAtTwo;
-    packedMode = packedInvariants = 1;
-    selectField(2);
     search_ = std::make_unique<Search>(p, 0, "");
     for (int c = 1; c <= k; ++c) search_->rows()[c][n - k + c] = 1;
     search_->failure.tell(&observer_);

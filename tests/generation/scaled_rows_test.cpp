@@ -20,21 +20,20 @@ struct ScalingCase {
 
 class GreatestMultiple : public ::testing::TestWithParam<ScalingCase> {
  protected:
-  void SetUp() override {
-    initStartupTables();
-    selectField(GetParam().q);
-  }
-  void TearDown() override { selectField(2); }
+  const Field field_{GetParam().q};
 };
 
 // The splits of one row's multiples, as the enumeration meets them: the
 // multiple by s takes value s * v wherever the row takes v.
-std::vector<std::vector<int>> multiplesOf(const std::vector<int>& split, int q, int cells) {
+std::vector<std::vector<int>> multiplesOf(const std::vector<int>& split, const Field& field,
+                                          int cells) {
+  const int q = field.q();
   std::vector<std::vector<int>> out;
   for (int s = 1; s < q; ++s) {
     std::vector<int> m(split.size(), 0);
     for (int cell = 0; cell < cells; ++cell)
-      for (int v = 0; v < q; ++v) m[cell * q + (v == 0 ? 0 : fieldMul[s][v])] = split[cell * q + v];
+      for (int v = 0; v < q; ++v)
+        m[cell * q + (v == 0 ? 0 : field.mul()[s][v])] = split[cell * q + v];
     out.push_back(m);
   }
   return out;
@@ -68,13 +67,13 @@ TEST_P(GreatestMultiple, ExactlyOneOfTheDistinctMultiplesIsTaken) {
     for (int cell = 1; cell < cells; cell += c.q)
       for (int v = 0; v < c.q; ++v) split[cell * c.q + v] = 0;
     const std::set<std::vector<int>> distinct = [&] {
-      const auto all = multiplesOf(split, c.q, cells);
+      const auto all = multiplesOf(split, field_, cells);
       return std::set<std::vector<int>>(all.begin(), all.end());
     }();
     int taken = 0;
     for (const std::vector<int>& m : distinct) {
       load(*tables, m, c.q, c.classes);
-      taken += isGreatestMultiple(*tables, c.q) ? 1 : 0;
+      taken += isGreatestMultiple(*tables, field_) ? 1 : 0;
     }
     ASSERT_EQ(taken, 1) << "q=" << c.q << " trial " << trial;
   }

@@ -47,12 +47,10 @@ class SeedFileTest : public RunDirectoryTest {
  protected:
   void SetUp() override {
     RunDirectoryTest::SetUp();
-    initStartupTables();
     setParameters(24, 12, 8, 2);
   }
   void TearDown() override {
     search_.reset();
-    initFieldTables(2);
     RunDirectoryTest::TearDown();
   }
 

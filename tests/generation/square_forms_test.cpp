@@ -26,41 +26,36 @@ struct FormCase {
   unsigned seed;
 };
 
-class SquareFormSearch : public ::testing::TestWithParam<FormCase> {
- protected:
-  void SetUp() override {
-    initStartupTables();
-    selectField(GetParam().q);
-  }
-  void TearDown() override { selectField(2); }
-};
+class SquareFormSearch : public ::testing::TestWithParam<FormCase> {};
 
-std::vector<int> nonzeroSquares(int q) {
+std::vector<int> nonzeroSquares(const Field& field) {
+  const int q = field.q();
   std::vector<int> squares;
   for (int a = 1; a < q; ++a)
-    if (std::find(squares.begin(), squares.end(), fieldMul[a][a]) == squares.end())
-      squares.push_back(fieldMul[a][a]);
+    if (std::find(squares.begin(), squares.end(), field.mul()[a][a]) == squares.end())
+      squares.push_back(field.mul()[a][a]);
   return squares;
 }
 
-bool orthogonalUnder(const Rows& rows, int m, int length, const std::vector<int>& form) {
+bool orthogonalUnder(const Field& field, const Rows& rows, int m, int length,
+                     const std::vector<int>& form) {
   for (int i = 1; i <= m; ++i)
     for (int j = i; j <= m; ++j) {
       int sum = 0;
       for (int p = 1; p <= length; ++p)
-        sum = fieldAdd[sum][fieldMul[form[p]][fieldMul[rows[i][p]][rows[j][p]]]];
+        sum = field.add()[sum][field.mul()[form[p]][field.mul()[rows[i][p]][rows[j][p]]]];
       if (sum != 0) return false;
     }
   return true;
 }
 
-bool bruteHasForm(const Rows& rows, int m, int length, int q) {
-  const std::vector<int> squares = nonzeroSquares(q);
+bool bruteHasForm(const Field& field, const Rows& rows, int m, int length) {
+  const std::vector<int> squares = nonzeroSquares(field);
   std::vector<int> form(static_cast<std::size_t>(length) + 1, 1);
   std::vector<std::size_t> choice(static_cast<std::size_t>(length) + 1, 0);
   while (true) {
     for (int p = 1; p <= length; ++p) form[p] = squares[choice[p]];
-    if (orthogonalUnder(rows, m, length, form)) return true;
+    if (orthogonalUnder(field, rows, m, length, form)) return true;
     int p = 1;
     while (p <= length && ++choice[p] == squares.size()) choice[p++] = 0;
     if (p > length) return false;
@@ -74,7 +69,8 @@ TEST_P(SquareFormSearch, AgreesWithEveryFormAndScalesToASelfOrthogonalCode) {
   std::mt19937 random(c.seed);
   auto tables = std::make_unique<RowTables>();
   Rows& rows = tables->code;
-  SquareForms forms;
+  const Field field(c.q);
+  SquareForms forms(field);
   int withForm = 0;
   constexpr int kCodes = 300;
   for (int trial = 0; trial < kCodes; ++trial) {
@@ -85,9 +81,9 @@ TEST_P(SquareFormSearch, AgreesWithEveryFormAndScalesToASelfOrthogonalCode) {
     for (int p = 1; p <= c.length; ++p) {
       const auto& column = columns[random() % columns.size()];
       const int scale = 1 + static_cast<int>(random() % (c.q - 1));
-      for (int r = 1; r <= c.m; ++r) rows[r][p] = fieldMul[scale][column[r]];
+      for (int r = 1; r <= c.m; ++r) rows[r][p] = field.mul()[scale][column[r]];
     }
-    const bool expected = bruteHasForm(rows, c.m, c.length, c.q);
+    const bool expected = bruteHasForm(field, rows, c.m, c.length);
     ASSERT_EQ(forms.findForm(rows, c.m, c.length, c.q), expected) << "trial " << trial;
     if (!expected) continue;
     ++withForm;
@@ -100,7 +96,7 @@ TEST_P(SquareFormSearch, AgreesWithEveryFormAndScalesToASelfOrthogonalCode) {
         ASSERT_EQ(copy[r][p] == 0, rows[r][p] == 0);
       }
     const std::vector<int> identity(static_cast<std::size_t>(c.length) + 1, 1);
-    EXPECT_TRUE(orthogonalUnder(copy, c.m, c.length, identity)) << "trial " << trial;
+    EXPECT_TRUE(orthogonalUnder(field, copy, c.m, c.length, identity)) << "trial " << trial;
   }
   EXPECT_GT(withForm, 0);
   EXPECT_LT(withForm, kCodes);

@@ -19,7 +19,8 @@ namespace {
 
 // The distance engine and the invariants the codeword sets are built with;
 // the incidence matrix goes where the canonical form reads it.
-DistanceEngine engine;
+Field testField{2};
+DistanceEngine engine{testField};
 ColumnInvariants invariants;
 ByteMatrix canonInput;
 IntMatrix colourMatrix;
@@ -28,11 +29,7 @@ IncidenceTarget labellerInput{invariants, canonInput, colourMatrix, useColumnCol
 
 using Matrix = std::vector<std::vector<int>>;
 
-void useField(int q) {
-  initStartupTables();
-  packedMode = packedInvariants = q <= 4 ? 1 : 0;
-  selectField(q);
-}
+void useField(int q, WordLayout layout = WordLayout::bitPlanes) { testField = Field(q, layout); }
 
 ByteMatrix toRecord(const Matrix& g, int q) {
   ByteMatrix m =
@@ -52,12 +49,12 @@ int rankOf(Matrix g) {
     while (p < static_cast<int>(g.size()) && g[p][c] == 0) ++p;
     if (p == static_cast<int>(g.size())) continue;
     std::swap(g[p], g[rank]);
-    const int s = fieldInv[g[rank][c]];
-    for (int& x : g[rank]) x = fieldMul[s][x];
+    const int s = testField.inv()[g[rank][c]];
+    for (int& x : g[rank]) x = testField.mul()[s][x];
     for (auto& row : g) {
       if (&row == &g[rank] || row[c] == 0) continue;
-      const int f = fieldNeg[row[c]];
-      for (int j = 0; j < n; ++j) row[j] = fieldAdd[row[j]][fieldMul[f][g[rank][j]]];
+      const int f = testField.neg()[row[c]];
+      for (int j = 0; j < n; ++j) row[j] = testField.add()[row[j]][testField.mul()[f][g[rank][j]]];
     }
     ++rank;
   }
@@ -77,10 +74,10 @@ Matrix randomClassMatrix(int k, int n, int q, std::mt19937& rng) {
         for (int& x : col) x = static_cast<int>(rng() % q);
         int s = 0;
         for (int x : col)
-          if (s == 0 && x != 0) s = fieldInv[x];
+          if (s == 0 && x != 0) s = testField.inv()[x];
         if (s == 0) continue;
         std::vector<int> norm(k);
-        for (int r = 0; r < k; ++r) norm[r] = fieldMul[s][col[r]];
+        for (int r = 0; r < k; ++r) norm[r] = testField.mul()[s][col[r]];
         if (std::find(normalised.begin(), normalised.end(), norm) == normalised.end()) {
           normalised.push_back(norm);
           break;
@@ -115,8 +112,9 @@ Matrix equivalentCopy(const Matrix& g, int q, std::mt19937& rng) {
     const int scale = 1 + static_cast<int>(rng() % (q - 1));
     for (int r = 0; r < k; ++r) {
       int x = 0;
-      for (int s = 0; s < k; ++s) x = fieldAdd[x][fieldMul[basis[r][s]][g[s][perm[c]]]];
-      out[r][c] = fieldMul[scale][x];
+      for (int s = 0; s < k; ++s)
+        x = testField.add()[x][testField.mul()[basis[r][s]][g[s][perm[c]]]];
+      out[r][c] = testField.mul()[scale][x];
     }
   }
   return out;
@@ -151,7 +149,7 @@ IncidenceProfile profileOfIncidence() {
     }
     p.rowSums.push_back(sum);
   }
-  if (packedInvariants)
+  if (testField.bitPlanes())
     for (int c = 1; c <= p.columns; ++c) {
       p.columnValues.push_back(invariants.value[c]);
       p.valueAndSum.emplace_back(invariants.value[c], p.columnSums[c - 1]);
@@ -434,9 +432,7 @@ TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
       {1, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1, 0}, {0, 0, 0, 1, 1, 1, 1}};
   for (bool packed : {true, false}) {
     for (Path path : {Path::AllWords, Path::LowWeight}) {
-      initStartupTables();
-      packedMode = packedInvariants = packed ? 1 : 0;
-      selectField(2);
+      useField(2, packed ? WordLayout::bitPlanes : WordLayout::bytes);
       ByteMatrix code = toRecord(hamming, 2);
       runSelection(code, path);
       std::vector<int> weights;
@@ -485,7 +481,7 @@ TEST(WordClasses, BatchesOf300WordsOrMoreFormOneClass) {
       store.a[i][1] = rng() & 0xffff;
       store.a[i][0] = static_cast<Word>(popCount64(store.a[i][1]));
     }
-    classifyWords(store, 2, 1, batch);
+    classifyWords(store, engine.wordClasses, 2, 1, batch);
     std::vector<Word> classes;
     for (int i = 1; i <= batch; ++i) classes.push_back(store.b[i][0]);
     const Word largest = *std::max_element(classes.begin(), classes.end());

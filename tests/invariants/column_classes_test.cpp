@@ -43,10 +43,8 @@ std::vector<int> multiplicities() {
 
 class ColumnClasses : public testing::Test {
  protected:
-  void SetUp() override { initStartupTables(); }
   void classify(const Generator& g, int q) {
-    initFieldTables(q);
-    columnClasses(g.rows, g.k, g.n, q, classes, invariants, colours);
+    columnClasses(g.rows, g.k, g.n, Field(q), classes, invariants, colours);
   }
 };
 
@@ -101,7 +99,7 @@ TEST_F(ColumnClasses, TernaryClassOfMultiplicityTwoGivesTwoColumnsOfValueTwo) {
 TEST_F(ColumnClasses, ClassesAreTheSameForEveryOrderAndScalingOfTheColumns) {
   std::mt19937 rng(11);
   for (int q : {2, 3, 4, 5, 7}) {
-    initFieldTables(q);
+    const Field field(q);
     for (int trial = 0; trial < 40; ++trial) {
       const int k = 2 + static_cast<int>(rng() % 3);
       const int redundancy = 3 + static_cast<int>(rng() % 10);
@@ -120,10 +118,10 @@ TEST_F(ColumnClasses, ClassesAreTheSameForEveryOrderAndScalingOfTheColumns) {
           std::vector<int> rep(k);
           int scale = 0;
           for (int r = 1; r <= k; ++r) {
-            if (scale == 0 && classes.matrix[r][c] != 0) scale = fieldInv[classes.matrix[r][c]];
+            if (scale == 0 && classes.matrix[r][c] != 0) scale = field.inv()[classes.matrix[r][c]];
             rep[r - 1] = classes.matrix[r][c];
           }
-          for (int& x : rep) x = fieldMul[scale][x];
+          for (int& x : rep) x = field.mul()[scale][x];
           byPoint[rep] += invariants.multiplicity[c];
         }
         return std::make_pair(byPoint, classes.count);
@@ -133,7 +131,7 @@ TEST_F(ColumnClasses, ClassesAreTheSameForEveryOrderAndScalingOfTheColumns) {
       std::shuffle(shuffled.begin(), shuffled.end(), rng);
       for (auto& col : shuffled) {
         const int s = 1 + static_cast<int>(rng() % (q - 1));
-        for (int& x : col) x = fieldMul[s][x];
+        for (int& x : col) x = field.mul()[s][x];
       }
       const auto moved = profile(shuffled);
       EXPECT_EQ(original, moved) << "q=" << q << " trial " << trial;
@@ -145,7 +143,6 @@ TEST_F(ColumnClasses, ClassesAreTheSameForEveryOrderAndScalingOfTheColumns) {
 }
 
 TEST_F(ColumnClasses, CombinedInputColoursRankBeforeWordValues) {
-  initFieldTables(2);
   incidence = ensureByteMatrix(incidence, 1, 4, 2);
   invariants.N = 4;
   const std::int64_t accumulated[] = {0, 5, 7, 5, 3};

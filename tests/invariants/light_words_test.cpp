@@ -42,6 +42,7 @@ bool lastNonzeroIsOne(const std::vector<int>& coefficient) {
 // definition states it. Also the least weight.
 std::vector<std::vector<std::uint32_t>> countNaively(const Matrix& g, const ProfileCase& c,
                                                      int& leastWeight) {
+  const Field field(c.q);
   leastWeight = c.columns + 1;
   std::vector<std::vector<std::uint32_t>> counts(c.columns + 1,
                                                  std::vector<std::uint32_t>(kProfileWeights));
@@ -56,7 +57,7 @@ std::vector<std::vector<std::uint32_t>> countNaively(const Matrix& g, const Prof
     std::vector<int> word(c.columns + 1, 0);
     for (int col = 1; col <= c.columns; ++col)
       for (int r = 1; r <= c.m; ++r)
-        word[col] = fieldAdd[word[col]][fieldMul[coefficient[r]][g.code.a[r][col]]];
+        word[col] = field.add()[word[col]][field.mul()[coefficient[r]][g.code.a[r][col]]];
     const int weight =
         static_cast<int>(std::count_if(word.begin() + 1, word.end(), [](int x) { return x != 0; }));
     leastWeight = std::min(leastWeight, weight);
@@ -94,12 +95,9 @@ std::vector<unsigned char> fromWeight(int least, int n) {
 
 class LightWords : public testing::TestWithParam<ProfileCase> {
  protected:
-  void SetUp() override {
-    initStartupTables();
-    initFieldTables(GetParam().q);
-  }
+  const Field field_{GetParam().q};
   Matrix g_{GetParam().q, GetParam().m, GetParam().columns};
-  CodeWalker walker_;
+  CodeWalker walker_{field_};
 };
 
 TEST_P(LightWords, CountsEqualAWalkThroughEveryWord) {
@@ -149,7 +147,7 @@ TEST_P(LightWords, FollowsTheColumnsUnderMonomialMaps) {
   for (int col = 1; col <= c.columns; ++col) {
     const int by = scalar(rng);
     for (int r = 1; r <= c.m; ++r)
-      moved.code.a[r][image[col - 1]] = static_cast<Byte>(fieldMul[by][g_.code.a[r][col]]);
+      moved.code.a[r][image[col - 1]] = static_cast<Byte>(field_.mul()[by][g_.code.a[r][col]]);
   }
   ASSERT_EQ(walker_.walk(moved.code, nullptr, c.firstWeight), CodeWalk::walked);
   const auto after = profileOf(walker_.profile(), c.columns);
@@ -166,7 +164,7 @@ TEST_P(LightWords, ChildWalkFromTheParentEqualsAWholeWalk) {
   std::mt19937 rng(77 * c.q + c.m + c.columns);
   Matrix parent(c.q, c.m - 1, c.columns - 1);
   Matrix other(c.q, c.m, c.columns);
-  auto whole = std::make_unique<CodeWalker>();
+  auto whole = std::make_unique<CodeWalker>(field_);
   for (int trial = 0; trial < 5; ++trial) {
     fillRandomly(g_, c, rng);
     // Nonzero everywhere, the new column of the child included.
@@ -229,9 +227,8 @@ INSTANTIATE_TEST_SUITE_P(EveryField, LightWords,
                          });
 
 TEST(LightWordLimits, ACodeWithTooManyWordsIsNotWalked) {
-  initStartupTables();
-  initFieldTables(2);
-  static CodeWalker walker;
+  static const Field binary(2);
+  static CodeWalker walker(binary);
   Matrix big(2, 15, 15);
   for (int r = 1; r <= 15; ++r) big.code.a[r][r] = 1;
   big.code.dim = 14;

@@ -117,7 +117,7 @@ TEST_P(UsageErrors, ExitWithTwoAndOneReason) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UsageErrors,
     testing::Values(
-        Usage{"MissingParameters", "verify 7_4_3.2 7 4", "required"},
+        Usage{"PartOfTheShape", "verify 7_4_3.2 7 4", "give N K D Q together"},
         Usage{"NoSuchField", "verify 7_4_3.2 7 4 3 6", "q = 6"},
         Usage{"DimensionAboveLength", "verify 7_4_3.2 7 9 3 2", "k = 9"},
         Usage{"UnknownEquivalence", "verify 7_4_3.2 7 4 3 2 --equivalence affine", "--equivalence"},

@@ -269,7 +269,6 @@ class Parser {
     }
     const std::vector<long>& counts = file_.summaryCounts;
     if (counts.empty()) return;
-    checkSummaryTotal();
     if (file_.kind == RecordKind::H) {
       if (counts[0] != file_.recordHeaders)
         problem(file_.summaryLine, "the RES line counts " + std::to_string(counts[0]) +
@@ -281,18 +280,6 @@ class Parser {
                                      " codes of full dimension, the file holds " +
                                      std::to_string(file_.recordHeaders));
     }
-  }
-
-  // The total counts every code of the listed dimensions.
-  void checkSummaryTotal() {
-    const std::vector<long>& counts = file_.summaryCounts;
-    if (counts.size() < 2) return;
-    long sum = 0;
-    for (std::size_t i = 1; i < counts.size(); ++i) sum += counts[i];
-    if (sum != counts[0])
-      problem(file_.summaryLine, "the RES line's total " + std::to_string(counts[0]) +
-                                     " is not the sum " + std::to_string(sum) +
-                                     " of its counts per dimension");
   }
 
   void checkDimensionCounts() {

@@ -293,6 +293,23 @@ std::string shapeText(int n, int k, int q) {
   return "[" + text(n) + "," + text(k) + ";" + text(q) + "]";
 }
 
+// The RES line's total counts every code of the h file, its other numbers
+// those of the dimensions from the first one counted (2, or where a brute
+// generation starts) to k: a total that is not their sum was changed, except
+// that a brute generation from m > 2 also keeps codes of lower dimensions.
+void checkSummaryTotal(const ResultFile& file, const HeaderRestrictions& r,
+                       std::vector<FileProblem>& problems) {
+  const std::vector<long>& counts = file.summaryCounts;
+  if (!file.hasSummary || counts.size() < 2) return;
+  long sum = 0;
+  for (std::size_t i = 1; i < counts.size(); ++i) sum += counts[i];
+  const bool fits = r.brute ? counts[0] >= sum : counts[0] == sum;
+  if (!fits)
+    problems.push_back({file.summaryLine, "the RES line's total " + text(counts[0]) +
+                                              " is not the sum " + text(sum) +
+                                              " of its counts per dimension"});
+}
+
 }  // namespace
 
 RunHeader readRunHeader(const ResultFile& file) { return HeaderReader(file).run(); }
@@ -319,6 +336,7 @@ std::vector<FileProblem> headerContradictions(const ResultFile& file, const RunH
       break;
     }
   }
+  checkSummaryTotal(file, r, problems);
   // An old brute file does not say from which dimension its RES line counts.
   if (file.hasSummary && !file.summaryCounts.empty() && (!r.brute || r.bruteFrom > 0)) {
     const int first = r.bruteFrom > 0 ? r.bruteFrom : 2;

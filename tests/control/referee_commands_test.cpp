@@ -265,6 +265,21 @@ INSTANTIATE_TEST_SUITE_P(
                  ":17: the RES line lists 4 counts per dimension, the header's k = 4 calls for 3"}),
     [](const testing::TestParamInfo<Tampered>& test) { return test.param.name; });
 
+// A brute generation runs over length n + k, so its h file holds longer
+// codes than an ordinary run's, and from a starting dimension m > 2 its RES
+// total also counts the codes below m; the header says it is one.
+TEST(VerifyCommand, PassesTheFilesOfABruteGeneration) {
+  TempDir dir;
+  for (const char* run :
+       {"run 7 3 3 2 --brute-from 2 --quiet", "run 6 3 2 2 --brute-from 3 --quiet"})
+    ASSERT_EQ(runTessera(dir.path(), run).status, kSuccess) << run;
+  for (const char* verify : {"verify 7_3_3.2b 7 3 3 2 --h 7_3_3.2bh",
+                             "verify 7_3_3.2b --h 7_3_3.2bh", "verify 6_3_2.2b --h 6_3_2.2bh"}) {
+    const ProgramRun result = runTessera(dir.path(), verify);
+    EXPECT_EQ(result.status, kSuccess) << verify << "\n" << result.out << result.err;
+  }
+}
+
 TEST(VerifyCommand, WithoutAHeaderAsksForTheParameters) {
   const RunSpec run{7, 4, 3, 2};
   const RunFilesDirectory files(run);

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "control/interrupts.h"
@@ -11,13 +12,13 @@
 #include "control/restriction_options.h"
 #include "control/split_run_commands.h"
 #include "control/work_counts.h"
+#include "engine/provenance.h"
 #include "generation/run_clock.h"
 #include "records/checks.h"
 #include "runs/parts.h"
 
 namespace {
 
-constexpr const char* kVersion = "tessera 1.1";
 constexpr std::int64_t kTerminalProgressMs = 1000;
 constexpr std::int64_t kNoProgressMs = INT64_MAX;
 
@@ -82,6 +83,7 @@ struct RunOptions {
   std::string directory;
   bool quiet = false;
   PartOptions parts;
+  std::string command;  // the whole command line, for the provenance lines
 };
 
 void addRunCommand(CLI::App& app, RunOptions& options) {
@@ -99,17 +101,30 @@ void addRunCommand(CLI::App& app, RunOptions& options) {
   addPartOptions(*run, options.parts);
 }
 
+// Why the result directory cannot be used, or an empty string. A directory
+// that is not there yet is made by the run once the request has passed its
+// checks, as the parts of a split run make theirs.
+std::string unusableDirectory(const std::string& directory) {
+  if (directory.empty()) return "";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(directory, error);
+  if (!std::filesystem::exists(status)) return "";
+  if (!std::filesystem::is_directory(status)) return directory + " is not a directory";
+  if (access(directory.c_str(), W_OK) != 0)
+    return "the directory " + directory + " cannot be written to";
+  return "";
+}
+
 int executeRun(const RunOptions& options) {
   ClassificationRequest request =
       requestWith(options.n, options.k, options.d, options.q, options.restrictions);
   request.bruteStart = options.bruteFrom;
   request.directory = options.directory;
+  request.command = options.command;
   applyPartOptions(options.parts, request);
-  // The parts of a split run make their directory when it is not there yet.
-  const bool made = request.parts > 0 && access(request.directory.c_str(), F_OK) != 0;
-  if (!request.directory.empty() && !made && access(request.directory.c_str(), W_OK) != 0) {
-    std::fprintf(stderr, "tessera: the directory %s cannot be written to\n",
-                 request.directory.c_str());
+  const std::string unusable = unusableDirectory(request.directory);
+  if (!unusable.empty()) {
+    std::fprintf(stderr, "tessera: %s\n", unusable.c_str());
     return kExitFailure;
   }
   setNoOperator();
@@ -160,9 +175,10 @@ int runCommandLine(int argc, char** argv) {
       "tessera: classification of linear codes over GF(2), GF(3), GF(4), GF(5), GF(7).\n"
       "Without arguments the menu starts.",
       "tessera"};
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("--version", kProgramVersion);
   app.require_subcommand(1);
   RunOptions runOptions;
+  runOptions.command = commandText(argc, argv);
   addRunCommand(app, runOptions);
   int refereeExit = kExitUsage;
   addRefereeCommands(app, refereeExit);

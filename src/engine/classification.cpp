@@ -1,8 +1,11 @@
 #include "engine/classification.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <new>
 
+#include "engine/directory_lock.h"
 #include "engine/launch_rules.h"
 #include "engine/search_run.h"
 #include "field/field_tables.h"
@@ -15,6 +18,8 @@ namespace {
 constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr const char* kStoppedLine =
     "\n Run stopped: a file could not be used, the results are incomplete.\n";
+constexpr const char* kOutOfMemoryLine =
+    "\n Run stopped: out of memory, the results are incomplete.\n";
 constexpr const char* kInterruptedLine =
     "\n Run interrupted: the results are incomplete and were left under their .partial names.\n";
 constexpr const char* kInterruptedReason = "interrupted";
@@ -130,6 +135,11 @@ std::string directoryPrefix(const std::string& directory) {
   return directory + "/";
 }
 
+std::string directoryOfPrefix(const std::string& prefix) {
+  if (prefix.size() > 1 && prefix.back() == '/') return prefix.substr(0, prefix.size() - 1);
+  return prefix;
+}
+
 // The process-wide tables a run reads: the bit and field tables, made once.
 void prepareTables() {
   static bool tablesReady = false;
@@ -234,20 +244,40 @@ ClassificationResult classify(const ClassificationRequest& request,
     return result;
   }
   return classifyParameters(parametersOf(request), request.bruteStart,
-                            directoryPrefix(request.directory), reporter);
+                            directoryPrefix(request.directory), reporter,
+                            request.command.empty() ? "tessera" : request.command);
 }
 
 ClassificationResult classifyParameters(const RunParameters& parameters, int bruteStart,
                                         const std::string& resultPrefix,
-                                        ClassificationReporter& reporter) {
+                                        ClassificationReporter& reporter,
+                                        const std::string& command) {
   ClassificationResult result;
   result.reason = launchRefusal(parameters, bruteStart > 0);
   if (!result.reason.empty()) return result;
-  return runSearch(searchPlanFor(parameters, bruteStart), resultPrefix, reporter, nullptr);
+  const std::string directory = directoryOfPrefix(resultPrefix);
+  if (!directory.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+      result.reason = "the directory " + directory + " cannot be made: " + error.message();
+      return result;
+    }
+  }
+  // Held until the files are renamed into place: a second run here would
+  // write the same names and share the working files under RES_DIR.
+  const DirectoryLock lock(directory);
+  if (!lock.held()) {
+    result.reason = lock.refusal();
+    return result;
+  }
+  return runSearch(searchPlanFor(parameters, bruteStart, command), resultPrefix, reporter, nullptr);
 }
 
-SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart) {
+SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart,
+                         const std::string& command) {
   SearchPlan plan;
+  plan.command = command;
   RunParameters& p = plan.parameters;
   p = parameters;
   applyLaunchRules(p, plan.doublyEven);
@@ -262,8 +292,10 @@ SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart) {
   return plan;
 }
 
-ClassificationResult runSearch(const SearchPlan& plan, const std::string& resultPrefix,
-                               ClassificationReporter& reporter, ParentFilter* filter) {
+namespace {
+
+ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::string& resultPrefix,
+                                           ClassificationReporter& reporter, ParentFilter* filter) {
   ClassificationResult result;
   const RunParameters& p = plan.parameters;
   prepareTables();
@@ -275,21 +307,53 @@ ClassificationResult runSearch(const SearchPlan& plan, const std::string& result
   RunForwarder forwarder(files, reporter, filter, p.k, startMs);
   search.failure.tell(&forwarder);
 
-  if (files.open()) search.run(forwarder);
+  RunProvenance provenance;
+  provenance.command = plan.command;
+  provenance.doublyEven = plan.doublyEven;
+  bool outOfMemory = false;
+  try {
+    if (files.open(provenance)) search.run(forwarder);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
   result.candidates = search.candidates().counts();
   result.labelling = search.candidates().labellerCounts();
   result.seconds = secondsSince(startMs);
-  const bool completed = !failure.failed() && files.complete(result.seconds);
+  const bool completed = !outOfMemory && !failure.failed() && files.complete(result.seconds);
   files.abandon();
   collectCounts(files, p.k, result);
   result.files = files.names();
   if (completed) {
     result.outcome = RunOutcome::completed;
     reporter.summary(files.summaryItems() + elapsedText(result.seconds));
+  } else if (outOfMemory) {
+    result.outcome = RunOutcome::failed;
+    result.reason = "out of memory at dimension " + std::to_string(search.state.currentDimension) +
+                    " after " + std::to_string(files.totalAccepted()) +
+                    " codes; the results so far are under the .partial names";
+    reporter.failure(kOutOfMemoryLine);
   } else {
     setStopped(failure, result, reporter);
   }
   return result;
+}
+
+}  // namespace
+
+ClassificationResult runSearch(const SearchPlan& plan, const std::string& resultPrefix,
+                               ClassificationReporter& reporter, ParentFilter* filter) {
+  // The search's tables and stores grow with the codes found; a run that
+  // outgrows the memory it may have stops like one whose file failed, its
+  // output kept under the partial names, instead of aborting.
+  try {
+    return searchWithResultFiles(plan, resultPrefix, reporter, filter);
+  } catch (const std::bad_alloc&) {
+    ClassificationResult result;
+    result.outcome = RunOutcome::failed;
+    result.reason = "out of memory before the search started";
+    reporter.failure(kOutOfMemoryLine);
+    return result;
+  }
 }
 
 bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/provenance.h"
 #include "engine/result_files.h"
 #include "generation/candidate.h"
 #include "generation/run_parameters.h"
@@ -42,6 +43,9 @@ struct ClassificationRequest {
   // search's order; 0: the first dimension with codesWantedAtSplit codes
   // (runs/parts.h), else k - 1, found by a first pass.
   int splitDimension = 0;
+  // The command line that asked for the run, for the result files'
+  // provenance lines (see commandText); empty: "tessera".
+  std::string command;
 };
 
 // The system's own console lines and the progress of a run go to a reporter;
@@ -115,7 +119,10 @@ ClassificationResult classify(const ClassificationRequest& request,
 
 // The same for a parameter block as the menu keeps it (launch rules already
 // applied or not: they are applied again, which changes nothing the second
-// time). `resultPrefix` and `dataDirectory` end with a separator or are empty.
+// time). `resultPrefix` ends with a separator or is empty; the run holds
+// the lock of that directory (directory_lock.h) and is refused when another
+// process holds it. `command` goes into the result files' provenance lines.
 ClassificationResult classifyParameters(const RunParameters& parameters, int bruteStart,
                                         const std::string& resultPrefix,
-                                        ClassificationReporter& reporter);
+                                        ClassificationReporter& reporter,
+                                        const std::string& command = kMenuCommand);

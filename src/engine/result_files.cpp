@@ -1,6 +1,7 @@
 #include "engine/result_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "generation/checked_files.h"
@@ -32,11 +33,22 @@ void writeParameterLine(std::FILE* file, const RunParameters& p, int n, const ch
 }
 
 bool openWithHeader(RunFailure& failure, std::FILE*& file, const std::string& path,
-                    const RunParameters& p) {
-  file = openFileChecked(failure, path, "w");
+                    const RunParameters& p, const std::string& provenance) {
+  file = createFileChecked(failure, path);
   if (file == nullptr) return false;
   writeResultHeader(file, p);
+  std::fputs(provenance.c_str(), file);
   return checkStream(failure, file, path);
+}
+
+// The directory part of a result name (empty: the working directory).
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+double wallSecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void flushResultFile(RunFailure& failure, std::FILE* file, const std::string& path) {
@@ -124,10 +136,12 @@ ResultFileNames ResultFiles::partialNames() const {
   return {partial(names_.main), partial(names_.h), partial(names_.lengthTable)};
 }
 
-bool ResultFiles::open() {
+bool ResultFiles::open(const RunProvenance& provenance) {
   const ResultFileNames writing = partialNames();
-  return openWithHeader(failure_, hFile_, writing.h, parameters_) &&
-         openWithHeader(failure_, mainFile_, writing.main, parameters_);
+  provenanceHeader_ = provenanceHeader(parameters_, provenance);
+  wallStart_ = std::chrono::steady_clock::now();
+  return openWithHeader(failure_, hFile_, writing.h, parameters_, provenanceHeader_) &&
+         openWithHeader(failure_, mainFile_, writing.main, parameters_, provenanceHeader_);
 }
 
 void ResultFiles::writeMainRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
@@ -164,10 +178,13 @@ void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const R
 
 std::string ResultFiles::summaryItems() const { return summaryItemsOf(parameters_, perDimension_); }
 
-bool ResultFiles::closeWithSummary(std::FILE*& file, const std::string& path, double seconds) {
+bool ResultFiles::closeWithSummary(std::FILE*& file, const std::string& path, double seconds,
+                                   const std::string& trailer) {
   if (file != nullptr && !failure_.failed()) {
     std::fputs(summaryItems().c_str(), file);
     std::fprintf(file, "\n ==  Elapsed time: %.2fs\n", seconds);
+    std::fputs(trailer.c_str(), file);
+    syncFileChecked(failure_, file, path);
   }
   return closeFileChecked(failure_, file, path);
 }
@@ -178,14 +195,17 @@ bool ResultFiles::complete(double seconds) {
   // summary.
   flushResultFile(failure_, hFile_, writing.h);
   flushResultFile(failure_, mainFile_, writing.main);
-  const bool hClosed = closeWithSummary(hFile_, writing.h, seconds);
-  const bool mainClosed = closeWithSummary(mainFile_, writing.main, seconds);
+  const std::string trailer =
+      provenanceTrailer(std::time(nullptr), wallSecondsSince(wallStart_), seconds);
+  const bool hClosed = closeWithSummary(hFile_, writing.h, seconds, trailer);
+  const bool mainClosed = closeWithSummary(mainFile_, writing.main, seconds, trailer);
   if (!hClosed || !mainClosed || failure_.failed()) return false;
-  if (!writeLengthTable(writing.lengthTable)) return false;
+  if (!writeLengthTable(writing.lengthTable, trailer)) return false;
   // The length table last: it is the file that claims the run's counts.
   return renameChecked(failure_, writing.main, names_.main) &&
          renameChecked(failure_, writing.h, names_.h) &&
-         renameChecked(failure_, writing.lengthTable, names_.lengthTable);
+         renameChecked(failure_, writing.lengthTable, names_.lengthTable) &&
+         syncDirectoryChecked(failure_, directoryOf(names_.main));
 }
 
 void ResultFiles::abandon() {
@@ -205,12 +225,15 @@ std::vector<LengthCount> ResultFiles::lengthTable() const {
   return table;
 }
 
-bool ResultFiles::writeLengthTable(const std::string& path) {
-  std::FILE* file = openFileChecked(failure_, path, "w");
+bool ResultFiles::writeLengthTable(const std::string& path, const std::string& trailer) {
+  std::FILE* file = createFileChecked(failure_, path);
   if (file == nullptr) return false;
+  std::fputs(provenanceHeader_.c_str(), file);
   for (const LengthCount& entry : lengthTable()) {
     std::fprintf(file, "   %d     %d      %lld\n", entry.length, entry.dimension,
                  static_cast<long long>(entry.count));
   }
+  std::fputs(trailer.c_str(), file);
+  syncFileChecked(failure_, file, path);
   return closeFileChecked(failure_, file, path);
 }

@@ -8,11 +8,13 @@
 // complete run, and its own incomplete output says what it is.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/provenance.h"
 #include "generation/run_failure.h"
 #include "generation/run_parameters.h"
 #include "records/limits.h"
@@ -69,9 +71,10 @@ class ResultFiles {
   // The partial names the run writes to until it completes.
   ResultFileNames partialNames() const;
 
-  // Opens the h file, then the main file, each with its header. False (and
-  // the run stopped) when one cannot be opened or written.
-  bool open();
+  // Opens the h file, then the main file, each with its header and the
+  // provenance lines. False (and the run stopped) when one cannot be opened
+  // or written.
+  bool open(const RunProvenance& provenance = RunProvenance());
 
   // Writers of an accepted code, given the generator rows and the run state.
   // writeMainRecord only for codes of dimension k.
@@ -97,12 +100,15 @@ class ResultFiles {
  private:
   // Entries first..last of one generator row as characters, with the newline.
   void writeEntryLine(std::FILE* file, const std::int32_t* row, int first, int last);
-  bool writeLengthTable(const std::string& path);
-  bool closeWithSummary(std::FILE*& file, const std::string& path, double seconds);
+  bool writeLengthTable(const std::string& path, const std::string& trailer);
+  bool closeWithSummary(std::FILE*& file, const std::string& path, double seconds,
+                        const std::string& trailer);
 
   RunParameters parameters_;
   ResultFileNames names_;
   RunFailure& failure_;
+  std::string provenanceHeader_;
+  std::chrono::steady_clock::time_point wallStart_;
   std::FILE* mainFile_ = nullptr;
   std::FILE* hFile_ = nullptr;
   std::int64_t fullDimensionCodes_ = 0;

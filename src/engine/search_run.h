@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/classification.h"
+#include "engine/provenance.h"
 #include "generation/run_parameters.h"
 
 // The parameter block a search runs with (launch rules applied, a brute
@@ -16,6 +17,8 @@
 struct SearchPlan {
   RunParameters parameters;
   std::int32_t doublyEven = 0;
+  // What the result files name as the command that asked for the run.
+  std::string command = kMenuCommand;
 };
 
 // Chooses which accepted codes the search extends; asked in the search's
@@ -27,7 +30,8 @@ class ParentFilter {
 };
 
 // The launch must already have been checked (launchRefusal).
-SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart);
+SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart,
+                         const std::string& command = kMenuCommand);
 
 // One search with its result files below `resultPrefix` (a directory with
 // its separator, or empty); `filter` may be nullptr (every code extended).

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "generation/run_failure.h"
@@ -27,9 +29,45 @@ std::FILE* openFileChecked(RunFailure& failure, const std::string& path, const c
 
 std::FILE* createFileChecked(RunFailure& failure, const std::string& path) {
   // Only a regular file or link goes; a directory in the way stays and
-  // fails the open below with its own reason.
+  // fails the open below with its own reason. The new file is made, never
+  // opened: a link planted at the name after the unlink fails the open
+  // instead of sending our records into the file it points to.
   unlink(path.c_str());
-  return openFileChecked(failure, path, "wb");
+  errno = 0;
+  const int descriptor =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    // What stands in the way says more than "File exists".
+    struct stat existing {};
+    if (errno == EEXIST && lstat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+      errno = EISDIR;
+    failure.reportFileFailure(path, streamFailureReason(nullptr));
+    return nullptr;
+  }
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    failure.reportFileFailure(path, streamFailureReason(nullptr));
+    close(descriptor);
+  }
+  return file;
+}
+
+bool syncFileChecked(RunFailure& failure, std::FILE* file, const std::string& path) {
+  if (file == nullptr) return true;
+  errno = 0;
+  if (std::fflush(file) == 0 && fsync(fileno(file)) == 0) return true;
+  failure.reportFileFailure(path, streamFailureReason(file));
+  return false;
+}
+
+bool syncDirectoryChecked(RunFailure& failure, const std::string& directory) {
+  const std::string shown = directory.empty() ? std::string(".") : directory;
+  errno = 0;
+  const int descriptor = open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool ok = descriptor >= 0 && fsync(descriptor) == 0;
+  if (!ok) failure.reportFileFailure(shown, streamFailureReason(nullptr));
+  if (descriptor >= 0) close(descriptor);
+  return ok;
 }
 
 bool checkStream(RunFailure& failure, std::FILE* file, const std::string& path) {

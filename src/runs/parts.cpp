@@ -183,7 +183,8 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   const RunParameters asked = parametersOf(request);
   const std::string launch = launchRefusal(asked, request.bruteStart > 0);
   if (!launch.empty()) return refused(launch);
-  const SearchPlan plan = searchPlanFor(asked, request.bruteStart);
+  const SearchPlan plan = searchPlanFor(asked, request.bruteStart,
+                                        request.command.empty() ? "tessera" : request.command);
 
   PartRecord record;
   record.parameters = plan.parameters;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/program_runner.h"
+#include "support/provenance.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST(CommandLine, WritesWhatTheMenuWrites) {
   ASSERT_EQ(line.runArguments("run 9 3 4 3 --dual-distance 3 --max-proportional 800,800").status,
             0);
   for (const char* name : {"9_3_4.3", "9_3_4.3h", "9_3_4.3inf"}) {
-    std::string a = readFile(menu.work() / name);
-    std::string b = readFile(line.work() / name);
+    std::string a = withoutProvenance(readFile(menu.work() / name));
+    std::string b = withoutProvenance(readFile(line.work() / name));
     // Only the elapsed time may differ.
     a = a.substr(0, a.find("==  Elapsed"));
     b = b.substr(0, b.find("==  Elapsed"));
@@ -56,9 +57,9 @@ TEST(CommandLine, WritesWhatTheMenuWrites) {
   }
 }
 
+// A directory not there yet is made, as the parts of a split run make theirs.
 TEST(CommandLine, ResultsGoToTheDirectoryGiven) {
   ProgramSandbox box;
-  std::filesystem::create_directory(box.work() / "out");
   ProgramRun run = box.runArguments("run 7 4 3 2 --dir out --quiet");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::filesystem::exists(box.work() / "out" / "7_4_3.2"));
@@ -88,22 +89,23 @@ TEST_P(RejectedCommand, ExitsWithItsStatusAndOneReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RejectedCommand,
-    testing::Values(RejectedCase{"run 10 3 4 6", 1, "no field of order q = 6"},
-                    RejectedCase{"run 10", 2, "usage: tessera run N K D Q"},
-                    RejectedCase{"run 10 3 4 2 --frobnicate", 2, "usage: tessera run"},
-                    RejectedCase{"run ten 3 4 2", 2, "usage: tessera run"},
-                    RejectedCase{"run 10 3 4 2 --dw x", 2, "usage: tessera run"},
-                    RejectedCase{"frobnicate", 2, "usage:"},
-                    RejectedCase{"run 10 12 4 2", 1, "exceeds the length"},
-                    RejectedCase{"run 0 1 1 2", 1, "n = 0 is not in"},
-                    RejectedCase{"run 10 3 11 2", 1, "d = 11 is not in"},
-                    RejectedCase{"run 10 3 4 2 --dw 2 --weights 4,12", 1, "allowed weight 12"},
-                    RejectedCase{"run 10 3 4 2 --weights 4,6", 1, "needs a divisor dw"},
-                    RejectedCase{"run 10 3 4 2 --max-proportional 1,2,3", 1,
-                                 "more proportional limits"},
-                    RejectedCase{"run 10 3 4 2 --brute-from 4", 1, "brute starting dimension"},
-                    RejectedCase{"run 10 3 4 2 --dir missing", 1, "cannot be written"},
-                    RejectedCase{"run 666 2 600 7", 1, "seed records"}));
+    testing::Values(
+        RejectedCase{"run 10 3 4 6", 1, "no field of order q = 6"},
+        RejectedCase{"run 10", 2, "usage: tessera run N K D Q"},
+        RejectedCase{"run 10 3 4 2 --frobnicate", 2, "usage: tessera run"},
+        RejectedCase{"run ten 3 4 2", 2, "usage: tessera run"},
+        RejectedCase{"run 10 3 4 2 --dw x", 2, "usage: tessera run"},
+        RejectedCase{"frobnicate", 2, "usage:"},
+        RejectedCase{"run 10 12 4 2", 1, "exceeds the length"},
+        RejectedCase{"run 0 1 1 2", 1, "n = 0 is not in"},
+        RejectedCase{"run 10 3 11 2", 1, "d = 11 is not in"},
+        RejectedCase{"run 10 3 4 2 --dw 2 --weights 4,12", 1, "allowed weight 12"},
+        RejectedCase{"run 10 3 4 2 --weights 4,6", 1, "needs a divisor dw"},
+        RejectedCase{"run 10 3 4 2 --max-proportional 1,2,3", 1, "more proportional limits"},
+        RejectedCase{"run 10 3 4 2 --brute-from 4", 1, "brute starting dimension"},
+        RejectedCase{"run 10 3 4 2 --dir /proc/version", 1, "/proc/version is not a directory"},
+        RejectedCase{"run 10 3 4 2 --dir /proc/missing/out", 1, "cannot be made"},
+        RejectedCase{"run 666 2 600 7", 1, "seed records"}));
 
 TEST(CommandLine, HelpAndVersionExitZero) {
   ProgramSandbox box;

@@ -67,6 +67,13 @@ class ProgramSandbox {
     return runWith(arguments, "", "timeout " + std::to_string(timeoutSeconds));
   }
 
+  // The program under resource limits, e.g. "ulimit -v 300000" (a shell
+  // command run before it in the same shell).
+  ProgramRun runLimited(const std::string& limits, const std::string& arguments,
+                        int timeoutSeconds = 60) const {
+    return runWith(arguments, "", "timeout " + std::to_string(timeoutSeconds), limits + "; ");
+  }
+
   // The program with arguments, sent SIGTERM after `seconds`: its own exit
   // status is returned.
   ProgramRun runTerminatedAfter(const std::string& arguments, double seconds) const {
@@ -75,12 +82,12 @@ class ProgramSandbox {
 
  private:
   ProgramRun runWith(const std::string& arguments, const std::string& input,
-                     const std::string& timeout) const {
+                     const std::string& timeout, const std::string& before = "") const {
     writeFile(root_ / "input", input);
-    std::string command = "cd '" + work().string() + "' && " + timeout + " '" TESSERA_BINARY "' " +
-                          arguments + " < '" + (root_ / "input").string() + "' > '" +
-                          (root_ / "stdout").string() + "' 2> '" + (root_ / "stderr").string() +
-                          "'";
+    std::string command = "cd '" + work().string() + "' && " + before + timeout +
+                          " '" TESSERA_BINARY "' " + arguments + " < '" +
+                          (root_ / "input").string() + "' > '" + (root_ / "stdout").string() +
+                          "' 2> '" + (root_ / "stderr").string() + "'";
     int raw = std::system(command.c_str());
     ProgramRun result;
     if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "control/program_runner.h"
+#include "support/provenance.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
   const ProgramRun merged = box.runArguments("merge out", kRunTimeoutSeconds);
   EXPECT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(withoutElapsedTime(merged.out), withoutElapsedTime(single.out));
-  EXPECT_EQ(readFile(box.work() / "out" / (std::string(kName) + "inf")),
-            readFile(box.work() / (std::string(kName) + "inf")));
+  EXPECT_EQ(withoutProvenance(readFile(box.work() / "out" / (std::string(kName) + "inf"))),
+            withoutProvenance(readFile(box.work() / (std::string(kName) + "inf"))));
 }
 
 // A part on a terminal (a pseudo-terminal from script(1)) shows its

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,9 +15,33 @@
 #include <vector>
 
 #include "generation/run_failure.h"
+#include "support/provenance.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// Lowers this process's file-size limit for a scope, with SIGXFSZ ignored as
+// the program ignores it, so that writes past the limit fail with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
 
 RunParameters parameters(int n, int k, int d, int q) {
   RunParameters p;
@@ -142,7 +169,7 @@ TEST_F(ResultFilesTest, MainAndHRecordsOfAcceptedCodes) {
   EXPECT_EQ(main.substr(headerOnly.size(), mainRecord.size()), mainRecord);
   const std::string hRecords = "?3 6 4 1 1\n1239AB\n0CDEF0\n001001\n?2 6 4 1 2\n1239AB\n0CDEF0\n";
   EXPECT_EQ(dir_.read("20_3_2.4h").substr(headerOnly.size(), hRecords.size()), hRecords);
-  EXPECT_EQ(dir_.read("20_3_2.4inf"), "   6     2      1\n   6     3      1\n");
+  EXPECT_EQ(withoutProvenance(dir_.read("20_3_2.4inf")), "   6     2      1\n   6     3      1\n");
 }
 
 // In a brute generation the main file shows the code without its first k
@@ -226,21 +253,40 @@ TEST_F(ResultFilesTest, OnlyACompletedRunReplacesTheFinalFiles) {
 }
 
 // A write that fails while the run goes on is caught by the writer itself;
-// the run is then not complete and nothing is renamed.
-TEST_F(ResultFilesTest, HRecordsOnAFullDeviceStopTheRun) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+// the run is then not complete and nothing is renamed. The file-size limit
+// (ulimit -f) stands in for a full disk: both fail the write with a reason.
+TEST_F(ResultFilesTest, HRecordsOverTheFileSizeLimitStopTheRun) {
   const RunParameters p = parameters(40, 3, 2, 2);
   std::ofstream(dir_.path() / "40_3_2.2h") << "earlier";
-  std::filesystem::create_symlink("/dev/full", dir_.path() / "40_3_2.2h.partial");
   ResultFiles files(p, prefix(), failure_);
   ASSERT_TRUE(files.open());  // the header still sits in the buffer
   for (int c = 1; c <= 40; ++c) generatorRows[1][c] = generatorRows[2][c] = 1;
-  for (int i = 0; i < 200; ++i) files.writeHRecord(generatorRows, stateOf(p, 40, 2));  // some 18 kB
+  {
+    const FileSizeLimit limit(8192);
+    for (int i = 0; i < 200; ++i) files.writeHRecord(generatorRows, stateOf(p, 40, 2));  // 18 kB
+  }
   EXPECT_TRUE(failure_.failed());
-  EXPECT_NE(failure_.reason().find("No space left on device"), std::string::npos);
+  EXPECT_NE(failure_.reason().find("File too large"), std::string::npos) << failure_.reason();
   EXPECT_FALSE(files.complete(0));
   EXPECT_EQ(dir_.read("40_3_2.2h"), "earlier");
   EXPECT_FALSE(exists("40_3_2.2"));
+}
+
+// A link planted at a partial name must not send the records into the file
+// it points to, nor leave the final name a link to it.
+TEST_F(ResultFilesTest, LinkAtAPartialNameIsReplacedNotFollowed) {
+  TempDir elsewhere;
+  std::ofstream(elsewhere.path() / "victim") << "precious";
+  const RunParameters p = parameters(20, 3, 2, 4);
+  for (const char* name : {"20_3_2.4.partial", "20_3_2.4h.partial", "20_3_2.4inf.partial"})
+    std::filesystem::create_symlink(elsewhere.path() / "victim", dir_.path() / name);
+  ResultFiles files(p, prefix(), failure_);
+  ASSERT_TRUE(files.open());
+  ASSERT_TRUE(files.complete(0)) << failure_.reason();
+  EXPECT_EQ(elsewhere.read("victim"), "precious");
+  for (const char* name : {"20_3_2.4", "20_3_2.4h", "20_3_2.4inf"})
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_.path() / name)) << name;
+  EXPECT_NE(dir_.read("20_3_2.4").find("n=20"), std::string::npos);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "control/program_runner.h"
 #include "engine/classification.h"
 #include "engine/launch_rules.h"
-#include "referee/verification.h"
 #include "generation/run_parameters.h"
+#include "referee/verification.h"
 #include "support/brute_classifier.h"
 #include "support/temp_dir.h"
 

@@ -9,11 +9,11 @@
 #include "canonical/labeller.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
-#include "referee/monomial_brute.h"
 #include "field/field_tables.h"
 #include "invariants/codeword_sets.h"
 #include "invariants/incidence.h"
 #include "invariants/word_classes.h"
+#include "referee/monomial_brute.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "referee/code_algebra.h"
 #include "engine/generated_runs.h"
+#include "referee/code_algebra.h"
 
 namespace {
 

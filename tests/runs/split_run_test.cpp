@@ -15,6 +15,7 @@
 #include "runs/merge.h"
 #include "runs/part_records.h"
 #include "runs/parts.h"
+#include "support/provenance.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,7 +93,7 @@ std::vector<std::string> recordsOf(const fs::path& path, int numbersKept) {
 // Everything before the first record.
 std::string headerOf(const fs::path& path) {
   const std::string text = readFile(path);
-  return text.substr(0, text.find('?'));
+  return withoutProvenance(text.substr(0, text.find('?')));
 }
 
 void runAllParts(const ClassificationRequest& base, int parts, int split) {
@@ -142,7 +143,8 @@ TEST_P(MergedParts, GiveTheSingleRunForEverySplitDimension) {
     EXPECT_EQ(merged.result.fullDimensionCodes, single.fullDimensionCodes);
     EXPECT_EQ(merged.result.summaryLine, single.summaryLine);
     expectSameLengthTable(merged.result.lengthTable, single.lengthTable);
-    EXPECT_EQ(readFile(merged.result.files.lengthTable), readFile(single.files.lengthTable));
+    EXPECT_EQ(withoutProvenance(readFile(merged.result.files.lengthTable)),
+              withoutProvenance(readFile(single.files.lengthTable)));
     EXPECT_EQ(headerOf(merged.result.files.h), headerOf(single.files.h));
     EXPECT_EQ(headerOf(merged.result.files.main), headerOf(single.files.main));
     // "?m L q": the record's numbers are renumbered, its code is not.

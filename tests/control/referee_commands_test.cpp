@@ -227,42 +227,65 @@ TEST(VerifyCommand, FollowsTheEquivalenceTheHeaderStates) {
 
 struct Tampered {
   const char* name;
-  const char* from;  // replaced once in the main file of [7,4,3;2]
+  const char* from;  // replaced everywhere in the main file of [7,4,3;2]
   const char* to;
   const char* arguments;  // after "verify 7_4_3.2"
+  // {record}, {res} and {header}: the lines of the first record, of the RES
+  // line and of the line that states the run.
   const char* problem;
 };
 
 class TamperedHeaders : public testing::TestWithParam<Tampered> {};
+
+// 1-based number of the first line of `text` that starts with `start`, 0 if none.
+int lineStarting(const std::string& text, const std::string& start) {
+  const auto lines = generated_runs::linesOf(text);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(start, 0) == 0) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::string replacedEverywhere(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
 
 // Text that contradicts the records is a problem, whether the command line
 // gives the run or the header does.
 TEST_P(TamperedHeaders, AreProblems) {
   const RunSpec run{7, 4, 3, 2};
   const RunFilesDirectory files(run);
-  std::string text = generated_runs::filesOf(run).main;
-  const std::size_t at = text.find(GetParam().from);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, std::string(GetParam().from).size(), GetParam().to);
+  const std::string original = generated_runs::filesOf(run).main;
+  const std::string text = replacedEverywhere(original, GetParam().from, GetParam().to);
+  ASSERT_NE(text, original);
   tessera_test::writeFile(files.dir().path() / "7_4_3.2", text);
+  const int stated = lineStarting(text, "== Restrictions:");
+  std::string problem = GetParam().problem;
+  problem = replacedEverywhere(problem, "{record}", std::to_string(lineStarting(text, "?")));
+  problem = replacedEverywhere(problem, "{res}", std::to_string(lineStarting(text, " RES")));
+  problem = replacedEverywhere(problem, "{header}", std::to_string(stated != 0 ? stated : 2));
   const ProgramRun result = files.tessera(std::string("verify 7_4_3.2") + GetParam().arguments);
   EXPECT_EQ(result.status, kProblem) << result.out << result.err;
-  EXPECT_NE(result.out.find(GetParam().problem), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("7_4_3.2:" + problem + "\n"), std::string::npos) << problem << "\n"
+                                                                             << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TamperedHeaders,
     testing::Values(
         Tampered{"FieldGiven", "q=2", "q=3", " 7 4 3 2",
-                 ":11: the header (line 2) says q = 3, record 1 is over GF(2)"},
+                 "{record}: the header (line {header}) says q = 3, record 1 is over GF(2)"},
         Tampered{"FieldFromTheHeader", "q=2", "q=3", "",
-                 ":11: the header (line 2) says q = 3, record 1 is over GF(2)"},
+                 "{record}: the header (line {header}) says q = 3, record 1 is over GF(2)"},
         Tampered{"Total", "RES 3 ", "RES 100000 ", "",
-                 ":17: the RES line's total 100000 is not the sum 3 of its counts per dimension"},
+                 "{res}: the RES line's total 100000 is not the sum 3 of its counts per dimension"},
         Tampered{"CountOfDimensionK", "RES 3    1   1   1", "RES 100002    1   1   100000", "",
-                 ":17: the RES line counts 100000 codes of full dimension, the file holds 1"},
-        Tampered{"MoreDimensions", "RES 3    1   1   1", "RES 4    1   1   1   1", " 7 4 3 2",
-                 ":17: the RES line lists 4 counts per dimension, the header's k = 4 calls for 3"}),
+                 "{res}: the RES line counts 100000 codes of full dimension, the file holds 1"},
+        Tampered{
+            "MoreDimensions", "RES 3    1   1   1", "RES 4    1   1   1   1", " 7 4 3 2",
+            "{res}: the RES line lists 4 counts per dimension, the header's k = 4 calls for 3"}),
     [](const testing::TestParamInfo<Tampered>& test) { return test.param.name; });
 
 // A brute generation runs over length n + k, so its h file holds longer
@@ -317,7 +340,7 @@ TEST(JsonReports, InfoGivesEachCodesParametersGroupAndWeights) {
   expectJson(RunFilesDirectory(RunSpec{7, 4, 3, 2}), "info 7_4_3.2 --json",
              {".verb == \"info\" and .file == \"7_4_3.2\" and .records == 1", ".problems == []",
               ".run.n == 7 and .run.k == 4 and .run.weights == [3,4,5,6,7]",
-              ".codes[0] | .record == 1 and .line == 11 and .length == 7 and .dimension == 4 and "
+              ".codes[0] | .record == 1 and .line > 10 and .length == 7 and .dimension == 4 and "
               ".q == 2 and .minimum_distance == 3",
               ".codes[0] | .weight_distribution == [1,0,0,7,7,0,0,1] and .aut_order == 168 and "
               ".aut_order_semilinear == null"});

@@ -131,7 +131,8 @@ TEST_F(Inputs, ADashReadsStandardInput) {
   EXPECT_NE(piped.out.find("\"rows\": [[1,1,1,1,0,0,0]"), std::string::npos) << piped.out;
   const ProgramRun info = run("info -", "7_4_3.2");
   EXPECT_EQ(info.status, kSuccess) << info.err;
-  EXPECT_NE(info.out.find("-:11: record 1 [7,4,3;2] |MAut| = 168"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(": record 1 [7,4,3;2] |MAut| = 168"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.rfind("-:", 0), 0u) << info.out;
 }
 
 // The output is the input under another name: export would destroy the

@@ -351,24 +351,6 @@ std::string descriptionLine(const referee::CodeRecord& record,
   return line + ", weights" + weightList(description.weights);
 }
 
-std::string jsonDescription(const referee::CodeRecord& record, const referee::CodeDescription& d) {
-  std::string weights = "[";
-  for (std::size_t w = 0; w < d.weights.size(); ++w)
-    weights += (w > 0 ? "," : "") + d.weights[w].get_str();
-  return "{\"record\": " + std::to_string(record.total) +
-         ", \"line\": " + std::to_string(record.line) +
-         ", \"length\": " + std::to_string(record.length) +
-         ", \"dimension\": " + std::to_string(record.dimension) +
-         ", \"q\": " + std::to_string(record.q) +
-         ", \"minimum_distance\": " + std::to_string(d.minimumDistance) +
-         ", \"weight_distribution\": " + weights + "]" +
-         ", \"aut_order\": " + referee::jsonInteger(d.monomialGroupOrder) +
-         ", \"aut_order_semilinear\": " +
-         (d.semilinearGroupOrder ? referee::jsonInteger(*d.semilinearGroupOrder)
-                                 : std::string("null")) +
-         "}";
-}
-
 int executeInfo(const InfoArguments& a) {
   const InputText text = readInput(a.file);
   if (!text.read) return usageError("info", text.refusal);
@@ -383,7 +365,7 @@ int executeInfo(const InfoArguments& a) {
       problems.push_back(descriptionProblem(record, description.failure));
       if (!a.json) printProblem(stdout, a.file, problems.back());
     } else if (a.json) {
-      described.push_back(jsonDescription(record, description));
+      described.push_back("{" + referee::jsonCodeFields(record, &description) + "}");
     } else {
       std::printf("%s:%d: %s\n", a.file.c_str(), record.line,
                   descriptionLine(record, description).c_str());

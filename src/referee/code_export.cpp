@@ -112,26 +112,6 @@ std::string sage(const std::vector<CodeRecord>& records, const std::string& sour
   return text + "]\n";
 }
 
-std::string weightArray(const WeightDistribution& weights) {
-  std::string text = "[";
-  for (std::size_t w = 0; w < weights.size(); ++w)
-    text += (w > 0 ? "," : "") + weights[w].get_str();
-  return text + "]";
-}
-
-// The fields that say what the code is, or nulls where it could not be
-// described.
-std::string describedFields(const CodeDescription& d) {
-  if (!d.failure.empty())
-    return "\"minimum_distance\": null, \"weight_distribution\": null, \"aut_order\": null, "
-           "\"aut_order_semilinear\": null, ";
-  return "\"minimum_distance\": " + number(d.minimumDistance) +
-         ", \"weight_distribution\": " + weightArray(d.weights) +
-         ", \"aut_order\": " + jsonInteger(d.monomialGroupOrder) + ", \"aut_order_semilinear\": " +
-         (d.semilinearGroupOrder ? jsonInteger(*d.semilinearGroupOrder) : std::string("null")) +
-         ", ";
-}
-
 std::string json(const std::vector<CodeRecord>& records, const ExportOptions& options) {
   std::string text = "{\n  \"source\": " + jsonString(options.source) +
                      ",\n  \"elements\": " + jsonString(kNumbering);
@@ -139,11 +119,10 @@ std::string json(const std::vector<CodeRecord>& records, const ExportOptions& op
   text += ",\n  \"codes\": [";
   for (std::size_t i = 0; i < records.size(); ++i) {
     const CodeRecord& r = records[i];
-    text += std::string(i > 0 ? "," : "") + "\n    {\"record\": " + std::to_string(r.total) +
-            ", \"line\": " + number(r.line) + ", \"length\": " + number(r.length) +
-            ", \"dimension\": " + number(r.dimension) + ", \"q\": " + number(r.q) + ", ";
-    if (options.descriptions != nullptr) text += describedFields((*options.descriptions)[i]);
-    text += "\"rows\": [" + rowList(r, ", ", [](Element x) { return number(x); }) + "]}";
+    const CodeDescription* description =
+        options.descriptions != nullptr ? &(*options.descriptions)[i] : nullptr;
+    text += std::string(i > 0 ? "," : "") + "\n    {" + jsonCodeFields(r, description) +
+            ", \"rows\": [" + rowList(r, ", ", [](Element x) { return number(x); }) + "]}";
   }
   return text + (records.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

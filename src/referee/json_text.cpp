@@ -48,11 +48,37 @@ std::string jsonStrings(const std::vector<std::string>& values) {
 
 namespace {
 
+std::string weightArray(const WeightDistribution& weights) {
+  std::string text = "[";
+  for (std::size_t w = 0; w < weights.size(); ++w)
+    text += (w > 0 ? "," : "") + weights[w].get_str();
+  return text + "]";
+}
+
+std::string describedFields(const CodeDescription& d) {
+  if (!d.failure.empty())
+    return ", \"minimum_distance\": null, \"weight_distribution\": null, \"aut_order\": null, "
+           "\"aut_order_semilinear\": null";
+  return ", \"minimum_distance\": " + std::to_string(d.minimumDistance) +
+         ", \"weight_distribution\": " + weightArray(d.weights) +
+         ", \"aut_order\": " + jsonInteger(d.monomialGroupOrder) + ", \"aut_order_semilinear\": " +
+         (d.semilinearGroupOrder ? jsonInteger(*d.semilinearGroupOrder) : std::string("null"));
+}
+
 std::string optionalString(const std::string& value) {
   return value.empty() ? "null" : jsonString(value);
 }
 
 }  // namespace
+
+std::string jsonCodeFields(const CodeRecord& record, const CodeDescription* description) {
+  const std::string fields = "\"record\": " + std::to_string(record.total) +
+                             ", \"line\": " + std::to_string(record.line) +
+                             ", \"length\": " + std::to_string(record.length) +
+                             ", \"dimension\": " + std::to_string(record.dimension) +
+                             ", \"q\": " + std::to_string(record.q);
+  return description == nullptr ? fields : fields + describedFields(*description);
+}
 
 std::string jsonRunHeader(const RunHeader& header) {
   if (!header.restrictions) return "null";

@@ -84,20 +84,39 @@ struct RunOptions {
   bool quiet = false;
   PartOptions parts;
   std::string command;  // the whole command line, for the provenance lines
+  bool force = false;
+  bool noH = false;
+  bool countOnly = false;
 };
 
 void addRunCommand(CLI::App& app, RunOptions& options) {
   CLI::App* run = app.add_subcommand("run", "classify the [N,K,D;Q] codes without the menu");
-  run->add_option("N", options.n, "length")->required();
-  run->add_option("K", options.k, "dimension")->required();
-  run->add_option("D", options.d, "minimum distance")->required();
-  run->add_option("Q", options.q, "field size: 2, 3, 4, 5 or 7")->required();
+  // An empty word would otherwise read as 0 and be refused as "n = 0".
+  const CLI::Validator notEmpty(
+      [](const std::string& word) { return word.empty() ? std::string("an empty value") : ""; }, "",
+      "not empty");
+  run->add_option("N", options.n, "length")->required()->check(notEmpty);
+  run->add_option("K", options.k, "dimension")->required()->check(notEmpty);
+  run->add_option("D", options.d, "minimum distance")->required()->check(notEmpty);
+  run->add_option("Q", options.q, "field size: 2, 3, 4, 5 or 7")->required()->check(notEmpty);
   addRestrictionOptions(*run, options.restrictions);
-  run->add_option("--brute-from", options.bruteFrom, "brute generation from dimension M")
-      ->type_name("M");
+  run->add_option("--brute-from", options.bruteFrom, "brute generation from dimension M (1..K)")
+      ->type_name("M")
+      ->check(CLI::Validator(
+          [](const std::string& word) {
+            return word == "0" ? std::string("0 is not a dimension (1..K)") : "";
+          },
+          "", "at least 1"));
   run->add_option("--dir", options.directory, "directory for the result files (default: here)")
       ->type_name("DIR");
   run->add_flag("--quiet", options.quiet, "no progress line");
+  run->add_flag("--force", options.force,
+                "replace a complete result of another classification under the same names");
+  CLI::Option* noH = run->add_flag("--no-h", options.noH,
+                                   "write no h file (the counts still cover every dimension)");
+  run->add_flag("--count-only", options.countOnly,
+                "write no record file at all, only the counts (length table and RES line)")
+      ->excludes(noH);
   addPartOptions(*run, options.parts);
 }
 
@@ -121,7 +140,17 @@ int executeRun(const RunOptions& options) {
   request.bruteStart = options.bruteFrom;
   request.directory = options.directory;
   request.command = options.command;
+  request.replaceOtherResults = options.force;
+  request.recordFiles = options.countOnly ? RecordFiles::none
+                        : options.noH     ? RecordFiles::mainOnly
+                                          : RecordFiles::mainAndH;
   applyPartOptions(options.parts, request);
+  if (request.parts > 0 && request.recordFiles != RecordFiles::mainAndH) {
+    std::fprintf(stderr,
+                 "tessera: not started: --no-h and --count-only are for whole runs (the merge of a "
+                 "split run needs every part's record files)\n");
+    return kExitFailure;
+  }
   const std::string unusable = unusableDirectory(request.directory);
   if (!unusable.empty()) {
     std::fprintf(stderr, "tessera: %s\n", unusable.c_str());
@@ -168,6 +197,19 @@ std::string usageOf(const CLI::App& app) {
   return "usage: tessera run N K D Q [options]; tessera --help lists the commands";
 }
 
+// A first word that names no command, said as such: the parser would only
+// say that a command is required.
+std::string unknownCommand(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return "";
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->get_name() == argv[1]) return "";
+    names += (names.empty() ? "" : ", ") + command->get_name();
+  }
+  return "unknown command '" + std::string(argv[1]) + "'; the commands are " + names +
+         " (tessera --help describes them)";
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -184,6 +226,11 @@ int runCommandLine(int argc, char** argv) {
   addRefereeCommands(app, refereeExit);
   std::string splitRunDirectory;
   addSplitRunCommands(app, splitRunDirectory);
+  const std::string unknown = unknownCommand(app, argc, argv);
+  if (!unknown.empty()) {
+    std::fprintf(stderr, "tessera: %s\n", unknown.c_str());
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

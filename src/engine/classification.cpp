@@ -7,6 +7,7 @@
 
 #include "engine/directory_lock.h"
 #include "engine/launch_rules.h"
+#include "engine/replacement_check.h"
 #include "engine/search_run.h"
 #include "field/field_tables.h"
 #include "generation/run_clock.h"
@@ -243,15 +244,18 @@ ClassificationResult classify(const ClassificationRequest& request,
     result.reason = refusal;
     return result;
   }
+  LaunchOrigin origin;
+  origin.command = request.command.empty() ? "tessera" : request.command;
+  origin.keepOtherResults = !request.replaceOtherResults;
+  origin.recordFiles = request.recordFiles;
   return classifyParameters(parametersOf(request), request.bruteStart,
-                            directoryPrefix(request.directory), reporter,
-                            request.command.empty() ? "tessera" : request.command);
+                            directoryPrefix(request.directory), reporter, origin);
 }
 
 ClassificationResult classifyParameters(const RunParameters& parameters, int bruteStart,
                                         const std::string& resultPrefix,
                                         ClassificationReporter& reporter,
-                                        const std::string& command) {
+                                        const LaunchOrigin& origin) {
   ClassificationResult result;
   result.reason = launchRefusal(parameters, bruteStart > 0);
   if (!result.reason.empty()) return result;
@@ -271,7 +275,14 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
     result.reason = lock.refusal();
     return result;
   }
-  return runSearch(searchPlanFor(parameters, bruteStart, command), resultPrefix, reporter, nullptr);
+  SearchPlan plan = searchPlanFor(parameters, bruteStart, origin.command);
+  plan.recordFiles = origin.recordFiles;
+  if (origin.keepOtherResults) {
+    result.reason = replacementConflict(resultFileNames(plan.parameters, resultPrefix).main,
+                                        plan.parameters, plan.doublyEven);
+    if (!result.reason.empty()) return result;
+  }
+  return runSearch(plan, resultPrefix, reporter, nullptr);
 }
 
 SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart,
@@ -303,7 +314,7 @@ ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::st
   const std::int64_t startMs = processorMilliseconds();
   Search search(p, plan.doublyEven, resultPrefix);
   const RunFailure& failure = search.failure;
-  ResultFiles files(p, resultPrefix, search.failure);
+  ResultFiles files(p, resultPrefix, search.failure, plan.recordFiles);
   RunForwarder forwarder(files, reporter, filter, p.k, startMs);
   search.failure.tell(&forwarder);
 

@@ -46,6 +46,21 @@ struct ClassificationRequest {
   // The command line that asked for the run, for the result files'
   // provenance lines (see commandText); empty: "tessera".
   std::string command;
+  // A complete result of another classification under the same names is
+  // replaced (--force); otherwise the run is refused (replacement_check.h).
+  bool replaceOtherResults = false;
+  // --no-h writes no h file, --count-only no record file at all.
+  RecordFiles recordFiles = RecordFiles::mainAndH;
+};
+
+// Who launched a run, as its result files and its checks need to know.
+struct LaunchOrigin {
+  std::string command = kMenuCommand;  // for the provenance lines
+  // The command line keeps a complete result of another classification under
+  // the same names unless told to replace it; the menu replaces it, as it
+  // always has.
+  bool keepOtherResults = false;
+  RecordFiles recordFiles = RecordFiles::mainAndH;
 };
 
 // The system's own console lines and the progress of a run go to a reporter;
@@ -121,8 +136,8 @@ ClassificationResult classify(const ClassificationRequest& request,
 // applied or not: they are applied again, which changes nothing the second
 // time). `resultPrefix` ends with a separator or is empty; the run holds
 // the lock of that directory (directory_lock.h) and is refused when another
-// process holds it. `command` goes into the result files' provenance lines.
+// process holds it.
 ClassificationResult classifyParameters(const RunParameters& parameters, int bruteStart,
                                         const std::string& resultPrefix,
                                         ClassificationReporter& reporter,
-                                        const std::string& command = kMenuCommand);
+                                        const LaunchOrigin& origin = LaunchOrigin());

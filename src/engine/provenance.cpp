@@ -30,11 +30,6 @@ std::string escaped(const char* argument) {
   return text;
 }
 
-std::string equivalenceOf(const RunParameters& p) {
-  if (p.q != 4) return "monomial";
-  return p.linearEquivalence != 0 ? "linear" : "semilinear";
-}
-
 std::string weightsOf(const RunParameters& p) {
   std::string text;
   const int last = std::min<int>(p.n, kMaxLength);
@@ -55,17 +50,6 @@ std::string proportionalOf(const RunParameters& p) {
   return text.empty() ? "none" : text;
 }
 
-std::string restrictionsOf(const RunParameters& p, std::int32_t doublyEven) {
-  const int operatorLength = p.bruteMode == 1 ? p.n - p.k : p.n;
-  return "n=" + std::to_string(operatorLength) + " k=" + std::to_string(p.k) +
-         " d=" + std::to_string(p.d) + " q=" + std::to_string(p.q) + " dw=" + std::to_string(p.dw) +
-         " self-orthogonal=" + std::to_string(p.selfOrthogonal) +
-         " dual-distance=" + std::to_string(p.dualDistance) +
-         " brute-from=" + std::to_string(p.bruteMode == 1 ? p.startDimension : 0) +
-         " doubly-even=" + std::to_string(doublyEven) + " weights=" + weightsOf(p) +
-         " proportional=" + proportionalOf(p);
-}
-
 std::string seconds(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.2fs", value);
@@ -83,10 +67,26 @@ std::string commandText(int argc, const char* const* argv) {
   return text;
 }
 
+std::string restrictionsText(const RunParameters& p, std::int32_t doublyEven) {
+  const int operatorLength = p.bruteMode == 1 ? p.n - p.k : p.n;
+  return "n=" + std::to_string(operatorLength) + " k=" + std::to_string(p.k) +
+         " d=" + std::to_string(p.d) + " q=" + std::to_string(p.q) + " dw=" + std::to_string(p.dw) +
+         " self-orthogonal=" + std::to_string(p.selfOrthogonal) +
+         " dual-distance=" + std::to_string(p.dualDistance) +
+         " brute-from=" + std::to_string(p.bruteMode == 1 ? p.startDimension : 0) +
+         " doubly-even=" + std::to_string(doublyEven) + " weights=" + weightsOf(p) +
+         " proportional=" + proportionalOf(p);
+}
+
+std::string equivalenceText(const RunParameters& p) {
+  if (p.q != 4) return "monomial";
+  return p.linearEquivalence != 0 ? "linear" : "semilinear";
+}
+
 std::string provenanceHeader(const RunParameters& p, const RunProvenance& provenance) {
   return std::string("== Program: ") + kProgramVersion + "\n== Command: " + provenance.command +
-         "\n== Equivalence: " + equivalenceOf(p) +
-         "\n== Restrictions: " + restrictionsOf(p, provenance.doublyEven) +
+         "\n== Equivalence: " + equivalenceText(p) +
+         "\n== Restrictions: " + restrictionsText(p, provenance.doublyEven) +
          "\n== Start: " + localTime(provenance.start) + "\n";
 }
 

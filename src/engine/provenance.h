@@ -27,6 +27,12 @@ struct RunProvenance {
 // '?', '%' and control characters written as %XX.
 std::string commandText(int argc, const char* const* argv);
 
+// "n=.. k=.. d=.. q=.. dw=.. self-orthogonal=.. ...": what a search with
+// this block classifies, as the restrictions line shows it.
+std::string restrictionsText(const RunParameters& p, std::int32_t doublyEven);
+// "monomial", "linear" or "semilinear".
+std::string equivalenceText(const RunParameters& p);
+
 // The lines after the header: program, command, equivalence, restrictions,
 // start time. `p` is the block the search ran with (a brute generation's n
 // raised by k).

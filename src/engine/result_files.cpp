@@ -127,8 +127,11 @@ std::string summaryLineOf(const std::string& summaryItems) {
 }
 
 ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& prefix,
-                         RunFailure& failure)
-    : parameters_(parameters), names_(resultFileNames(parameters, prefix)), failure_(failure) {}
+                         RunFailure& failure, RecordFiles records)
+    : parameters_(parameters),
+      names_(resultFileNames(parameters, prefix)),
+      failure_(failure),
+      records_(records) {}
 
 ResultFiles::~ResultFiles() { abandon(); }
 
@@ -140,14 +143,18 @@ bool ResultFiles::open(const RunProvenance& provenance) {
   const ResultFileNames writing = partialNames();
   provenanceHeader_ = provenanceHeader(parameters_, provenance);
   wallStart_ = std::chrono::steady_clock::now();
-  return openWithHeader(failure_, hFile_, writing.h, parameters_, provenanceHeader_) &&
-         openWithHeader(failure_, mainFile_, writing.main, parameters_, provenanceHeader_);
+  const bool writesH = records_ == RecordFiles::mainAndH;
+  const bool writesMain = records_ != RecordFiles::none;
+  return (!writesH ||
+          openWithHeader(failure_, hFile_, writing.h, parameters_, provenanceHeader_)) &&
+         (!writesMain ||
+          openWithHeader(failure_, mainFile_, writing.main, parameters_, provenanceHeader_));
 }
 
 void ResultFiles::writeMainRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
+  ++fullDimensionCodes_;
   if (mainFile_ == nullptr) return;
   const int first = isBrute(parameters_) ? state.k + 1 : 1;
-  ++fullDimensionCodes_;
   std::fprintf(mainFile_, "?%d %d %d %lld\n", state.k, state.currentLength - first + 1, state.q,
                static_cast<long long>(fullDimensionCodes_));
   for (int r = 1; r <= state.k; ++r) writeEntryLine(mainFile_, rows[r], first, state.currentLength);
@@ -162,16 +169,16 @@ void ResultFiles::writeEntryLine(std::FILE* file, const std::int32_t* row, int f
 }
 
 void ResultFiles::writeHRecord(const std::int32_t rows[][kMaxPositions], const RunState& state) {
-  if (hFile_ == nullptr) return;
   const int m = state.currentDimension;
   const int s = leadingZeroPositions(rows, m, state.currentLength);
   const int length = state.currentLength - s;
   ++perDimension_[0];
   ++perDimension_[m];
-  std::fprintf(hFile_, "?%d %d %d %lld %lld\n", m, length, state.q,
-               static_cast<long long>(perDimension_[m]), static_cast<long long>(perDimension_[0]));
   ++lengthCounts_->count[length][m];
   longestLength_ = std::max(longestLength_, length);
+  if (hFile_ == nullptr) return;
+  std::fprintf(hFile_, "?%d %d %d %lld %lld\n", m, length, state.q,
+               static_cast<long long>(perDimension_[m]), static_cast<long long>(perDimension_[0]));
   for (int r = 1; r <= m; ++r) writeEntryLine(hFile_, rows[r], s + 1, state.currentLength);
   checkStream(failure_, hFile_, partial(names_.h));
 }
@@ -202,8 +209,8 @@ bool ResultFiles::complete(double seconds) {
   if (!hClosed || !mainClosed || failure_.failed()) return false;
   if (!writeLengthTable(writing.lengthTable, trailer)) return false;
   // The length table last: it is the file that claims the run's counts.
-  return renameChecked(failure_, writing.main, names_.main) &&
-         renameChecked(failure_, writing.h, names_.h) &&
+  return (records_ == RecordFiles::none || renameChecked(failure_, writing.main, names_.main)) &&
+         (records_ != RecordFiles::mainAndH || renameChecked(failure_, writing.h, names_.h)) &&
          renameChecked(failure_, writing.lengthTable, names_.lengthTable) &&
          syncDirectoryChecked(failure_, directoryOf(names_.main));
 }

@@ -59,10 +59,17 @@ struct LengthCount {
   std::int64_t count;
 };
 
+// Which record files a run writes. The h file of a large run holds every
+// code of every dimension (hundreds of gigabytes for the frontier runs);
+// without it, or without any record file, the counts per dimension, the
+// length table and the summary still cover every dimension.
+enum class RecordFiles { mainAndH, mainOnly, none };
+
 class ResultFiles {
  public:
   // File failures go to `failure`, which stops the run.
-  ResultFiles(const RunParameters& parameters, const std::string& prefix, RunFailure& failure);
+  ResultFiles(const RunParameters& parameters, const std::string& prefix, RunFailure& failure,
+              RecordFiles records = RecordFiles::mainAndH);
   ~ResultFiles();
   ResultFiles(const ResultFiles&) = delete;
   ResultFiles& operator=(const ResultFiles&) = delete;
@@ -83,7 +90,8 @@ class ResultFiles {
 
   // Appends the summary to both files, closes them, writes the length table
   // and renames all three onto their final names. False (nothing renamed)
-  // when a file failed.
+  // when a file failed. A record file the run does not write is neither
+  // made nor touched: one of an earlier run under the same name stays.
   bool complete(double seconds);
   // Closes what is open and leaves the partial files as they are.
   void abandon();
@@ -107,6 +115,7 @@ class ResultFiles {
   RunParameters parameters_;
   ResultFileNames names_;
   RunFailure& failure_;
+  RecordFiles records_;
   std::string provenanceHeader_;
   std::chrono::steady_clock::time_point wallStart_;
   std::FILE* mainFile_ = nullptr;

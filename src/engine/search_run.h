@@ -19,6 +19,7 @@ struct SearchPlan {
   std::int32_t doublyEven = 0;
   // What the result files name as the command that asked for the run.
   std::string command = kMenuCommand;
+  RecordFiles recordFiles = RecordFiles::mainAndH;
 };
 
 // Chooses which accepted codes the search extends; asked in the search's

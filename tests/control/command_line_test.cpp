@@ -95,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"run 10 3 4 2 --frobnicate", 2, "usage: tessera run"},
         RejectedCase{"run ten 3 4 2", 2, "usage: tessera run"},
         RejectedCase{"run 10 3 4 2 --dw x", 2, "usage: tessera run"},
-        RejectedCase{"frobnicate", 2, "usage:"},
+        RejectedCase{"frobnicate", 2, "unknown command 'frobnicate'; the commands are run,"},
+        RejectedCase{"run '' 4 3 2", 2, "N: an empty value"},
+        RejectedCase{"run 10 3 4 2 --brute-from 0", 2, "0 is not a dimension"},
         RejectedCase{"run 10 12 4 2", 1, "exceeds the length"},
         RejectedCase{"run 0 1 1 2", 1, "n = 0 is not in"},
         RejectedCase{"run 10 3 11 2", 1, "d = 11 is not in"},
@@ -128,7 +130,8 @@ TEST(CommandLine, TerminatedRunKeepsEarlierResultsAndMarksItsOwnAsPartial) {
   for (const char* name : {"11_5_5.4", "11_5_5.4h", "11_5_5.4inf"})
     writeFile(box.work() / name, earlier);
   // [11,5,5;4] takes some seconds: the signal comes in the middle.
-  ProgramRun run = box.runTerminatedAfter("run 11 5 5 4 --quiet", 0.5);
+  // --force: the planted results are not a classification of their own.
+  ProgramRun run = box.runTerminatedAfter("run 11 5 5 4 --quiet --force", 0.5);
   EXPECT_EQ(run.status, 143) << run.err;
   EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
   for (const char* name : {"11_5_5.4", "11_5_5.4h", "11_5_5.4inf"})
@@ -140,6 +143,54 @@ TEST(CommandLine, TerminatedRunKeepsEarlierResultsAndMarksItsOwnAsPartial) {
   if (partial.find('?') != std::string::npos) {
     EXPECT_EQ(partial.back(), '\n');
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Large runs can do without the h file, or without any record file: the
+// counts, the length table and the RES line must still be the full run's.
+struct RecordFileCase {
+  const char* option;
+  bool mainFile;
+};
+
+class RecordFileChoice : public testing::TestWithParam<RecordFileCase> {};
+
+TEST_P(RecordFileChoice, LeavesOutTheFilesButNotTheCounts) {
+  const RecordFileCase& c = GetParam();
+  ProgramSandbox full;
+  const ProgramRun whole = full.runArguments("run 12 6 3 2 --quiet");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ProgramSandbox box;
+  const ProgramRun run = box.runArguments(std::string("run 12 6 3 2 --quiet ") + c.option);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find("==")), whole.out.substr(0, whole.out.find("==")));
+  EXPECT_EQ(withoutProvenance(readFile(box.work() / "12_6_3.2inf")),
+            withoutProvenance(readFile(full.work() / "12_6_3.2inf")));
+  EXPECT_FALSE(std::filesystem::exists(box.work() / "12_6_3.2h"));
+  EXPECT_EQ(std::filesystem::exists(box.work() / "12_6_3.2"), c.mainFile);
+  if (c.mainFile) {
+    EXPECT_EQ(withoutProvenance(readFile(box.work() / "12_6_3.2")),
+              withoutProvenance(readFile(full.work() / "12_6_3.2")));
+  }
+  for (const char* partial : {"12_6_3.2.partial", "12_6_3.2h.partial", "12_6_3.2inf.partial"})
+    EXPECT_FALSE(std::filesystem::exists(box.work() / partial)) << partial;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordFileChoice,
+                         testing::Values(RecordFileCase{"--no-h", true},
+                                         RecordFileCase{"--count-only", false}));
+
+TEST(CommandLine, RecordFileChoicesAreForWholeRunsAndExcludeEachOther) {
+  ProgramSandbox box;
+  const ProgramRun both = box.runArguments("run 7 4 3 2 --no-h --count-only");
+  EXPECT_EQ(both.status, 2);
+  const ProgramRun part = box.runArguments("run 7 4 3 2 --no-h --parts 2 --part 0 --dir out");
+  EXPECT_EQ(part.status, 1);
+  EXPECT_NE(part.err.find("for whole runs"), std::string::npos) << part.err;
+  EXPECT_TRUE(std::filesystem::is_empty(box.work()));
 }
 
 }  // namespace

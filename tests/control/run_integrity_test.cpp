@@ -135,3 +135,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LimitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The names n_k_d.q cannot tell two classifications with other restrictions
+// apart: the command line keeps a complete result of another one unless told
+// --force, and says what each classifies.
+struct ReplacementCase {
+  const char* name;
+  const char* first;   // arguments of the run that leaves its result
+  const char* second;  // arguments of the run that comes after it
+  const char* file;
+  bool replaced;
+  const char* reason;  // a piece of the refusal
+};
+
+class SecondRunUnderTheSameNames : public testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(SecondRunUnderTheSameNames, ReplacesOnlyTheSameClassificationOrWhenForced) {
+  const ReplacementCase& c = GetParam();
+  ProgramSandbox box;
+  ASSERT_EQ(box.runArguments(c.first).status, 0);
+  const std::string before = readFile(box.work() / c.file);
+  const ProgramRun second = box.runArguments(c.second);
+  if (c.replaced) {
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(readFile(box.work() / c.file).find("== Command: tessera " + std::string(c.second)),
+              std::string::npos);
+    return;
+  }
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find(c.reason), std::string::npos) << second.err;
+  EXPECT_EQ(tessera_test::lineCount(second.err), 1) << second.err;
+  EXPECT_EQ(readFile(box.work() / c.file), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SecondRunUnderTheSameNames,
+    testing::Values(ReplacementCase{"same_classification", "run 9 3 4 3 --quiet",
+                                    "run 9 3 4 3 --quiet", "9_3_4.3", true, ""},
+                    ReplacementCase{"other_dual_distance", "run 9 3 4 3 --quiet",
+                                    "run 9 3 4 3 --dual-distance 3 --quiet", "9_3_4.3", false,
+                                    "9_3_4.3 holds another classification (n=9 k=3 d=4 q=3 dw=1 "
+                                    "self-orthogonal=0 dual-distance=1"},
+                    ReplacementCase{"other_weights", "run 12 4 4 2 --quiet",
+                                    "run 12 4 4 2 --dw 2 --weights 4,8 --quiet", "12_4_4.2", false,
+                                    "this run: n=12 k=4 d=4 q=2 dw=2"},
+                    ReplacementCase{"other_equivalence", "run 7 3 3 4 --quiet",
+                                    "run 7 3 3 4 --equivalence linear --quiet", "7_3_3.4", false,
+                                    "semilinear equivalence); this run"},
+                    ReplacementCase{"forced", "run 9 3 4 3 --quiet",
+                                    "run 9 3 4 3 --dual-distance 3 --force --quiet", "9_3_4.3",
+                                    true, ""}),
+    [](const testing::TestParamInfo<ReplacementCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(RunIntegrity, FileOfAnotherKindUnderTheResultNameIsKept) {
+  ProgramSandbox box;
+  tessera_test::writeFile(box.work() / "7_4_3.2", "my notes\n");
+  const ProgramRun run = box.runArguments("run 7 4 3 2 --quiet");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("7_4_3.2 holds another classification (my notes)"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(readFile(box.work() / "7_4_3.2"), "my notes\n");
+}
+
+}  // namespace

@@ -35,6 +35,9 @@ ClassificationRequest request(int n, int k, int d, int q, const TempDir& dir) {
   r.d = d;
   r.q = q;
   r.directory = dir.path().string();
+  // The earlier results some cases plant are not real ones: the run must be
+  // allowed to replace them, so that what it does on failure shows.
+  r.replaceOtherResults = true;
   return r;
 }
 

@@ -72,6 +72,10 @@ ClassificationResult runFromMenu(const RunParameters& p, int bruteStart) {
   InterruptWatch watch;
   MenuReporter reporter;
   const ClassificationResult result = classifyParameters(p, bruteStart, "", reporter);
+  // The launch itself was checked before; what is left is a directory that
+  // another process is writing to.
+  if (result.outcome == RunOutcome::refused)
+    std::printf("\n Not started: %s\n", result.reason.c_str());
   reportWorkCounts(result);
   return result;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/program_runner.h"
+#include "engine/directory_lock.h"
 
 namespace {
 
@@ -306,6 +307,25 @@ TEST(MenuProgram, BruteGenerationLeavesTheRestrictionsOfLaterRuns) {
   }
   ASSERT_EQ(summaries.size(), 3u) << run.out;
   EXPECT_EQ(summaries[2], summaries[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu runs in the working directory; another process writing there
+// (here the test itself holds the lock) makes Start say so and write nothing.
+TEST(MenuProgram, StartInADirectoryAnotherProcessWritesToIsNotStarted) {
+  tessera_test::ProgramSandbox box;
+  const DirectoryLock held(box.work().string());
+  ASSERT_TRUE(held.held());
+  const tessera_test::ProgramRun run = box.run("2\n7\n4\n3\n2\n1\n0\n1\n8\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" Not started: the directory . is in use by another tessera process"),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(std::filesystem::exists(box.work() / "7_4_3.2"));
+  EXPECT_FALSE(std::filesystem::exists(box.work() / "7_4_3.2.partial"));
 }
 
 }  // namespace

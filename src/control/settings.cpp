@@ -9,75 +9,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "records/bounded_file.h"
+
 namespace {
 
-// A settings file holds at most a few kilobytes; anything far larger is not
-// one, and is not read into memory.
-constexpr std::size_t kMaxSettingsBytes = 1 << 20;
-constexpr std::size_t kReadBlock = 4096;
+// A settings file holds a few hundred bytes, one value a line; anything far
+// larger is not one, and is not read into memory.
+constexpr TextLimits kSettingsLimits{1 << 20, 4096};
 constexpr mode_t kNewFileMode = 0666;  // before the umask, as fopen creates files
 constexpr mode_t kNewDirectoryMode = 0777;
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that the result of the close can be checked.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-enum class FileRead { kText, kMissing, kUnusable };
-
-std::string systemReason(int error) { return std::strerror(error); }
-
-// Reads the whole file into `text`, or says in `reason` why it cannot be used.
-FileRead readRegularFile(const std::string& path, std::string& text, std::string& reason) {
-  // Non-blocking, so that a FIFO in the file's place cannot hold up the start;
-  // it is refused below like any file that is not a regular one.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) {
-    if (errno == ENOENT) return FileRead::kMissing;
-    reason = systemReason(errno);
-    return FileRead::kUnusable;
-  }
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) {
-    reason = systemReason(errno);
-    return FileRead::kUnusable;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    reason = "not a regular file";
-    return FileRead::kUnusable;
-  }
-  char block[kReadBlock];
-  for (;;) {
-    ssize_t got = ::read(file.get(), block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      reason = systemReason(errno);
-      return FileRead::kUnusable;
-    }
-    if (got == 0) return FileRead::kText;
-    if (text.size() + static_cast<std::size_t>(got) > kMaxSettingsBytes) {
-      reason = "larger than " + std::to_string(kMaxSettingsBytes) + " bytes";
-      return FileRead::kUnusable;
-    }
-    text.append(block, static_cast<std::size_t>(got));
-  }
-}
 
 void warnDefaultsUsed(const std::string& path, const std::string& reason) {
   std::fflush(stdout);
@@ -139,7 +79,7 @@ int permitAsUsual(int fd) {
 // `path` once it is complete and on disk.
 SaveFailure replaceFile(const std::string& path, const std::string& text) {
   std::string temporary;
-  Descriptor file(createTemporary(path, temporary));
+  FileDescriptor file(createTemporary(path, temporary));
   if (file.get() < 0) return failure(kOpening);
   SaveFailure result;
   if (permitAsUsual(file.get()) != 0 || !writeAll(file.get(), text) || ::fsync(file.get()) != 0) {
@@ -175,21 +115,25 @@ void resetParameters() {
 }
 
 void loadSettings(const std::string& path) {
-  std::string text;
-  std::string reason;
-  switch (readRegularFile(path, text, reason)) {
-    case FileRead::kMissing:
+  const TextFile file = readTextFile(path, kSettingsLimits);
+  switch (file.outcome) {
+    case TextOutcome::Missing:
       setDefaultParameters(runParameters);
       writeSettingsFile(path, runParameters);
       return;
-    case FileRead::kUnusable:
+    case TextOutcome::NotRegular:
       setDefaultParameters(runParameters);
-      warnDefaultsUsed(path, reason);
+      warnDefaultsUsed(path, "not a regular file");
       return;
-    case FileRead::kText:
-      reason = parseSettings(text, runParameters);
+    case TextOutcome::Refused:
+      setDefaultParameters(runParameters);
+      warnDefaultsUsed(path, file.reason);
+      return;
+    case TextOutcome::Read: {
+      const std::string reason = parseSettings(file.text, runParameters);
       if (!reason.empty()) warnDefaultsUsed(path, reason);
       return;
+    }
   }
 }
 

@@ -21,7 +21,10 @@ class NumberReader {
   explicit NumberReader(std::string_view text) : text_(text) {}
 
   ReadStatus next(std::int32_t& value) {
-    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && isBlank(text_[pos_])) {
+      if (text_[pos_] == '\n') ++line_;
+      ++pos_;
+    }
     if (pos_ == text_.size()) return ReadStatus::kEnd;
     std::size_t start = pos_;
     while (pos_ < text_.size() && !isBlank(text_[pos_])) ++pos_;
@@ -32,13 +35,19 @@ class NumberReader {
     if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
     std::int32_t parsed = 0;
     std::from_chars_result result = std::from_chars(first, last, parsed);
-    if (result.ec != std::errc() || result.ptr != last) return ReadStatus::kNotNumber;
+    if (result.ec != std::errc() || result.ptr != last) {
+      token_ = text_.substr(start, pos_ - start);
+      return ReadStatus::kNotNumber;
+    }
     value = parsed;
     ++valuesRead_;
     return ReadStatus::kValue;
   }
 
   int valuesRead() const { return valuesRead_; }
+  int line() const { return line_; }
+  // The last token that was not a number.
+  std::string_view token() const { return token_; }
 
  private:
   static bool isBlank(char c) {
@@ -47,6 +56,8 @@ class NumberReader {
   std::string_view text_;
   std::size_t pos_ = 0;
   int valuesRead_ = 0;
+  int line_ = 1;
+  std::string_view token_;
 };
 
 std::string checkRange(const char* name, int value, int low, int high) {
@@ -80,8 +91,20 @@ constexpr std::int32_t RunParameters::*kHeaderFields[kHeaderValues] = {
 // Every value the format has: the header, n weights and k - 1 limits.
 int valuesCalledFor(const RunParameters& p) { return kHeaderValues + p.n + (p.k - 1); }
 
+constexpr std::size_t kQuotedTokenLength = 24;
+
+// The token as it may stand in a one-line message: control bytes and bytes
+// outside ASCII as '?', cut to a readable length.
+std::string quoted(std::string_view token) {
+  std::string text = "\"";
+  for (char c : token.substr(0, kQuotedTokenLength)) text += (c >= ' ' && c <= '~') ? c : '?';
+  if (token.size() > kQuotedTokenLength) text += "...";
+  return text + "\"";
+}
+
 std::string notANumber(const NumberReader& reader) {
-  return "value " + std::to_string(reader.valuesRead() + 1) + " is not an integer";
+  return "line " + std::to_string(reader.line()) + ": " + quoted(reader.token()) +
+         " is not an integer (value " + std::to_string(reader.valuesRead() + 1) + ")";
 }
 
 // A file cut short (a full disk, an interrupted write) must not pass for

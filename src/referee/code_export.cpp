@@ -1,6 +1,11 @@
 #include "referee/code_export.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+#include "referee/json_text.h"
 
 namespace referee {
 
@@ -42,24 +47,6 @@ std::string oneLine(std::string s) {
   return s;
 }
 
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // GAP: for prime q an integer matrix times Z(q)^0; for q = 4 the elements
 // 0*Z(4), Z(4)^0, Z(4) and Z(4)^2, where Z(4) is a root of x^2 + x + 1.
 std::string gapCode(const CodeRecord& record) {
@@ -72,22 +59,24 @@ std::string gapCode(const CodeRecord& record) {
          rowList(record, ",", [](Element x) { return std::string(kNames[x]); }) + "], GF(4))";
 }
 
-std::string gap(const std::vector<CodeRecord>& records, const std::string& source) {
+std::string gap(const std::vector<CodeRecord>& records, const std::string& source,
+                const std::string& name) {
   std::string text = "# " + number(static_cast<int>(records.size())) + " codes of " +
                      oneLine(source) +
                      ", written by tessera; load with Read() after LoadPackage(\"guava\").\n# " +
-                     kNumbering + ".\nLoadPackage(\"guava\");;\nTesseraCodes := [\n";
+                     kNumbering + ".\nLoadPackage(\"guava\");;\n" + name + " := [\n";
   for (std::size_t i = 0; i < records.size(); ++i)
     text += "  " + gapCode(records[i]) + (i + 1 < records.size() ? ",\n" : "\n");
   return text + "];;\n";
 }
 
 // Magma: GF(4) as F4<w>, whose w is a root of x^2 + x + 1.
-std::string magma(const std::vector<CodeRecord>& records, const std::string& source) {
+std::string magma(const std::vector<CodeRecord>& records, const std::string& source,
+                  const std::string& name) {
   std::string text = "// " + number(static_cast<int>(records.size())) + " codes of " +
                      oneLine(source) + ", written by tessera.\n// " + kNumbering + ".\n";
   if (anyQuaternary(records)) text += "F4<w> := GF(4);\n";
-  text += "TesseraCodes := [*\n";
+  text += name + " := [*\n";
   static const char* const kNames[] = {"0", "1", "w", "w^2"};
   for (std::size_t i = 0; i < records.size(); ++i) {
     const CodeRecord& r = records[i];
@@ -104,11 +93,12 @@ std::string magma(const std::vector<CodeRecord>& records, const std::string& sou
 
 // Sage, in plain Python syntax: GF(4) named with its generator w, a root of
 // x^2 + x + 1 (Sage's default modulus for GF(4)).
-std::string sage(const std::vector<CodeRecord>& records, const std::string& source) {
+std::string sage(const std::vector<CodeRecord>& records, const std::string& source,
+                 const std::string& name) {
   std::string text = "# " + number(static_cast<int>(records.size())) + " codes of " +
                      oneLine(source) + ", written by tessera.\n# " + kNumbering + ".\n";
   if (anyQuaternary(records)) text += "F4 = GF(4, 'w')\nw = F4.gen()\n";
-  text += "tessera_codes = [\n";
+  text += name + " = [\n";
   static const char* const kNames[] = {"0", "1", "w", "w**2"};
   for (const CodeRecord& r : records) {
     const std::string field = r.q == kQuaternary ? "F4" : "GF(" + number(r.q) + ")";
@@ -122,17 +112,66 @@ std::string sage(const std::vector<CodeRecord>& records, const std::string& sour
   return text + "]\n";
 }
 
-std::string json(const std::vector<CodeRecord>& records, const std::string& source) {
-  std::string text = "{\n  \"source\": " + jsonString(source) +
-                     ",\n  \"elements\": " + jsonString(kNumbering) + ",\n  \"codes\": [";
+std::string json(const std::vector<CodeRecord>& records, const ExportOptions& options) {
+  std::string text = "{\n  \"source\": " + jsonString(options.source) +
+                     ",\n  \"elements\": " + jsonString(kNumbering);
+  if (options.header != nullptr) text += ",\n  \"run\": " + jsonRunHeader(*options.header);
+  text += ",\n  \"codes\": [";
   for (std::size_t i = 0; i < records.size(); ++i) {
     const CodeRecord& r = records[i];
-    text += std::string(i > 0 ? "," : "") + "\n    {\"record\": " + std::to_string(r.total) +
-            ", \"line\": " + number(r.line) + ", \"length\": " + number(r.length) +
-            ", \"dimension\": " + number(r.dimension) + ", \"q\": " + number(r.q) +
+    const CodeDescription* description =
+        options.descriptions != nullptr ? &(*options.descriptions)[i] : nullptr;
+    text += std::string(i > 0 ? "," : "") + "\n    {" + jsonCodeFields(r, description) +
             ", \"rows\": [" + rowList(r, ", ", [](Element x) { return number(x); }) + "]}";
   }
   return text + (records.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+bool isIdentifier(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+// The reserved words of each language that an identifier could spell.
+const std::set<std::string>& reservedWords(ExportFormat format) {
+  static const std::set<std::string> gapWords = {
+      "and",           "atomic", "break", "continue", "do",    "elif",     "else",      "end",
+      "false",         "fi",     "for",   "function", "if",    "in",       "local",     "mod",
+      "not",           "od",     "or",    "quit",     "QUIT",  "readonly", "readwrite", "rec",
+      "repeat",        "return", "then",  "true",     "until", "while",    "Unbind",    "IsBound",
+      "TryNextMethod", "Info",   "Assert"};
+  static const std::set<std::string> magmaWords = {
+      "and",     "by",        "case",         "cat",     "catch",     "continue",  "declare",
+      "default", "delete",    "diff",         "div",     "do",        "elif",      "else",
+      "end",     "eq",        "error",        "eval",    "exists",    "exit",      "false",
+      "for",     "forall",    "forward",      "fprintf", "freeze",    "function",  "ge",
+      "gt",      "if",        "iload",        "import",  "in",        "intrinsic", "is",
+      "join",    "le",        "load",         "local",   "lt",        "meet",      "mod",
+      "ne",      "not",       "notadj",       "notin",   "notsubset", "or",        "print",
+      "printf",  "procedure", "quit",         "random",  "read",      "readi",     "repeat",
+      "require", "requirege", "requirerange", "restore", "return",    "save",      "sdiff",
+      "select",  "subset",    "then",         "time",    "to",        "true",      "try",
+      "until",   "vprint",    "vprintf",      "vtime",   "when",      "where",     "while",
+      "xor"};
+  static const std::set<std::string> pythonWords = {
+      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+  static const std::set<std::string> none;
+  switch (format) {
+    case ExportFormat::Gap:
+      return gapWords;
+    case ExportFormat::Magma:
+      return magmaWords;
+    case ExportFormat::Sage:
+      return pythonWords;
+    case ExportFormat::Json:
+      return none;
+  }
+  return none;
 }
 
 }  // namespace
@@ -145,18 +184,43 @@ std::optional<ExportFormat> exportFormatNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string exportCodes(const std::vector<CodeRecord>& records, const ExportOptions& options) {
+  const bool named = !options.listName.empty();
+  switch (options.format) {
+    case ExportFormat::Gap:
+      return gap(records, options.source, named ? options.listName : "TesseraCodes");
+    case ExportFormat::Magma:
+      return magma(records, options.source, named ? options.listName : "TesseraCodes");
+    case ExportFormat::Sage:
+      return sage(records, options.source, named ? options.listName : "tessera_codes");
+    case ExportFormat::Json:
+      return json(records, options);
+  }
+  return "";
+}
+
 std::string exportCodes(const std::vector<CodeRecord>& records, ExportFormat format,
                         const std::string& source) {
-  switch (format) {
-    case ExportFormat::Gap:
-      return gap(records, source);
-    case ExportFormat::Magma:
-      return magma(records, source);
-    case ExportFormat::Sage:
-      return sage(records, source);
-    case ExportFormat::Json:
-      return json(records, source);
-  }
+  ExportOptions options;
+  options.format = format;
+  options.source = source;
+  return exportCodes(records, options);
+}
+
+std::string listNameOf(const std::string& path) {
+  std::string name = "tessera_" + std::filesystem::path(path).filename().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+  return name;
+}
+
+std::string listNameRefusal(const std::string& name, ExportFormat format) {
+  if (format == ExportFormat::Json) return "--name names the list of a gap, magma or sage export";
+  if (!isIdentifier(name))
+    return "--name " + name +
+           ": a name is a letter or '_', then letters, digits and '_' (ASCII only)";
+  if (reservedWords(format).count(name) != 0)
+    return "--name " + name + ": a reserved word of the language";
   return "";
 }
 

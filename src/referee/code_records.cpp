@@ -1,7 +1,5 @@
 #include "referee/code_records.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -53,6 +51,7 @@ std::optional<std::vector<long>> numbersIn(std::string_view s) {
 
 bool isSummaryLine(std::string_view line) { return trimmed(line).starts_with("RES"); }
 bool isElapsedLine(std::string_view line) { return trimmed(line).starts_with("=="); }
+bool isProvenanceLine(std::string_view line) { return line.starts_with("== "); }
 bool isRecordHeader(std::string_view line) { return !line.empty() && line.front() == '?'; }
 bool isBlank(std::string_view line) { return trimmed(line).empty(); }
 
@@ -87,6 +86,11 @@ class Parser {
       }
       if (isSummaryLine(line)) {
         readSummary();
+      } else if (inHeader()) {
+        file_.headerLines.push_back({lineNumber(), std::string(line)});
+        if (file_.headerDimension == 0) file_.headerDimension = headerDimension(line);
+      } else if (file_.hasSummary && isProvenanceLine(line)) {
+        file_.headerLines.push_back({lineNumber(), std::string(line)});
       } else if (!isBlank(line) && !(file_.hasSummary && isElapsedLine(line))) {
         unexpectedText(line);
       }
@@ -100,11 +104,9 @@ class Parser {
   int lineNumber() const { return static_cast<int>(at_) + 1; }
   void problem(int line, const std::string& text) { file_.problems.push_back({line, text}); }
 
+  bool inHeader() const { return file_.recordHeaders == 0 && !file_.hasSummary; }
+
   void unexpectedText(std::string_view line) {
-    if (file_.recordHeaders == 0 && !file_.hasSummary) {
-      if (file_.headerDimension == 0) file_.headerDimension = headerDimension(line);
-      return;  // the header of the file
-    }
     problem(lineNumber(), "unexpected text \"" + std::string(trimmed(line).substr(0, 40)) + "\"");
   }
 
@@ -309,14 +311,30 @@ ResultFile parseResultFile(std::string_view text, RecordKind expected) {
 }
 
 ResultFile readResultFile(const std::filesystem::path& path, RecordKind expected) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const TextFile text = readTextFile(path.string(), kResultFileLimits);
+  if (text.outcome != TextOutcome::Read) {
     ResultFile file;
-    file.problems.push_back({0, "cannot read " + path.string()});
+    file.problems.push_back({0, "cannot read " + path.string() + ": " + text.reason});
     return file;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return parseResultFile(text, expected);
+  return parseResultFile(text.text, expected);
+}
+
+bool startsLikeResultFile(std::string_view head) {
+  constexpr int kLinesLooked = 12;
+  const std::vector<std::string_view> lines = splitLines(head);
+  for (int i = 0; i < kLinesLooked && i < static_cast<int>(lines.size()); ++i) {
+    const std::string_view line = trimmed(lines[i]);
+    if (line.empty()) continue;
+    if (line.starts_with("== Program: tessera") || line == "Brute gen:") return true;
+    if (line.starts_with("n=") && line.find("k=") != std::string_view::npos &&
+        line.find("q=") != std::string_view::npos)
+      return true;
+    // The length table: "length dimension count" lines.
+    const auto numbers = numbersIn(line);
+    return numbers && numbers->size() == 3;
+  }
+  return false;
 }
 
 std::string recordShape(const CodeRecord& record) {

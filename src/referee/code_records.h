@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/bounded_file.h"
 #include "referee/finite_field.h"
 
 namespace referee {
@@ -40,8 +41,16 @@ struct FileProblem {
   std::string reason;
 };
 
+// A line of the file's header (everything before the first record, blank
+// lines too) or a provenance line ("== ...") after the RES line.
+struct HeaderLine {
+  int line = 0;
+  std::string text;
+};
+
 struct ResultFile {
   RecordKind kind = RecordKind::Any;
+  std::vector<HeaderLine> headerLines;
   int headerDimension = 0;  // the "k=" of the header, 0 when absent
   int recordHeaders = 0;    // "?" lines seen, well-formed or not
   std::vector<CodeRecord> records;
@@ -51,9 +60,19 @@ struct ResultFile {
   std::vector<long> summaryCounts;  // the RES line: total, then one count per dimension
 };
 
+// The most of a result file a reader takes in: the longest line the program
+// writes is a few kilobytes, and the parsed records take several times the
+// text.
+inline constexpr TextLimits kResultFileLimits{std::size_t{2} << 30, std::size_t{1} << 20};
+
 ResultFile parseResultFile(std::string_view text, RecordKind expected);
-// A file that cannot be read gives a result with one problem.
+// A file that cannot be read (missing, not a regular file, beyond
+// kResultFileLimits) gives a result with one problem.
 ResultFile readResultFile(const std::filesystem::path& path, RecordKind expected);
+
+// Whether a file beginning with `head` is a result file of a run (main, h
+// or length table), so that nothing but a run replaces it unasked.
+bool startsLikeResultFile(std::string_view head);
 
 // "[n,k;q]" for messages.
 std::string recordShape(const CodeRecord& record);

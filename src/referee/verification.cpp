@@ -101,7 +101,7 @@ class FileVerifier {
       return false;
     }
     const int m = record.dimension;
-    const int fullLength = r_.n - r_.k + m;
+    const int fullLength = (r_.brute ? r_.n + r_.k : r_.n) - r_.k + m;
     // Dimension 1 reaches the h file only when it is the full dimension.
     const int lowest = r_.k == 1 ? 1 : 2;
     if (m < lowest || m > r_.k || record.length > fullLength) {

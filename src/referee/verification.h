@@ -28,6 +28,9 @@ struct RunRestrictions {
   std::vector<bool> allowedWeight;
   bool selfOrthogonal = false;
   int dualDistance = 1;
+  // A brute generation ran over length n + k, so its h file holds codes of
+  // length up to n + m at dimension m.
+  bool brute = false;
 };
 
 // What a run for `request` applies: the request after the launch rules

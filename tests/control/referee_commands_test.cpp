@@ -85,7 +85,8 @@ TEST(VerifyCommand, FollowsTheRunsEquivalenceOverGF4) {
   ASSERT_EQ(runTessera(dir.path(), "run 10 2 1 4 --equivalence linear --quiet").status, kSuccess);
   const ProgramRun linear = runTessera(dir.path(), "verify 10_2_1.4 10 2 1 4 --equivalence linear");
   EXPECT_EQ(linear.status, kSuccess) << linear.out;
-  const ProgramRun semilinear = runTessera(dir.path(), "verify 10_2_1.4 10 2 1 4");
+  const ProgramRun semilinear =
+      runTessera(dir.path(), "verify 10_2_1.4 10 2 1 4 --equivalence semilinear");
   EXPECT_EQ(semilinear.status, kProblem);
   const auto out = lines(semilinear.out);
   ASSERT_EQ(out.size(), 2u) << semilinear.out;
@@ -117,7 +118,7 @@ TEST_P(UsageErrors, ExitWithTwoAndOneReason) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UsageErrors,
     testing::Values(
-        Usage{"MissingParameters", "verify 7_4_3.2 7 4", "required"},
+        Usage{"PartOfTheShape", "verify 7_4_3.2 7 4", "give N K D Q together"},
         Usage{"NoSuchField", "verify 7_4_3.2 7 4 3 6", "q = 6"},
         Usage{"DimensionAboveLength", "verify 7_4_3.2 7 9 3 2", "k = 9"},
         Usage{"UnknownEquivalence", "verify 7_4_3.2 7 4 3 2 --equivalence affine", "--equivalence"},
@@ -167,6 +168,235 @@ TEST(ExportCommand, WritesTheFileItIsAskedFor) {
   EXPECT_EQ(result.out, "");
   EXPECT_NE(files.dir().read("codes.json").find("\"rows\": [[1,1,1,1,0,0,0]"), std::string::npos)
       << files.dir().read("codes.json");
+}
+
+// ---- the header ------------------------------------------------------------------
+
+// The provenance lines a run writes (after the header, before the first
+// record, and after the closing lines), added to a file made before they
+// existed; a file that has them already is returned as it is.
+std::string withProvenance(const std::string& text, const std::string& equivalence,
+                           const std::string& restrictions) {
+  if (text.find("\n== Program: ") != std::string::npos) return text;
+  const std::size_t firstRecord = text.find("\n?") + 1;
+  return text.substr(0, firstRecord) + "== Program: tessera 1.2\n== Command: tessera run\n" +
+         "== Equivalence: " + equivalence + "\n== Restrictions: " + restrictions +
+         "\n== Start: 2026-12-13 14:00:00\n" + text.substr(firstRecord) +
+         "== End: 2026-12-13 14:00:12\n== Wall time: 12.70s\n== Processor time: 9.39s\n";
+}
+
+// The same run checked with its parameters from the command line and from
+// the header alone, with and without provenance lines: the same verdict and
+// the same closing lines.
+TEST(VerifyCommand, TakesTheRunFromTheHeaderWhenNotGiven) {
+  const RunSpec run{8, 4, 2, 2, 2, 1};
+  const RunFilesDirectory files(run);
+  const ProgramRun given = files.tessera(files.verifyArguments() + " --mass --h 8_4_2.2h");
+  const ProgramRun fromHeader = files.tessera("verify 8_4_2.2 --mass --h 8_4_2.2h");
+  EXPECT_EQ(fromHeader.status, kSuccess) << fromHeader.out << fromHeader.err;
+  EXPECT_EQ(fromHeader.out, given.out);
+  const std::string restrictions =
+      "n=8 k=4 d=2 q=2 dw=2 self-orthogonal=1 dual-distance=1 brute-from=0 doubly-even=0 "
+      "weights=2,4,6,8 proportional=2:800,3:800,4:800";
+  tessera_test::writeFile(
+      files.dir().path() / "8_4_2.2",
+      withProvenance(generated_runs::filesOf(run).main, "monomial", restrictions));
+  tessera_test::writeFile(files.dir().path() / "8_4_2.2h",
+                          withProvenance(generated_runs::filesOf(run).h, "monomial", restrictions));
+  const ProgramRun provenance = files.tessera("verify 8_4_2.2 --mass --h 8_4_2.2h");
+  EXPECT_EQ(provenance.status, kSuccess) << provenance.out << provenance.err;
+  EXPECT_EQ(provenance.out, given.out);
+  const ProgramRun info = files.tessera("info 8_4_2.2h");
+  EXPECT_EQ(info.status, kSuccess) << info.out;
+}
+
+// A run under linear equivalence says so in its header; verify follows it
+// without the option, and the option still overrides the header.
+TEST(VerifyCommand, FollowsTheEquivalenceTheHeaderStates) {
+  TempDir dir;
+  ASSERT_EQ(runTessera(dir.path(), "run 10 2 1 4 --equivalence linear --quiet").status, kSuccess);
+  tessera_test::writeFile(
+      dir.path() / "10_2_1.4",
+      withProvenance(dir.read("10_2_1.4"), "linear",
+                     "n=10 k=2 d=1 q=4 dw=1 self-orthogonal=0 dual-distance=1 brute-from=0 "
+                     "doubly-even=0 weights=1,2,3,4,5,6,7,8,9,10 proportional=2:800"));
+  EXPECT_EQ(runTessera(dir.path(), "verify 10_2_1.4").status, kSuccess);
+  EXPECT_EQ(runTessera(dir.path(), "verify 10_2_1.4 10 2 1 4").status, kSuccess);
+  EXPECT_EQ(runTessera(dir.path(), "verify 10_2_1.4 --equivalence semilinear").status, kProblem);
+}
+
+struct Tampered {
+  const char* name;
+  const char* from;  // replaced everywhere in the main file of [7,4,3;2]
+  const char* to;
+  const char* arguments;  // after "verify 7_4_3.2"
+  // {record}, {res} and {header}: the lines of the first record, of the RES
+  // line and of the line that states the run.
+  const char* problem;
+};
+
+class TamperedHeaders : public testing::TestWithParam<Tampered> {};
+
+// 1-based number of the first line of `text` that starts with `start`, 0 if none.
+int lineStarting(const std::string& text, const std::string& start) {
+  const auto lines = generated_runs::linesOf(text);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(start, 0) == 0) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::string replacedEverywhere(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Text that contradicts the records is a problem, whether the command line
+// gives the run or the header does.
+TEST_P(TamperedHeaders, AreProblems) {
+  const RunSpec run{7, 4, 3, 2};
+  const RunFilesDirectory files(run);
+  const std::string original = generated_runs::filesOf(run).main;
+  const std::string text = replacedEverywhere(original, GetParam().from, GetParam().to);
+  ASSERT_NE(text, original);
+  tessera_test::writeFile(files.dir().path() / "7_4_3.2", text);
+  const int stated = lineStarting(text, "== Restrictions:");
+  std::string problem = GetParam().problem;
+  problem = replacedEverywhere(problem, "{record}", std::to_string(lineStarting(text, "?")));
+  problem = replacedEverywhere(problem, "{res}", std::to_string(lineStarting(text, " RES")));
+  problem = replacedEverywhere(problem, "{header}", std::to_string(stated != 0 ? stated : 2));
+  const ProgramRun result = files.tessera(std::string("verify 7_4_3.2") + GetParam().arguments);
+  EXPECT_EQ(result.status, kProblem) << result.out << result.err;
+  EXPECT_NE(result.out.find("7_4_3.2:" + problem + "\n"), std::string::npos) << problem << "\n"
+                                                                             << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TamperedHeaders,
+    testing::Values(
+        Tampered{"FieldGiven", "q=2", "q=3", " 7 4 3 2",
+                 "{record}: the header (line {header}) says q = 3, record 1 is over GF(2)"},
+        Tampered{"FieldFromTheHeader", "q=2", "q=3", "",
+                 "{record}: the header (line {header}) says q = 3, record 1 is over GF(2)"},
+        Tampered{"Total", "RES 3 ", "RES 100000 ", "",
+                 "{res}: the RES line's total 100000 is not the sum 3 of its counts per dimension"},
+        Tampered{"CountOfDimensionK", "RES 3    1   1   1", "RES 100002    1   1   100000", "",
+                 "{res}: the RES line counts 100000 codes of full dimension, the file holds 1"},
+        Tampered{
+            "MoreDimensions", "RES 3    1   1   1", "RES 4    1   1   1   1", " 7 4 3 2",
+            "{res}: the RES line lists 4 counts per dimension, the header's k = 4 calls for 3"}),
+    [](const testing::TestParamInfo<Tampered>& test) { return test.param.name; });
+
+// A brute generation runs over length n + k, so its h file holds longer
+// codes than an ordinary run's, and from a starting dimension m > 2 its RES
+// total also counts the codes below m; the header says it is one.
+TEST(VerifyCommand, PassesTheFilesOfABruteGeneration) {
+  TempDir dir;
+  for (const char* run :
+       {"run 7 3 3 2 --brute-from 2 --quiet", "run 6 3 2 2 --brute-from 3 --quiet"})
+    ASSERT_EQ(runTessera(dir.path(), run).status, kSuccess) << run;
+  for (const char* verify : {"verify 7_3_3.2b 7 3 3 2 --h 7_3_3.2bh",
+                             "verify 7_3_3.2b --h 7_3_3.2bh", "verify 6_3_2.2b --h 6_3_2.2bh"}) {
+    const ProgramRun result = runTessera(dir.path(), verify);
+    EXPECT_EQ(result.status, kSuccess) << verify << "\n" << result.out << result.err;
+  }
+}
+
+TEST(VerifyCommand, WithoutAHeaderAsksForTheParameters) {
+  const RunSpec run{7, 4, 3, 2};
+  const RunFilesDirectory files(run);
+  const std::string text = generated_runs::filesOf(run).main;
+  tessera_test::writeFile(files.dir().path() / "bare", text.substr(text.find("?")));
+  const ProgramRun bare = files.tessera("verify bare");
+  EXPECT_EQ(bare.status, kUsage);
+  EXPECT_EQ(bare.err,
+            "tessera verify: bare: the header does not state the run's parameters; give them: "
+            "verify bare N K D Q\n");
+  EXPECT_EQ(files.tessera("verify bare 7 4 3 2").status, kSuccess);
+}
+
+// ---- JSON reports ------------------------------------------------------------------
+
+bool jqAvailable() { return std::system("command -v jq >/dev/null 2>&1") == 0; }
+
+// Every filter must hold of the document the command prints.
+void expectJson(const RunFilesDirectory& files, const std::string& arguments,
+                const std::vector<std::string>& filters, int status = kSuccess) {
+  const ProgramRun result = files.tessera(arguments);
+  EXPECT_EQ(result.status, status) << result.err;
+  EXPECT_EQ(tessera_test::lineCount(result.out), 1) << result.out;
+  tessera_test::writeFile(files.dir().path() / "document.json", result.out);
+  for (const std::string& filter : filters) {
+    const std::string command = "jq -e '" + filter + "' '" +
+                                (files.dir().path() / "document.json").string() +
+                                "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << filter << "\n" << result.out;
+  }
+}
+
+TEST(JsonReports, InfoGivesEachCodesParametersGroupAndWeights) {
+  if (!jqAvailable()) GTEST_SKIP() << "jq is not installed";
+  expectJson(RunFilesDirectory(RunSpec{7, 4, 3, 2}), "info 7_4_3.2 --json",
+             {".verb == \"info\" and .file == \"7_4_3.2\" and .records == 1", ".problems == []",
+              ".run.n == 7 and .run.k == 4 and .run.weights == [3,4,5,6,7]",
+              ".codes[0] | .record == 1 and .line > 10 and .length == 7 and .dimension == 4 and "
+              ".q == 2 and .minimum_distance == 3",
+              ".codes[0] | .weight_distribution == [1,0,0,7,7,0,0,1] and .aut_order == 168 and "
+              ".aut_order_semilinear == null"});
+  expectJson(RunFilesDirectory(RunSpec{6, 3, 4, 4}), "info 6_3_4.4h --json",
+             {".codes[-1] | .aut_order == 1080 and .aut_order_semilinear == 2160"});
+}
+
+TEST(JsonReports, VerifyGivesTheVerdictPerFile) {
+  if (!jqAvailable()) GTEST_SKIP() << "jq is not installed";
+  const RunFilesDirectory files(RunSpec{8, 4, 2, 2, 2, 1});
+  expectJson(files, "verify 8_4_2.2 --mass --h 8_4_2.2h --json",
+             {".verb == \"verify\" and .passed == true and .problems == 0",
+              ".parameters | .n == 8 and .k == 4 and .self_orthogonal == true and .weights == "
+              "[2,4,6,8] and .equivalence == \"monomial\" and .from == \"header\"",
+              ".files[0] | .kind == \"main\" and .records == 2 and .classes == 2 and .problems == "
+              "[]",
+              ".files[0].mass | .holds == true and .self_dual_codes == \"135\"",
+              ".files[1] | .kind == \"h\" and .file == \"8_4_2.2h\" and .mass == null"});
+  expectJson(files, "verify 8_4_2.2 8 4 2 2 --dual-distance 3 --json",
+             {".passed == false and .problems == (.files[0].problems | length)",
+              ".files[0].problems[0] | .line > 0 and (.reason | contains(\"dual distance\"))",
+              ".parameters.from == \"command line\""},
+             kProblem);
+}
+
+TEST(JsonReports, TheJsonExportCarriesTheRunAndEachCode) {
+  if (!jqAvailable()) GTEST_SKIP() << "jq is not installed";
+  const RunFilesDirectory files(RunSpec{7, 4, 3, 2});
+  const ProgramRun result = files.tessera("export 7_4_3.2 --format json -o codes.json");
+  ASSERT_EQ(result.status, kSuccess) << result.err;
+  const std::string command =
+      "jq -e '.run.d == 3 and .run.dual_distance == 1 and "
+      "(.codes[0] | .minimum_distance == 3 and .aut_order == 168 and "
+      ".weight_distribution == [1,0,0,7,7,0,0,1] and .rows[0] == "
+      "[1,1,1,1,0,0,0])' '" +
+      (files.dir().path() / "codes.json").string() + "' > /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << files.dir().read("codes.json");
+}
+
+// ---- list names ------------------------------------------------------------------
+
+TEST(ExportCommand, NamesTheListAfterTheFileOrAsAsked) {
+  const RunFilesDirectory files(RunSpec{7, 4, 3, 2});
+  EXPECT_NE(files.tessera("export 7_4_3.2h --format gap").out.find("tessera_7_4_3_2h := [\n"),
+            std::string::npos);
+  EXPECT_NE(files.tessera("export 7_4_3.2 --format sage --name hamming").out.find("hamming = [\n"),
+            std::string::npos);
+  for (const char* refused :
+       {"export 7_4_3.2 --format gap --name od", "export 7_4_3.2 --format sage --name 2codes",
+        "export 7_4_3.2 --format magma --name 'a b'",
+        "export 7_4_3.2 --format json --name codes"}) {
+    const ProgramRun result = files.tessera(refused);
+    EXPECT_EQ(result.status, kUsage) << refused;
+    EXPECT_EQ(tessera_test::lineCount(result.err), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
 }
 
 }  // namespace

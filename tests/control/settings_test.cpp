@@ -390,6 +390,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "Too many levels of symbolic links"}),
     [](const testing::TestParamInfo<NotAFile>& testCase) { return testCase.param.name; });
 
+// Text where a number belongs: the line and the text are named, since a
+// hand-edited file is fixed by looking at that line.
+TEST(Settings, TextInPlaceOfANumberIsNamedWithItsLine) {
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"hello\n", "line 1: \"hello\" is not an integer (value 1)"},
+      {"0\n0\n\n\n0 4 ab\x01"
+       "c\n",
+       "line 5: \"ab?c\" is not an integer (value 5)"},
+      {"0\n" + std::string(40, 'z') + "\n",
+       "line 2: \"zzzzzzzzzzzzzzzzzzzzzzzz...\" is not an integer (value 2)"},
+  };
+  for (const auto& c : cases) {
+    RunParameters read;
+    EXPECT_EQ(parseSettings(c.text, read), c.reason);
+  }
+}
+
+TEST_F(SettingsFile, ANulByteOrAnEndlessLineIsNotReadIn) {
+  for (const std::string& text : {std::string("0\n0\n") + std::string(100, '\0'),
+                                  std::string(3 << 10, '1') + std::string(3 << 10, ' ')}) {
+    writeFile(path_, text);
+    testing::internal::CaptureStderr();
+    loadSettings(path_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tessera_test::lineCount(err), 1) << err;
+    EXPECT_TRUE(err.find("NUL byte on line 3") != std::string::npos ||
+                err.find("line 1 is longer than 4096 bytes") != std::string::npos)
+        << err;
+    expectSameParameters(runParameters, defaults());
+  }
+}
+
 TEST_F(SettingsFile, AHugeFileIsNotReadIn) {
   { std::ofstream grow(path_); }
   std::filesystem::resize_file(path_, std::uintmax_t{2} << 20);

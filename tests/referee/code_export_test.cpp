@@ -120,6 +120,45 @@ INSTANTIATE_TEST_SUITE_P(
                "  ]\n}\n"}),
     [](const testing::TestParamInfo<Syntax>& test) { return test.param.name; });
 
+// Two files read into one GAP session keep both lists: each is named after
+// its file.
+TEST(GapExport, ListsOfTwoFilesDoNotReplaceEachOther) {
+  if (!gapAvailable()) GTEST_SKIP() << "gap is not installed";
+  TempDir dir;
+  std::string script;
+  for (const RunSpec& run : {RunSpec{7, 3, 3, 3}, RunSpec{7, 4, 3, 2}}) {
+    referee::ExportOptions options;
+    options.format = ExportFormat::Gap;
+    options.source = run.mainName();
+    options.listName = referee::listNameOf(run.mainName());
+    tessera_test::writeFile(dir.path() / (run.mainName() + ".g"),
+                            referee::exportCodes(generated_runs::mainFile(run).records, options));
+    script += "Read(\"" + (dir.path() / (run.mainName() + ".g")).string() + "\");\n";
+  }
+  script += "Print(Length(tessera_7_3_3_3), \" \", Length(tessera_7_4_3_2), \"\\n\");\nQUIT;\n";
+  tessera_test::writeFile(dir.path() / "check.g", script);
+  const std::string command =
+      "cd '" + dir.path().string() + "' && gap -q check.g < /dev/null > out.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(dir.read("out.txt"),
+            std::to_string(generated_runs::mainFile(RunSpec{7, 3, 3, 3}).records.size()) + " 1\n");
+}
+
+TEST(ExportNames, FollowTheFileAndRefuseWhatTheLanguageCannotHold) {
+  EXPECT_EQ(referee::listNameOf("out/7_4_3.2"), "tessera_7_4_3_2");
+  EXPECT_EQ(referee::listNameOf("16_8_2.2bh"), "tessera_16_8_2_2bh");
+  EXPECT_EQ(referee::listNameOf("a-b c.2"), "tessera_a_b_c_2");
+  EXPECT_EQ(referee::listNameRefusal("golay_24", ExportFormat::Gap), "");
+  EXPECT_EQ(referee::listNameRefusal("_codes", ExportFormat::Sage), "");
+  const std::pair<const char*, ExportFormat> refused[] = {
+      {"", ExportFormat::Gap},        {"24golay", ExportFormat::Magma},
+      {"a.b", ExportFormat::Sage},    {"od", ExportFormat::Gap},
+      {"lambda", ExportFormat::Sage}, {"procedure", ExportFormat::Magma},
+      {"codes", ExportFormat::Json}};
+  for (const auto& [name, format] : refused)
+    EXPECT_NE(referee::listNameRefusal(name, format), "") << name;
+}
+
 TEST(ExportFormats, NamedAsOnTheCommandLine) {
   EXPECT_EQ(referee::exportFormatNamed("gap"), ExportFormat::Gap);
   EXPECT_EQ(referee::exportFormatNamed("magma"), ExportFormat::Magma);

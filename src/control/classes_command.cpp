@@ -9,6 +9,7 @@
 #include "control/command_line.h"
 #include "referee/code_classes.h"
 #include "referee/given_codes.h"
+#include "referee/json_text.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using referee::CodeClass;
 using referee::CodeClasses;
 using referee::GivenCode;
 using referee::GivenCodes;
+using referee::jsonString;
 
 std::string where(const GivenCode& code) {
   return code.file + ":" + std::to_string(code.record.line);
@@ -69,24 +71,6 @@ void printText(const GivenCodes& given, const CodeClasses& grouped, referee::Equ
   }
   std::printf("%zu codes, %zu classes under %s equivalence\n", given.codes.size(),
               grouped.classes.size(), equivalenceName(e).c_str());
-}
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string jsonRows(const referee::CodeRecord& r) {

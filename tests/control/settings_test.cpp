@@ -1,10 +1,8 @@
 #include "control/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "control/program_runner.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -289,26 +288,6 @@ std::vector<std::string> strayFiles(const std::filesystem::path& dir) {
   }
   return names;
 }
-
-// A file size limit stands for a full disk: the writes fail part way.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 TEST_F(SettingsFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
   setDefaultParameters(runParameters);

@@ -155,11 +155,6 @@ std::string directoryPrefix(const std::string& directory) {
   return directory + "/";
 }
 
-std::string directoryOfPrefix(const std::string& prefix) {
-  if (prefix.size() > 1 && prefix.back() == '/') return prefix.substr(0, prefix.size() - 1);
-  return prefix;
-}
-
 // What a stopped search leaves in the result.
 void setStopped(const RunFailure& failure, ClassificationResult& result,
                 ClassificationReporter& reporter) {

@@ -41,12 +41,6 @@ bool openWithHeader(RunFailure& failure, std::FILE*& file, const std::string& pa
   return checkStream(failure, file, path);
 }
 
-// The directory part of a result name (empty: the working directory).
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 double wallSecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -65,6 +59,11 @@ bool renameChecked(RunFailure& failure, const std::string& from, const std::stri
 
 std::string partial(const std::string& name) { return name + kPartialSuffix; }
 }  // namespace
+
+std::string directoryOfPrefix(const std::string& prefix) {
+  if (prefix.size() > 1 && prefix.back() == '/') return prefix.substr(0, prefix.size() - 1);
+  return prefix;
+}
 
 ResultFileNames resultFileNames(const RunParameters& p, const std::string& prefix) {
   const int n = isBrute(p) ? p.n - p.k : p.n;
@@ -130,6 +129,7 @@ ResultFiles::ResultFiles(const RunParameters& parameters, const std::string& pre
                          RunFailure& failure, RecordFiles records)
     : parameters_(parameters),
       names_(resultFileNames(parameters, prefix)),
+      directory_(directoryOfPrefix(prefix)),
       failure_(failure),
       records_(records) {}
 
@@ -212,7 +212,7 @@ bool ResultFiles::complete(double seconds) {
   return (records_ == RecordFiles::none || renameChecked(failure_, writing.main, names_.main)) &&
          (records_ != RecordFiles::mainAndH || renameChecked(failure_, writing.h, names_.h)) &&
          renameChecked(failure_, writing.lengthTable, names_.lengthTable) &&
-         syncDirectoryChecked(failure_, directoryOf(names_.main));
+         syncDirectoryChecked(failure_, directory_);
 }
 
 void ResultFiles::abandon() {

@@ -36,6 +36,9 @@ struct ResultFileNames {
 // for a brute generation (whose n is the operator's n, the raised length
 // minus k).
 ResultFileNames resultFileNames(const RunParameters& p, const std::string& prefix = "");
+// The directory a prefix names, without its separator (empty: the working
+// directory).
+std::string directoryOfPrefix(const std::string& prefix);
 
 // The header both files start with.
 void writeResultHeader(std::FILE* file, const RunParameters& p);
@@ -114,6 +117,7 @@ class ResultFiles {
 
   RunParameters parameters_;
   ResultFileNames names_;
+  std::string directory_;  // synced once the files are renamed into it
   RunFailure& failure_;
   RecordFiles records_;
   std::string provenanceHeader_;

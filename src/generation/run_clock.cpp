@@ -5,3 +5,14 @@
 std::int64_t processorMilliseconds() {
   return static_cast<std::int64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
 }
+
+ProgressClock::ProgressClock() : lastReport_(processorMilliseconds()) {}
+
+bool ProgressClock::reportDue(std::int64_t intervalMs) {
+  if (intervalMs >= 0 && ++callsSinceRead_ < kClockStride) return false;
+  callsSinceRead_ = 0;
+  const std::int64_t now = processorMilliseconds();
+  if (now - lastReport_ <= intervalMs) return false;
+  lastReport_ = now;
+  return true;
+}

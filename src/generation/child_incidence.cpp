@@ -49,10 +49,3 @@ void ChildIncidence::build(int m, int d, bool orientScalarBlocks) {
     selectCodewordsLowWeight(engine_, classCode_, target_);
   }
 }
-
-// The last column of the new coordinate's block is the designated one.
-int ChildIncidence::firstNewColumn() const { return lastNewColumn() - layout_.blockWidth() + 1; }
-
-bool ChildIncidence::hasMainValue(int column) const {
-  return invariants_.value[column] == invariants_.mainval;
-}

@@ -40,11 +40,12 @@ class ChildIncidence {
   const int* colours() const { return coloursInUse_ ? colours_.a[0] : nullptr; }
   const IncidenceLayout& layout() const { return layout_; }
 
-  // The first and last binary columns of the new coordinate's block.
-  int firstNewColumn() const;
+  // The first and last binary columns of the new coordinate's block (the
+  // last one is the designated column).
+  int firstNewColumn() const { return lastNewColumn() - layout_.blockWidth() + 1; }
   int lastNewColumn() const { return invariants_.designated; }
   // A column of the main value: only those may be the one the canonical form chooses.
-  bool hasMainValue(int column) const;
+  bool hasMainValue(int column) const { return invariants_.value[column] == invariants_.mainval; }
   // A child whose new coordinate does not carry the main value cannot be the
   // canonical child.
   bool newCoordinateHasMainValue() const { return hasMainValue(lastNewColumn()); }

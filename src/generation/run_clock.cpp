@@ -8,8 +8,7 @@ std::int64_t processorMilliseconds() {
 
 ProgressClock::ProgressClock() : lastReport_(processorMilliseconds()) {}
 
-bool ProgressClock::reportDue(std::int64_t intervalMs) {
-  if (intervalMs >= 0 && ++callsSinceRead_ < kClockStride) return false;
+bool ProgressClock::intervalPassed(std::int64_t intervalMs) {
   callsSinceRead_ = 0;
   const std::int64_t now = processorMilliseconds();
   if (now - lastReport_ <= intervalMs) return false;

@@ -13,9 +13,14 @@ class ProgressClock {
   ProgressClock();
   // True when a report is due; a negative interval reads the clock every
   // call and reports every time.
-  bool reportDue(std::int64_t intervalMs);
+  bool reportDue(std::int64_t intervalMs) {
+    if (intervalMs >= 0 && ++callsSinceRead_ < kClockStride) return false;
+    return intervalPassed(intervalMs);
+  }
 
  private:
+  bool intervalPassed(std::int64_t intervalMs);
+
   static constexpr int kClockStride = 256;
   std::int64_t lastReport_;
   int callsSinceRead_ = 0;

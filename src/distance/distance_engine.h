@@ -18,6 +18,7 @@
 
 #include <vector>
 
+#include "distance/info_set_state.h"
 #include "field/field_tables.h"
 #include "records/matrix_records.h"
 

@@ -76,8 +76,7 @@ void clearSlotsAndColumns(InfoSetState& s, int n) {
 
 }  // namespace
 
-int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code,
-                   SystematicMode mode, ByteMatrix* dual) {
+int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code) {
   IntMatrix& pivotColumns = engine.pivotColumns;
   const int n = code.n;
   const int k = code.rows;
@@ -104,8 +103,6 @@ int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& c
   const int rank = s - 1;
   for (int t = 1; t <= dependentCount; ++t) copyRow(dest.a[rank + t], code.a[dependent[t]], n);
   dest.dim = rank;
-  if (mode == SystematicMode::reduceAndDual && dual != nullptr)
-    writeDualOfSystematic(engine, *dual, dest);
   return rank;
 }
 
@@ -140,7 +137,7 @@ void buildInformationSets(DistanceEngine& engine, const ByteMatrix& code) {
   const int n = code.n;
   const int q = code.q;
   if (s.collectMode && s.storeWords) prepareWordStore(engine, code.rows, n, q);
-  const int r = systematicForm(engine, engine.systematicMatrix, code, SystematicMode::reduceOnly);
+  const int r = systematicForm(engine, engine.systematicMatrix, code);
   const int rows = std::max(r, 1);
   s = ensureInfoSetState(s, rows, n, MatrixPlan::several);
   ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);

@@ -329,9 +329,9 @@ const std::int32_t (*CandidateTest::rowsToWrite(Search& search, int m))[kMaxPosi
 // ---- invariants, canonical form and the parent test -------------------------
 
 void CandidateTest::prepareInvariants() {
-  columnInvariants_.combineInput = 1;
+  columnInvariants_.combinesInputColours = true;
   if (columnInvariants_.q <= 4) {
-    for (int i = 1; i <= columnInvariants_.N; ++i)
+    for (int i = 1; i <= columnInvariants_.binaryColumnCount; ++i)
       columnInvariants_.inputColour[i] = static_cast<int>(columnInvariants_.value[i]);
     return;
   }
@@ -450,7 +450,7 @@ int CandidateTest::chosenColumn() {
   if (!coloursInUse_) return labeller_.canonicalColumn(columns);
   for (int position = columns; position >= 1; --position) {
     const int column = labeller_.canonicalColumn(position);
-    if (columnInvariants_.value[column] == columnInvariants_.mainval) return column;
+    if (columnInvariants_.value[column] == columnInvariants_.firstNonzeroValue) return column;
   }
   return labeller_.canonicalColumn(columns);
 }
@@ -464,7 +464,7 @@ int CandidateTest::chosenRootCell() const {
   if (!coloursInUse_) return labeller_.rootCellOf(labeller_.rootColumnAt(columns));
   for (int position = columns; position >= 1; --position) {
     const int column = labeller_.rootColumnAt(position);
-    if (columnInvariants_.value[column] == columnInvariants_.mainval)
+    if (columnInvariants_.value[column] == columnInvariants_.firstNonzeroValue)
       return labeller_.rootCellOf(column);
   }
   return labeller_.rootCellOf(labeller_.rootColumnAt(columns));
@@ -594,7 +594,7 @@ bool CandidateTest::isCanonicalChild(Search& search, int m, int q) {
   colourByKeys(q);
   buildCodewordSet(search, m, q);
   const ColumnInvariants& inv = columnInvariants_;
-  if (inv.value[inv.designated] != inv.mainval || !passesParentTest()) return false;
+  if (inv.value[inv.designated] != inv.firstNonzeroValue || !passesParentTest()) return false;
   if (isNewCanonicalForm(search)) return true;
   ++counts_.duplicates;
   return false;

@@ -40,11 +40,11 @@ int unitRowOf(const ClassRepresentatives& classes, int cls, int k) {
 
 void expandValues(int q, int classCount, ColumnInvariants& invariants) {
   if (q == 2) {
-    invariants.N = classCount;
+    invariants.binaryColumnCount = classCount;
     for (int c = 1; c <= classCount; ++c) invariants.value[c] = invariants.multiplicity[c];
   } else {
     const int width = incidenceBlockWidth(q);
-    invariants.N = classCount * width;
+    invariants.binaryColumnCount = classCount * width;
     for (int c = 1; c <= classCount; ++c)
       for (int b = (c - 1) * width + 1; b <= c * width; ++b)
         invariants.value[b] = invariants.multiplicity[c];

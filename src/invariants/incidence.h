@@ -61,6 +61,6 @@ void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& p
                           const ByteMatrix& byteStore, std::uint64_t wordCount,
                           IncidenceTarget& target);
 
-// Sorts the binary columns by value into cells, sets mainval and the colours,
+// Sorts the binary columns by value into cells, sets firstNonzeroValue and the colours,
 // and switches the colours on (q <= 4 only).
 void partitionColumns(IncidenceTarget& target);

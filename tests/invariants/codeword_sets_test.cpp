@@ -176,7 +176,7 @@ enum class Path { AllWords, LowWeight };
 
 void runSelection(const ByteMatrix& code, Path path) {
   useColumnColours = 0;
-  invariants.combineInput = 0;
+  invariants.combinesInputColours = false;
   if (path == Path::AllWords) {
     selectCodewordsAll(engine, code, labellerInput);
   } else {
@@ -187,12 +187,12 @@ void runSelection(const ByteMatrix& code, Path path) {
 IncidenceProfile select(const Matrix& g, int q, Path path) {
   ByteMatrix code = toRecord(g, q);
   useColumnColours = 0;
-  invariants.combineInput = 0;
+  invariants.combinesInputColours = false;
   invariants.q = q;
   if (q > 4) {
     // The larger fields colour by column class; here every class has one column.
-    invariants.N = incidenceBlockWidth(q) * code.n;
-    for (int c = 1; c <= invariants.N; ++c) invariants.value[c] = 1;
+    invariants.binaryColumnCount = incidenceBlockWidth(q) * code.n;
+    for (int c = 1; c <= invariants.binaryColumnCount; ++c) invariants.value[c] = 1;
     sortIntoCells(invariants, colourMatrix);
     useColumnColours = 1;
   }

@@ -24,7 +24,6 @@ DistanceEngine::~DistanceEngine() {
   packedSortRows = releasePackedRowList(packedSortRows);
   byteSortRows = releaseByteRowList(byteSortRows);
   dualScratch = releaseByteMatrix(dualScratch);
-  wordClasses.pairRows = releasePackedMatrix(wordClasses.pairRows);
   wordClasses.reorderedRows = releasePackedRowList(wordClasses.reorderedRows);
 }
 

@@ -25,8 +25,8 @@ std::uint64_t spanningPrefix(DistanceEngine& engine, const ByteMatrix& code, boo
     if (end > all) end = all;
     if (end <= done) continue;
     if (classify)
-      classifyWords(engine.packedWordStore, engine.wordClasses, code.q, static_cast<int>(done + 1),
-                    static_cast<int>(end));
+      classifyWords(engine.field, engine.packedWordStore, engine.wordClasses,
+                    static_cast<int>(done + 1), static_cast<int>(end));
     s.wordCount = end;  // the batch ends here
     rank = addToSpan(engine, done + 1);
     done = end;
@@ -96,8 +96,8 @@ void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int 
     if (s.wordCount == done) continue;
     if (packed) {
       clearSelectionFlags(engine.packedWordStore, done + 1, s.wordCount);
-      classifyWords(engine.packedWordStore, engine.wordClasses, code.q, static_cast<int>(done + 1),
-                    static_cast<int>(s.wordCount));
+      classifyWords(engine.field, engine.packedWordStore, engine.wordClasses,
+                    static_cast<int>(done + 1), static_cast<int>(s.wordCount));
     }
     rank = addToSpan(engine, done + 1);
     done = s.wordCount;

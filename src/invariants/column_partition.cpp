@@ -66,11 +66,9 @@ void sortIntoCells(ColumnInvariants& invariants, IntMatrix& colours) {
 }
 
 void partitionColumns(IncidenceTarget& target) {
-  const int q = target.matrix.q;
-  if (q > 4) return;
   ColumnInvariants& inv = target.invariants;
   inv.binaryColumnCount = target.matrix.n;
-  inv.q = q;
+  inv.q = target.matrix.q;
   if (inv.combinesInputColours && inv.binaryColumnCount > 0) combineWithInputColours(inv);
   sortIntoCells(inv, target.colours);
   target.useColours = 1;

@@ -2,6 +2,7 @@
 
 #include "field/field_tables.h"
 #include "field/packed.h"
+#include "field/plane_kernels.h"
 
 namespace {
 
@@ -9,13 +10,9 @@ constexpr int kWordValueModulus = 1111;
 constexpr int kWeightFactor = 10;
 
 // Coordinate c of a packed word, as an element code.
-int packedEntry(const PackedMatrix& store, int q, int word, int c) {
-  const bool a = testBit(c, store.a[word]);
-  if (q == 2) return a ? 1 : 0;
-  const bool b = testBit(c, store.b[word]);
-  if (q == 4) return (a ? 1 : 0) | (b ? 2 : 0);
-  if (a && !b) return 1;
-  return !a && b ? 2 : 0;  // both set is the zero of the q = 3 encoding
+template <class Kernel>
+int packedEntry(const PackedMatrix& store, int word, int c) {
+  return Kernel::element(testBit(c, store.a[word]), Kernel::twoPlanes && testBit(c, store.b[word]));
 }
 
 bool isSelected(const PackedMatrix& store, int word) { return store.b[word][-1] != 0; }
@@ -166,6 +163,7 @@ void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int
   }
 }
 
+template <class Kernel>
 void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
                           const PackedMatrix& store, int words, bool accumulate) {
   const int q = field.q();
@@ -180,7 +178,7 @@ void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
     const int value = wordValue(store, i) * (q - 1);
     writeWordRows(
         t, field, classes, (q - 1) * written + 1,
-        [&](int c) { return packedEntry(store, q, i, c); }, accumulate, value);
+        [&](int c) { return packedEntry<Kernel>(store, i, c); }, accumulate, value);
     ++written;
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * selected + 1);
@@ -235,10 +233,15 @@ void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& p
   if (accumulate)
     for (int c = 1; c <= columns; ++c) target.invariants.value[c] = 0;
 
-  if (q == 2) {
-    buildBinary(target, classes, packedStore, words, accumulate);
-  } else if (q <= 4) {
-    buildPackedNonBinary(target, field, classes, packedStore, words, accumulate);
+  if (field.bitPlanes()) {
+    withPlaneKernel(field, [&](auto kernel) {
+      using Kernel = decltype(kernel);
+      // One nonzero element: the word itself is its row, one column per coordinate.
+      if constexpr (Kernel::nonzeroScalars == 1)
+        buildBinary(target, classes, packedStore, words, accumulate);
+      else
+        buildPackedNonBinary<Kernel>(target, field, classes, packedStore, words, accumulate);
+    });
   } else {
     buildBytes(target, field, classes, byteStore, words);
   }

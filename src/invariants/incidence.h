@@ -61,6 +61,7 @@ void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& p
                           const ByteMatrix& byteStore, std::uint64_t wordCount,
                           IncidenceTarget& target);
 
-// Sorts the binary columns by value into cells, sets firstNonzeroValue and the colours,
-// and switches the colours on (q <= 4 only).
+// Sorts the binary columns by value into cells, sets firstNonzeroValue and
+// the colours, and switches the colours on. For codes whose words are in bit
+// planes; the others are coloured from their column keys instead.
 void partitionColumns(IncidenceTarget& target);

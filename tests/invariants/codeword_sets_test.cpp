@@ -481,7 +481,7 @@ TEST(WordClasses, BatchesOf300WordsOrMoreFormOneClass) {
       store.a[i][1] = rng() & 0xffff;
       store.a[i][0] = static_cast<Word>(popCount64(store.a[i][1]));
     }
-    classifyWords(store, engine.wordClasses, 2, 1, batch);
+    classifyWords(testField, store, engine.wordClasses, 1, batch);
     std::vector<Word> classes;
     for (int i = 1; i <= batch; ++i) classes.push_back(store.b[i][0]);
     const Word largest = *std::max_element(classes.begin(), classes.end());

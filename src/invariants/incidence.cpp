@@ -26,7 +26,32 @@ int wordValue(const PackedMatrix& store, int word) {
   return static_cast<int>((invariant + kWeightFactor * weight) % kWordValueModulus) + 1;
 }
 
-bool hasNarrowBlocks(int q) { return q == 3 || q == 7; }
+// The shape of a coordinate's block of columns, decided once for a field by
+// the order q - 1 of its group of nonzero elements: the one place a new
+// field size chooses its layout (see incidence.h).
+enum class BlockShape {
+  single,       // one nonzero element: one column, the word itself
+  edgeCycle,    // order 2 (GF(3)): q - 1 columns, the block row twice
+  tripleCycle,  // order 6 (GF(7)): q - 1 columns, triples and edges of the 6-cycle
+  pairs,        // otherwise (GF(4), GF(5)): two columns per element
+};
+
+BlockShape blockShapeOf(int q) {
+  switch (q - 1) {
+    case 1:
+      return BlockShape::single;
+    case 2:
+      return BlockShape::edgeCycle;
+    case 6:
+      return BlockShape::tripleCycle;
+    default:
+      return BlockShape::pairs;
+  }
+}
+
+bool hasNarrowBlocks(BlockShape shape) {
+  return shape == BlockShape::edgeCycle || shape == BlockShape::tripleCycle;
+}
 
 // Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its
 // coordinates. Adds `value` to the columns of every nonzero coordinate's block.
@@ -37,7 +62,7 @@ void writeWordRows(IncidenceTarget& t, const Field& field, int classes, int firs
   const Field::Table& multipleIndex = field.multipleIndex();
   const Field::Table& imageBits = field.imageBits();
   const int width = incidenceBlockWidth(q);
-  const bool narrow = hasNarrowBlocks(q);
+  const bool narrow = hasNarrowBlocks(blockShapeOf(q));
   std::int64_t* columnValue = t.invariants.value;
   for (int s = 0; s <= q - 2; ++s) {
     Byte* row = t.matrix.a[firstRow + s];
@@ -66,9 +91,14 @@ constexpr int kGf7RowsPerBlock = 3 * kGf7Order;  // each triple twice, each edge
 constexpr int kGf3RowsPerBlock = 2;              // the block row twice
 
 int structureRows(int q, int classes) {
-  if (q == 3) return kGf3RowsPerBlock * classes;
-  if (q == 7) return kGf7RowsPerBlock * classes;
-  return (q - 1) * classes + classes;
+  switch (blockShapeOf(q)) {
+    case BlockShape::edgeCycle:
+      return kGf3RowsPerBlock * classes;
+    case BlockShape::tripleCycle:
+      return kGf7RowsPerBlock * classes;
+    default:
+      return (q - 1) * classes + classes;
+  }
 }
 
 Byte* clearedRow(ByteMatrix& incidence, int r, int columns) {
@@ -93,13 +123,14 @@ void appendStructureRows(ByteMatrix& incidence, int q, int classes, int firstRow
   const int width = incidenceBlockWidth(q);
   const int C = width * classes;
   int r = firstRow;
-  if (q == 3) {
+  const BlockShape shape = blockShapeOf(q);
+  if (shape == BlockShape::edgeCycle) {
     for (int block = 0; block < classes; ++block)
       for (int copy = 0; copy < 2; ++copy)
         r = writeCycleRow(incidence, r, C, block * width, width, kCycleEdge, 0);
     return;
   }
-  if (q == 7) {
+  if (shape == BlockShape::tripleCycle) {
     for (int block = 0; block < classes; ++block) {
       for (int turn = 0; turn < kGf7Order; ++turn)
         for (int copy = 0; copy < 2; ++copy)
@@ -141,8 +172,8 @@ void appendOrientationRows(ByteMatrix& incidence, int classes, int firstRow) {
   }
 }
 
-int orientationRows(const IncidenceTarget& t, int q, int classes) {
-  return q == 4 && t.orientScalarBlocks ? kOrientationRowsPerBlock * classes : 0;
+int orientationRows(const IncidenceTarget& t, const Field& field, int classes) {
+  return field.hasFrobenius() && t.orientScalarBlocks ? kOrientationRowsPerBlock * classes : 0;
 }
 
 void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int words,
@@ -170,7 +201,7 @@ void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
   int selected = 0;
   for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
   const int structure = structureRows(q, classes);
-  const int rows = (q - 1) * selected + structure + orientationRows(t, q, classes);
+  const int rows = (q - 1) * selected + structure + orientationRows(t, field, classes);
   t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
   int written = 0;
   for (int i = 1; i <= words; ++i) {
@@ -182,7 +213,7 @@ void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
     ++written;
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * selected + 1);
-  if (orientationRows(t, q, classes) > 0)
+  if (orientationRows(t, field, classes) > 0)
     appendOrientationRows(t.matrix, classes, (q - 1) * selected + structure + 1);
 }
 
@@ -203,13 +234,15 @@ void buildBytes(IncidenceTarget& t, const Field& field, int classes, const ByteM
 }  // namespace
 
 int incidenceBlockWidth(int q) {
-  if (q == 2) return 1;
-  return hasNarrowBlocks(q) ? q - 1 : 2 * (q - 1);
+  const BlockShape shape = blockShapeOf(q);
+  if (shape == BlockShape::single) return 1;
+  return hasNarrowBlocks(shape) ? q - 1 : 2 * (q - 1);
 }
 
 int incidenceRotationStep(int q) {
-  if (q == 2) return 0;
-  return hasNarrowBlocks(q) ? 1 : 2;
+  const BlockShape shape = blockShapeOf(q);
+  if (shape == BlockShape::single) return 0;
+  return hasNarrowBlocks(shape) ? 1 : 2;
 }
 
 void scalingOfIncidence(int q, int columns, std::vector<int>& image) {

@@ -330,7 +330,9 @@ const std::int32_t (*CandidateTest::rowsToWrite(Search& search, int m))[kMaxPosi
 
 void CandidateTest::prepareInvariants() {
   columnInvariants_.combinesInputColours = true;
-  if (columnInvariants_.q <= 4) {
+  // Words in bit planes: the incidence matrix partitions its columns itself
+  // (partitionColumns) and takes the values as input colours.
+  if (field_.bitPlanes()) {
     for (int i = 1; i <= columnInvariants_.binaryColumnCount; ++i)
       columnInvariants_.inputColour[i] = static_cast<int>(columnInvariants_.value[i]);
     return;
@@ -495,7 +497,7 @@ bool CandidateTest::passesParentTest() {
     return false;
   }
   ++counts_.labelled;
-  if (incidenceMatrix_.q > 2) {
+  if (field_.primitiveElement() != 1) {
     // Scaling every coordinate by one scalar maps every linear code onto itself.
     scalingOfIncidence(incidenceMatrix_.q, incidenceMatrix_.n, scalingImage_);
     labeller_.assumeAutomorphism(scalingImage_.data());
@@ -672,7 +674,7 @@ bool CandidateTest::readClassMap(const int* image, int rows, int q, bool semilin
     for (int p = 0; p < width; ++p)
       if ((image[base + p] - 1) / width + 1 != target) return false;
     int scale = 1;
-    if (q == 4) {
+    if (field_.hasFrobenius()) {
       constexpr int kPairs = 3;
       int exponentImage[kPairs] = {};
       for (int e = 0; e < kPairs; ++e) {
@@ -724,7 +726,7 @@ std::uint64_t fingerprintOf(const std::int32_t (*rows)[kMaxPositions], int m, in
 
 // GF(4) classes are semilinear unless linear equivalence was asked for.
 bool semilinearClasses(const Search& search) {
-  return search.state.q == 4 && search.parameters.linearEquivalence != 1;
+  return search.field().hasFrobenius() && search.parameters.linearEquivalence != 1;
 }
 
 bool searchesSymmetry(const Search& search, int a) {

@@ -131,7 +131,7 @@ void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
   const int pivotRows = state.rank[j];
   const int totalRows = engine.matrices[j].rows;
   const bool lowerRank = pivotRows != state.rank[1];
-  if (state.collectMode) {
+  if (state.mode == EnumerationMode::collect) {
     Enumerator<Rep, true> e{rep, state};
     e.q = q;
     e.matrix = j;
@@ -140,8 +140,8 @@ void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
     e.depth = state.depth[j];
     e.cosetBase = totalRows + 1;
     e.targetWeight = state.targetWeight;
-    e.exactWeight = state.exactWeight != 0;
-    e.storeWords = state.storeWords != 0;
+    e.exactWeight = state.exactWeight;
+    e.storeWords = state.storeWords;
     if constexpr (Rep::walksGrayCode) {
       if (collectsEveryWord(state, j, totalRows)) return e.grayCode();
     }
@@ -158,7 +158,7 @@ void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
     e.minWeight = state.minWeightFound;
     e.run(lowerRank);
     state.minWeightFound = e.minWeight;
-    if (e.found) state.found = 1;
+    if (e.found) state.found = true;
   }
 }
 
@@ -200,7 +200,7 @@ void enumerateBytes(DistanceEngine& engine, int j, int totalRows) {
 void enumerateMatrix(DistanceEngine& engine, int j) {
   const InfoSetState& s = engine.infoSets;
   if (s.depth[j] <= 0) return;
-  if (!s.collectMode && s.found) return;
+  if (s.mode == EnumerationMode::check && s.found) return;
   const ByteMatrix& M = engine.matrices[j];
   const int totalRows = M.rows;
   if (usesPackedWords(engine)) {

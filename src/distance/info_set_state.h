@@ -6,14 +6,19 @@
 
 #include "records/matrix_records.h"
 
+// What an enumeration of the information sets is for: to find out whether a
+// word lighter than a threshold exists (and stop at the first), or to
+// collect the words up to a target weight (counting or storing them).
+enum class EnumerationMode { check, collect };
+
 // Storage and scalars of the information-set enumeration engine, which owns
 // one for all its calls.
 struct InfoSetState {
   // Scalars of the engine.
-  unsigned char collectMode = 0;  // 0 check mode, 1 collect mode
-  unsigned char found = 0;        // a light enough word was met (check mode)
-  unsigned char storeWords = 0;   // collect mode: keep the words
-  unsigned char exactWeight = 0;  // collect mode: only weight targetWeight
+  EnumerationMode mode = EnumerationMode::check;
+  bool found = false;        // a light enough word was met (check mode)
+  bool storeWords = false;   // collect mode: keep the words
+  bool exactWeight = false;  // collect mode: only weight targetWeight
   int matrixCount = 0;
   int rankSum = 0;
   int length = 0;

@@ -135,7 +135,7 @@ void buildInformationSets(DistanceEngine& engine, const ByteMatrix& code) {
   InfoSetState& s = engine.infoSets;
   const int n = code.n;
   const int q = code.q;
-  if (s.collectMode && s.storeWords) prepareWordStore(engine, code.rows, n, q);
+  if (s.mode == EnumerationMode::collect && s.storeWords) prepareWordStore(engine, code.rows, n, q);
   const int r = systematicForm(engine, engine.systematicMatrix, code);
   const int rows = std::max(r, 1);
   s = ensureInfoSetState(s, rows, n, MatrixPlan::several);
@@ -180,5 +180,6 @@ void buildSingleMatrix(DistanceEngine& engine, const ByteMatrix& code) {
   s.rank[1] = s.depth[1] = r1;
   s.dimension = r1;
   makePackedCopy(engine, 1);
-  if (s.collectMode && s.storeWords) prepareWordStore(engine, wordsUpToScalars(q, r1), n, q);
+  if (s.mode == EnumerationMode::collect && s.storeWords)
+    prepareWordStore(engine, wordsUpToScalars(q, r1), n, q);
 }

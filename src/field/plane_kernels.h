@@ -116,8 +116,9 @@ struct PlaneKernel<4> {
 };
 
 // Calls `visit` with the plane kernel of the field (an empty object whose
-// type is the kernel) and returns what it returns. The field must hold its
-// words in bit planes (field.bitPlanes()).
+// type is the kernel) and returns what it returns. Called once at the entry
+// of a routine, so that its loops are compiled for one field. The field must
+// have a plane encoding; code whose words may be bytes asks bitPlanes() first.
 template <class Visitor>
 decltype(auto) withPlaneKernel(const Field& field, Visitor&& visit) {
   switch (field.planeEncoding()) {

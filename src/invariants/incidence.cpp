@@ -92,6 +92,8 @@ constexpr int kGf3RowsPerBlock = 2;              // the block row twice
 
 int structureRows(int q, int classes) {
   switch (blockShapeOf(q)) {
+    case BlockShape::single:
+      return 0;
     case BlockShape::edgeCycle:
       return kGf3RowsPerBlock * classes;
     case BlockShape::tripleCycle:
@@ -124,6 +126,7 @@ void appendStructureRows(ByteMatrix& incidence, int q, int classes, int firstRow
   const int C = width * classes;
   int r = firstRow;
   const BlockShape shape = blockShapeOf(q);
+  if (shape == BlockShape::single) return;
   if (shape == BlockShape::edgeCycle) {
     for (int block = 0; block < classes; ++block)
       for (int copy = 0; copy < 2; ++copy)
@@ -217,9 +220,18 @@ void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
     appendOrientationRows(t.matrix, classes, (q - 1) * selected + structure + 1);
 }
 
+// One column per coordinate: a word's row is its support, as from packed
+// binary words (every stored word, there being no selection flags in bytes).
+void buildBinaryFromBytes(IncidenceTarget& t, int classes, const ByteMatrix& store, int words) {
+  t.matrix = ensureByteMatrix(t.matrix, words, classes, 2);
+  for (int i = 1; i <= words; ++i)
+    for (int c = 1; c <= classes; ++c) t.matrix.a[i][c] = store.a[i][c] != 0 ? 1 : 0;
+}
+
 void buildBytes(IncidenceTarget& t, const Field& field, int classes, const ByteMatrix& store,
                 int words) {
   const int q = field.q();
+  if (blockShapeOf(q) == BlockShape::single) return buildBinaryFromBytes(t, classes, store, words);
   const int rows = (q - 1) * words + structureRows(q, classes);
   t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
   for (int i = 1; i <= words; ++i) {

@@ -442,6 +442,14 @@ TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
       } else {
         for (int i = 1; i <= engine.byteWordStore.rows; ++i)
           weights.push_back(storedWeightBytes(engine.byteWordStore, i));
+        // The incidence matrix is built from the byte store itself: one row
+        // per stored word, its support, and no structure rows.
+        ASSERT_EQ(canonInput.rows, engine.byteWordStore.rows);
+        ASSERT_EQ(canonInput.n, 7);
+        for (int i = 1; i <= canonInput.rows; ++i)
+          for (int c = 1; c <= 7; ++c)
+            EXPECT_EQ(canonInput.a[i][c], engine.byteWordStore.a[i][c] != 0 ? 1 : 0)
+                << "word " << i << " column " << c;
       }
       EXPECT_EQ(weights, std::vector<int>(7, 3)) << "packed " << packed;
       code = releaseByteMatrix(code);

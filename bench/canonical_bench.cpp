@@ -243,7 +243,7 @@ bool loadTernaryGolay() {
   computeMinimumDistance(engine, code);
   const bool golay = engine.infoSets.minWeightFound == 6;
   useColumnColours = 0;
-  invariants.combineInput = 0;
+  invariants.combinesInputColours = false;
   invariants.q = 3;
   if (golay) selectCodewordsLowWeight(engine, code, labellerInput);
   releaseByteMatrix(code);

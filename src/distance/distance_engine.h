@@ -18,6 +18,7 @@
 
 #include <vector>
 
+#include "distance/info_set_state.h"
 #include "field/field_tables.h"
 #include "records/matrix_records.h"
 
@@ -26,11 +27,10 @@
 inline constexpr int kInvariantModulus = 101;
 inline constexpr int kClassRankSize = kInvariantModulus + 1;
 
-// Scratch of the word classes of the packed word store: a row pair for the
-// sums of two words, the store's rows in their new order, the pair sums of a
-// batch. Owned by the engine beside the store it works on.
+// Scratch of the word classes of the packed word store: the store's rows in
+// their new order, the pair sums of a batch. Owned by the engine beside the
+// store it works on.
 struct WordClassScratch {
-  PackedMatrix pairRows;
   PackedRowList reorderedRows;
   std::vector<Word> pairSums;
 };

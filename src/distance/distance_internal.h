@@ -18,8 +18,6 @@ void closeWordStore(DistanceEngine& engine);
 // (q^r - 1) / (q - 1): the number of scalar classes of nonzero words of a
 // rank-r code, saturated at what a store may reserve at once.
 std::uint64_t wordsUpToScalars(int q, int r);
-// Writes into `dual` the dual code of the reduced matrix left by systematicForm.
-void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& reduced);
 // Enumerates every word of matrix 1 once up to scalars: the answer for codes
 // whose rank is too small for information sets.
 void enumerateEveryWord(DistanceEngine& engine);

@@ -7,9 +7,7 @@
 #include "distance/information_sets.h"
 #include "field/field_tables.h"
 
-void dualCode(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& code) {
-  systematicForm(engine, engine.dualScratch, code, SystematicMode::reduceAndDual, &dual);
-}
+namespace {
 
 void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& reduced) {
   const int n = reduced.n;
@@ -29,4 +27,11 @@ void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteM
     for (int j = 1; j <= r; ++j) row[pivots[j]] = static_cast<Byte>(neg[reduced.a[j][l]]);
   }
   dual.dim = n - r;
+}
+
+}  // namespace
+
+void dualCode(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& code) {
+  systematicForm(engine, engine.dualScratch, code);
+  writeDualOfSystematic(engine, dual, engine.dualScratch);
 }

@@ -6,7 +6,6 @@
 // The running words live in one record: depth t in row t, and for the coset
 // part of a matrix of lower rank, coset depth u in row cosetBase + u.
 #include <algorithm>
-#include <type_traits>
 
 #include "distance/distance_internal.h"
 #include "distance/information_sets.h"
@@ -132,7 +131,7 @@ void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
   const int pivotRows = state.rank[j];
   const int totalRows = engine.matrices[j].rows;
   const bool lowerRank = pivotRows != state.rank[1];
-  if (state.collectMode) {
+  if (state.mode == EnumerationMode::collect) {
     Enumerator<Rep, true> e{rep, state};
     e.q = q;
     e.matrix = j;
@@ -141,9 +140,9 @@ void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
     e.depth = state.depth[j];
     e.cosetBase = totalRows + 1;
     e.targetWeight = state.targetWeight;
-    e.exactWeight = state.exactWeight != 0;
-    e.storeWords = state.storeWords != 0;
-    if constexpr (std::is_same_v<Rep, PackedRep<2>>) {
+    e.exactWeight = state.exactWeight;
+    e.storeWords = state.storeWords;
+    if constexpr (Rep::walksGrayCode) {
       if (collectsEveryWord(state, j, totalRows)) return e.grayCode();
     }
     e.run(lowerRank);
@@ -159,18 +158,18 @@ void runEnumerator(const Rep& rep, DistanceEngine& engine, int j, int q) {
     e.minWeight = state.minWeightFound;
     e.run(lowerRank);
     state.minWeightFound = e.minWeight;
-    if (e.found) state.found = 1;
+    if (e.found) state.found = true;
   }
 }
 
-template <int Q>
+template <class Kernel>
 void enumeratePacked(DistanceEngine& engine, int j, int totalRows) {
   const PackedMatrix& P = engine.packedMatrices[j];
   const int W = P.n;
   PackedMatrix& running = engine.runningWords;
-  running = ensurePackedMatrix(running, 2 * totalRows + 2, W, Q);
-  PackedRep<Q> rep{W, running.a, running.b, P.a, P.b, &engine};
-  runEnumerator(rep, engine, j, Q);
+  running = ensurePackedMatrix(running, 2 * totalRows + 2, W, Kernel::q);
+  PackedRep<Kernel> rep{W, running.a, running.b, P.a, P.b, &engine};
+  runEnumerator(rep, engine, j, Kernel::q);
 }
 
 // e * (row i) of M into row (i - 1)(q - 1) + e of scaledRows.
@@ -201,24 +200,15 @@ void enumerateBytes(DistanceEngine& engine, int j, int totalRows) {
 void enumerateMatrix(DistanceEngine& engine, int j) {
   const InfoSetState& s = engine.infoSets;
   if (s.depth[j] <= 0) return;
-  if (!s.collectMode && s.found) return;
+  if (s.mode == EnumerationMode::check && s.found) return;
   const ByteMatrix& M = engine.matrices[j];
   const int totalRows = M.rows;
   if (usesPackedWords(engine)) {
-    switch (M.q) {
-      case 2:
-        enumeratePacked<2>(engine, j, totalRows);
-        break;
-      case 3:
-        enumeratePacked<3>(engine, j, totalRows);
-        break;
-      default:
-        enumeratePacked<4>(engine, j, totalRows);
-        break;
-    }
+    withPlaneKernel(engine.field,
+                    [&](auto kernel) { enumeratePacked<decltype(kernel)>(engine, j, totalRows); });
     return;
   }
-  if (M.q == 2 || M.q == 4)
+  if (engine.field.hasCharacteristicTwo())
     enumerateBytes<true>(engine, j, totalRows);
   else
     enumerateBytes<false>(engine, j, totalRows);

@@ -24,7 +24,6 @@ DistanceEngine::~DistanceEngine() {
   packedSortRows = releasePackedRowList(packedSortRows);
   byteSortRows = releaseByteRowList(byteSortRows);
   dualScratch = releaseByteMatrix(dualScratch);
-  wordClasses.pairRows = releasePackedMatrix(wordClasses.pairRows);
   wordClasses.reorderedRows = releasePackedRowList(wordClasses.reorderedRows);
 }
 
@@ -76,8 +75,7 @@ void clearSlotsAndColumns(InfoSetState& s, int n) {
 
 }  // namespace
 
-int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code,
-                   SystematicMode mode, ByteMatrix* dual) {
+int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code) {
   IntMatrix& pivotColumns = engine.pivotColumns;
   const int n = code.n;
   const int k = code.rows;
@@ -104,8 +102,6 @@ int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& c
   const int rank = s - 1;
   for (int t = 1; t <= dependentCount; ++t) copyRow(dest.a[rank + t], code.a[dependent[t]], n);
   dest.dim = rank;
-  if (mode == SystematicMode::reduceAndDual && dual != nullptr)
-    writeDualOfSystematic(engine, *dual, dest);
   return rank;
 }
 
@@ -139,8 +135,8 @@ void buildInformationSets(DistanceEngine& engine, const ByteMatrix& code) {
   InfoSetState& s = engine.infoSets;
   const int n = code.n;
   const int q = code.q;
-  if (s.collectMode && s.storeWords) prepareWordStore(engine, code.rows, n, q);
-  const int r = systematicForm(engine, engine.systematicMatrix, code, SystematicMode::reduceOnly);
+  if (s.mode == EnumerationMode::collect && s.storeWords) prepareWordStore(engine, code.rows, n, q);
+  const int r = systematicForm(engine, engine.systematicMatrix, code);
   const int rows = std::max(r, 1);
   s = ensureInfoSetState(s, rows, n, MatrixPlan::several);
   ensureMatrixSlots(engine, rows, n, q, s.matricesWanted);
@@ -184,5 +180,6 @@ void buildSingleMatrix(DistanceEngine& engine, const ByteMatrix& code) {
   s.rank[1] = s.depth[1] = r1;
   s.dimension = r1;
   makePackedCopy(engine, 1);
-  if (s.collectMode && s.storeWords) prepareWordStore(engine, wordsUpToScalars(q, r1), n, q);
+  if (s.mode == EnumerationMode::collect && s.storeWords)
+    prepareWordStore(engine, wordsUpToScalars(q, r1), n, q);
 }

@@ -6,17 +6,10 @@
 
 #include "distance/distance_engine.h"
 
-// What systematicForm makes besides the reduced rows.
-enum class SystematicMode {
-  reduceOnly,
-  reduceAndDual,  // also a generator matrix of the dual code
-};
-
 // Reduces the rows of `code` into `dest` (sized to the code) and returns the
-// rank. With reduceAndDual and a `dual` record, also writes a generator
-// matrix of the dual code into it.
-int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code,
-                   SystematicMode mode, ByteMatrix* dual = nullptr);
+// rank: rows 1..rank in reduced row-echelon form with their pivot columns in
+// row kPivotRow of engine.pivotColumns, then the dependent rows as given.
+int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& code);
 
 // Gauss-Jordan on the columns not yet marked in infoSets.pivotMark, over rows
 // 1..source.dim; the pivot columns go to the pivot list of `slot`. Rows with

@@ -37,10 +37,10 @@ void clearDepths(InfoSetState& s) {
 }
 
 void startCheckMode(InfoSetState& s, int threshold, int n) {
-  s.storeWords = 0;
-  s.found = 0;
-  s.collectMode = 0;
-  s.exactWeight = 0;
+  s.storeWords = false;
+  s.found = false;
+  s.mode = EnumerationMode::check;
+  s.exactWeight = false;
   s.threshold = threshold;
   s.minWeightFound = n;
 }

@@ -2,10 +2,10 @@
 // e times a matrix row to a running word (returning the new word's weight in
 // the same pass), how to count a word's nonzeros on the pivot columns of an
 // earlier matrix, and how to copy a word into the word store.
-//   PackedRep<2>: one plane, exclusive or;
-//   PackedRep<3>: two planes in the complement code of GF(3);
-//   PackedRep<4>: two planes, the 2-bit code of GF(4);
-//   ByteRep:      one byte per coordinate (q = 5, 7, or packing switched off).
+//   PackedRep<Kernel>: bit planes, the arithmetic of the run's plane kernel
+//                      (field/plane_kernels.h);
+//   ByteRep:           one byte per coordinate (q = 5, 7, or packing switched
+//                      off), addition by exclusive or in characteristic two.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,14 @@
 #include "distance/weight_distribution.h"
 #include "field/field_tables.h"
 #include "field/packed.h"
+#include "field/plane_kernels.h"
 
-template <int Q>
+template <class Kernel>
 struct PackedRep {
+  // With 1 the only nonzero scalar, every word of a full-rank matrix can be
+  // reached from the one before by adding a single row (grayCode).
+  static constexpr bool walksGrayCode = Kernel::nonzeroScalars == 1;
+
   int W;
   Word* const* wa;  // running words, plane a
   Word* const* wb;  // running words, plane b
@@ -24,71 +29,24 @@ struct PackedRep {
   Word* const* rb;  // matrix rows, plane b
   DistanceEngine* engine;
 
-  static Word nonzero(Word a, Word b) {
-    if constexpr (Q == 3)
-      return a ^ b;
-    else if constexpr (Q == 4)
-      return a | b;
-    else
-      return a;
-  }
-
   void setZero(int dst) const {
-    const Word zero = Q == 3 ? allOnes : 0;
     for (int w = 1; w <= W; ++w) {
-      wa[dst][w] = zero;
-      if constexpr (Q != 2) wb[dst][w] = zero;
+      wa[dst][w] = Kernel::zeroWord;
+      if constexpr (Kernel::twoPlanes) wb[dst][w] = Kernel::zeroWord;
     }
   }
 
   int add(int dst, int src, int row, int e) const {
-    if constexpr (Q == 2) {
-      return addBinaryRow(wa[dst], wa[src], ra[row]);
-    } else if constexpr (Q == 3) {
-      // Twice a row is the row with its planes swapped.
-      return e == 1 ? addTernaryRow(dst, src, ra[row], rb[row])
-                    : addTernaryRow(dst, src, rb[row], ra[row]);
-    } else {
-      switch (e) {
-        case 1:
-          return addQuaternaryRow<1>(dst, src, row);
-        case 2:
-          return addQuaternaryRow<2>(dst, src, row);
-        default:
-          return addQuaternaryRow<3>(dst, src, row);
-      }
-    }
+    if constexpr (Kernel::nonzeroScalars >= 3)
+      if (e == 3) return addRow<3>(dst, src, row);
+    if constexpr (Kernel::nonzeroScalars >= 2)
+      if (e == 2) return addRow<2>(dst, src, row);
+    return addRow<1>(dst, src, row);
   }
 
-  int addBinaryRow(Word* s, const Word* x, const Word* y) const {
-    int weight = 0;
-    for (int w = 1; w <= W; ++w) {
-      const Word v = x[w] ^ y[w];
-      s[w] = v;
-      weight += popCount64(v);
-    }
-    return weight;
-  }
-
-  int addTernaryRow(int dst, int src, const Word* ya, const Word* yb) const {
-    const Word* xa = wa[src];
-    const Word* xb = wb[src];
-    Word* sa = wa[dst];
-    Word* sb = wb[dst];
-    int weight = 0;
-    for (int w = 1; w <= W; ++w) {
-      Word na, nb;
-      addTernaryWord(xa[w], xb[w], ya[w], yb[w], na, nb);
-      sa[w] = na;
-      sb[w] = nb;
-      weight += popCount64(na ^ nb);
-    }
-    return weight;
-  }
-
-  // e * (a, b): 1 keeps it, 2 (w) gives (b, a ^ b), 3 (w^2) gives (a ^ b, a).
+  // s = x + E * (matrix row), returning the weight of s.
   template <int E>
-  int addQuaternaryRow(int dst, int src, int row) const {
+  int addRow(int dst, int src, int row) const {
     const Word* xa = wa[src];
     const Word* xb = wb[src];
     const Word* ya = ra[row];
@@ -97,20 +55,15 @@ struct PackedRep {
     Word* sb = wb[dst];
     int weight = 0;
     for (int w = 1; w <= W; ++w) {
-      Word ta = ya[w];
-      Word tb = yb[w];
-      if constexpr (E == 2) {
-        ta = yb[w];
-        tb = ya[w] ^ yb[w];
-      } else if constexpr (E == 3) {
-        ta = ya[w] ^ yb[w];
-        tb = ya[w];
-      }
-      const Word na = xa[w] ^ ta;
-      const Word nb = xb[w] ^ tb;
+      Word na;
+      Word nb;
+      if constexpr (Kernel::twoPlanes)
+        Kernel::template addScaled<E>(xa[w], xb[w], ya[w], yb[w], na, nb);
+      else
+        Kernel::template addScaled<E>(xa[w], 0, ya[w], 0, na, nb);
       sa[w] = na;
-      sb[w] = nb;
-      weight += popCount64(na | nb);
+      if constexpr (Kernel::twoPlanes) sb[w] = nb;
+      weight += popCount64(Kernel::nonzero(na, nb));
     }
     return weight;
   }
@@ -118,12 +71,13 @@ struct PackedRep {
   int countOnPivots(int word, int matrix) const {
     const Word* mask = engine->packedMatrices[matrix].a[0];
     int count = 0;
-    for (int w = 1; w <= W; ++w) count += popCount64(nonzero(wa[word][w], wb[word][w]) & mask[w]);
+    for (int w = 1; w <= W; ++w)
+      count += popCount64(Kernel::nonzero(wa[word][w], wb[word][w]) & mask[w]);
     return count;
   }
 
   void store(int word, int weight, std::uint64_t position) const {
-    ensureStoreRowPacked(*engine, position, W, Q);
+    ensureStoreRowPacked(*engine, position, W, Kernel::q);
     Word* a = engine->packedWordStore.a[position];
     Word* b = engine->packedWordStore.b[position];
     a[-1] = 0;
@@ -132,13 +86,15 @@ struct PackedRep {
     b[0] = 0;
     for (int w = 1; w <= W; ++w) {
       a[w] = wa[word][w];
-      b[w] = Q == 2 ? 0 : wb[word][w];
+      b[w] = Kernel::twoPlanes ? wb[word][w] : 0;
     }
   }
 };
 
 template <bool kCharacteristicTwo>
 struct ByteRep {
+  static constexpr bool walksGrayCode = false;
+
   int n;
   int q;
   Byte* const* words;   // running words

@@ -4,6 +4,7 @@
 
 #include "field/field_tables.h"
 #include "field/packed.h"
+#include "field/plane_kernels.h"
 #include "records/matrix_records.h"
 
 // row[c] += e * src[c] for c = 1..n.
@@ -41,68 +42,47 @@ inline void normaliseAndClearAbove(const Field& field, Byte* const* rows, int s,
   }
 }
 
-// ---- packed rows (q = 2, 3, 4), words 1..W -----------------------------------
+// ---- packed rows, words 1..W, templates on the run's plane kernel ----------
 
-// Plane words of e * (a, b) for a nonzero element e.
-inline void scaledPlanes(int q, int e, Word a, Word b, Word& sa, Word& sb) {
-  sa = a;
-  sb = b;
-  if (q == 3 && e == 2) {  // negation swaps the planes of the complement code
-    sa = b;
-    sb = a;
-  } else if (q == 4 && e == 2) {  // times w
-    sa = b;
-    sb = a ^ b;
-  } else if (q == 4 && e == 3) {  // times w^2 = w + 1
-    sa = a ^ b;
-    sb = a;
-  }
-}
-
-// x += e * y.
-inline void addScaledPacked(int q, Word* xa, Word* xb, const Word* ya, const Word* yb, int e,
-                            int W) {
+// x += E * y.
+template <class Kernel, int E>
+void addScaledPackedBy(Word* xa, Word* xb, const Word* ya, const Word* yb, int W) {
   for (int i = 1; i <= W; ++i) {
     Word sa;
     Word sb;
-    scaledPlanes(q, e, ya[i], q == 2 ? 0 : yb[i], sa, sb);
-    if (q == 3) {
-      const Word f = (xa[i] ^ sa) | (xb[i] ^ sb);
-      const Word na = f ^ (xb[i] & sb);
-      const Word nb = f ^ (xa[i] & sa);
-      xa[i] = na;
-      xb[i] = nb;
-    } else {
-      xa[i] ^= sa;
-      if (q == 4) xb[i] ^= sb;
-    }
-  }
-}
-
-// x = e * x.
-inline void scalePacked(int q, Word* xa, Word* xb, int e, int W) {
-  for (int i = 1; i <= W; ++i) {
-    Word sa;
-    Word sb;
-    scaledPlanes(q, e, xa[i], q == 2 ? 0 : xb[i], sa, sb);
+    Kernel::template addScaled<E>(xa[i], Kernel::twoPlanes ? xb[i] : 0, ya[i],
+                                  Kernel::twoPlanes ? yb[i] : 0, sa, sb);
     xa[i] = sa;
-    if (q != 2) xb[i] = sb;
+    if constexpr (Kernel::twoPlanes) xb[i] = sb;
   }
 }
 
-// Nonzero positions of one word of a packed vector.
-inline Word nonzeroBits(int q, Word a, Word b) {
-  if (q == 3) return a ^ b;
-  if (q == 4) return a | b;
-  return a;
+// x += e * y for a nonzero element e.
+template <class Kernel>
+void addScaledPacked(Word* xa, Word* xb, const Word* ya, const Word* yb, int e, int W) {
+  if constexpr (Kernel::nonzeroScalars >= 3)
+    if (e == 3) return addScaledPackedBy<Kernel, 3>(xa, xb, ya, yb, W);
+  if constexpr (Kernel::nonzeroScalars >= 2)
+    if (e == 2) return addScaledPackedBy<Kernel, 2>(xa, xb, ya, yb, W);
+  addScaledPackedBy<Kernel, 1>(xa, xb, ya, yb, W);
+}
+
+// x = e * x for a nonzero element e.
+template <class Kernel>
+void scalePacked(Word* xa, Word* xb, int e, int W) {
+  for (int i = 1; i <= W; ++i) {
+    Word sa;
+    Word sb;
+    scaledBy<Kernel>(e, xa[i], Kernel::twoPlanes ? xb[i] : 0, sa, sb);
+    xa[i] = sa;
+    if constexpr (Kernel::twoPlanes) xb[i] = sb;
+  }
 }
 
 // Element at coordinate c of a packed vector.
-inline int packedElement(int q, const Word* a, const Word* b, int c) {
+template <class Kernel>
+int packedElement(const Word* a, const Word* b, int c) {
   const int w = wordOfColumn(c);
   const Word bit = bitOfColumn(c);
-  const int x = (a[w] & bit) != 0 ? 1 : 0;
-  const int y = q == 2 ? 0 : ((b[w] & bit) != 0 ? 1 : 0);
-  if (q == 3) return x == y ? 0 : (x ? 1 : 2);
-  return x | (y << 1);
+  return Kernel::element((a[w] & bit) != 0, Kernel::twoPlanes && (b[w] & bit) != 0);
 }

@@ -27,59 +27,60 @@ void startPackedBasis(DistanceEngine& engine, int n, int q) {
 }
 
 // Copies stored word i into `a`, `b`, keeping only the pivot columns.
-void restrictPacked(const DistanceEngine& engine, std::uint64_t i, Word* a, Word* b, int q, int W) {
+template <class Kernel>
+void restrictPacked(const DistanceEngine& engine, std::uint64_t i, Word* a, Word* b, int W) {
   const Word* mask = engine.packedSpanBasis.a[0];
   const Word* wa = engine.packedWordStore.a[i];
   const Word* wb = engine.packedWordStore.b[i];
   for (int w = 1; w <= W; ++w) {
-    if (q == 3) {  // zero is (1, 1) in the complement code
-      a[w] = wa[w] | mask[w];
-      b[w] = wb[w] | mask[w];
-    } else {
-      a[w] = wa[w] & ~mask[w];
-      b[w] = q == 4 ? wb[w] & ~mask[w] : 0;
-    }
+    a[w] = wa[w];
+    b[w] = Kernel::twoPlanes ? wb[w] : 0;
+    Kernel::clearOutside(~mask[w], a[w], b[w]);
   }
 }
 
-int firstNonzeroPacked(const Word* a, const Word* b, int q, int W) {
+template <class Kernel>
+int firstNonzeroPacked(const Word* a, const Word* b, int W) {
   for (int w = 1; w <= W; ++w) {
-    const Word bits = nonzeroBits(q, a[w], b[w]);
+    const Word bits = Kernel::nonzero(a[w], b[w]);
     if (bits != 0) return (w - 1) * 64 + __builtin_ctzll(bits) + 1;
   }
   return 0;
 }
 
 // Reduces the candidate row (row rank + 1) by the basis; true if it raised the rank.
-bool raisesRankPacked(const Field& field, PackedMatrix& B, int q, int W) {
+template <class Kernel>
+bool raisesRankPacked(const Field& field, PackedMatrix& B, int W) {
   const int rank = B.dim;
   Word* a = B.a[rank + 1];
   Word* b = B.b[rank + 1];
   for (int i = 1; i <= rank; ++i) {
-    const int v = packedElement(q, a, b, static_cast<int>(B.a[i][0]));
-    if (v != 0) addScaledPacked(q, a, b, B.a[i], B.b[i], field.neg()[v], W);
+    const int v = packedElement<Kernel>(a, b, static_cast<int>(B.a[i][0]));
+    if (v != 0) addScaledPacked<Kernel>(a, b, B.a[i], B.b[i], field.neg()[v], W);
   }
-  const int p = firstNonzeroPacked(a, b, q, W);
+  const int p = firstNonzeroPacked<Kernel>(a, b, W);
   if (p == 0) return false;
-  scalePacked(q, a, b, field.inv()[packedElement(q, a, b, p)], W);
+  scalePacked<Kernel>(a, b, field.inv()[packedElement<Kernel>(a, b, p)], W);
   for (int i = 1; i <= rank; ++i) {
-    const int u = packedElement(q, B.a[i], B.b[i], p);
-    if (u != 0) addScaledPacked(q, B.a[i], B.b[i], a, b, field.neg()[u], W);
+    const int u = packedElement<Kernel>(B.a[i], B.b[i], p);
+    if (u != 0) addScaledPacked<Kernel>(B.a[i], B.b[i], a, b, field.neg()[u], W);
   }
   a[0] = static_cast<Word>(p);
   B.dim = rank + 1;
   return true;
 }
 
-int addToSpanPacked(DistanceEngine& engine, std::uint64_t first, int n, int q) {
+template <class Kernel>
+int addToSpanPacked(DistanceEngine& engine, std::uint64_t first, int n) {
   const int W = packedWords(n);
-  if (first <= 1 || engine.packedSpanBasis.mem == kNoStorage) startPackedBasis(engine, n, q);
+  if (first <= 1 || engine.packedSpanBasis.mem == kNoStorage)
+    startPackedBasis(engine, n, Kernel::q);
   PackedMatrix& B = engine.packedSpanBasis;
   PackedMatrix& store = engine.packedWordStore;
   const std::uint64_t words = engine.infoSets.wordCount;
   for (std::uint64_t i = first; i <= words && B.dim < basisRank(engine); ++i) {
-    restrictPacked(engine, i, B.a[B.dim + 1], B.b[B.dim + 1], q, W);
-    if (!raisesRankPacked(engine.field, B, q, W)) continue;
+    restrictPacked<Kernel>(engine, i, B.a[B.dim + 1], B.b[B.dim + 1], W);
+    if (!raisesRankPacked<Kernel>(engine.field, B, W)) continue;
     const Word cls = store.b[i][0];
     if (cls < kClassRankSize) engine.classRank[cls] = B.dim;
   }
@@ -144,6 +145,9 @@ int addToSpan(DistanceEngine& engine, std::uint64_t first) {
   for (int& r : engine.classRank) r = -1;
   const int n = engine.infoSets.length;
   const int q = engine.matrices[1].q;
-  if (usesPackedWords(engine)) return addToSpanPacked(engine, first, n, q);
+  if (usesPackedWords(engine))
+    return withPlaneKernel(engine.field, [&](auto kernel) {
+      return addToSpanPacked<decltype(kernel)>(engine, first, n);
+    });
   return addToSpanBytes(engine, first, n, q);
 }

@@ -14,10 +14,10 @@ constexpr std::uint64_t kLargestReservation = 1u << 22;
 
 void collectAll(DistanceEngine& engine, const ByteMatrix& code, bool store) {
   InfoSetState& s = engine.infoSets;
-  s.collectMode = 1;
-  s.storeWords = store ? 1 : 0;
-  s.exactWeight = 0;
-  s.found = 0;
+  s.mode = EnumerationMode::collect;
+  s.storeWords = store;
+  s.exactWeight = false;
+  s.found = false;
   s.threshold = 0;
   s.targetWeight = code.n;
   s.wordCount = 0;

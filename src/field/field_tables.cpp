@@ -55,8 +55,30 @@ const bool hasPopcnt = processorHasPopcnt();
 
 bool isSupportedField(int q) { return q == 2 || q == 3 || q == 4 || q == 5 || q == 7; }
 
+namespace {
+
+// Bit planes exist for the fields whose elements fit two bits.
+PlaneEncoding planeEncodingOf(int q) {
+  switch (q) {
+    case 2:
+      return PlaneEncoding::binary;
+    case 3:
+      return PlaneEncoding::ternary;
+    case 4:
+      return PlaneEncoding::quaternary;
+    default:
+      return PlaneEncoding::none;
+  }
+}
+
+}  // namespace
+
 Field::Field(int q, WordLayout layout)
-    : q_(q), bitPlanes_(layout == WordLayout::bitPlanes && q >= 2 && q <= 4) {
+    : q_(q),
+      planes_(planeEncodingOf(q)),
+      bitPlanes_(layout == WordLayout::bitPlanes && planes_ != PlaneEncoding::none),
+      characteristicTwo_(q == 2 || q == 4),
+      frobenius_(q == 4) {
   if (!isSupportedField(q)) return;
   fillArithmetic();
   if (q != 2) fillImages();

@@ -16,6 +16,11 @@ inline constexpr int kFieldTableSize = 20;
 // Bit planes exist for q = 2, 3, 4 only.
 enum class WordLayout { bitPlanes, bytes };
 
+// How the elements of a field are written on bit planes (field/packed.h);
+// `none` for the fields whose elements do not fit two bits.
+// field/plane_kernels.h turns it into the run's kernel.
+enum class PlaneEncoding { none, binary, ternary, quaternary };
+
 // The field of one run: its arithmetic tables, the layout of its vectors,
 // the field automorphism of GF(4) and a primitive element. Hot loops read a
 // table through a local reference (`const auto& mul = field.mul();`), which
@@ -32,6 +37,15 @@ class Field {
   int q() const { return q_; }
   // True when vectors are held as bit planes (q <= 4 and not asked for bytes).
   bool bitPlanes() const { return bitPlanes_; }
+  // The encoding of the elements on bit planes, whether or not the run's
+  // words use them (code that packs values of its own asks this too).
+  PlaneEncoding planeEncoding() const { return planes_; }
+  // True when 1 + 1 = 0, so that addition is the exclusive or of the
+  // element codes (GF(2), GF(4)).
+  bool hasCharacteristicTwo() const { return characteristicTwo_; }
+  // True when the field has an automorphism other than the identity, the
+  // Frobenius map x -> x^2 of GF(4); the prime fields have none.
+  bool hasFrobenius() const { return frobenius_; }
 
   const Table& add() const { return add_; }
   const Table& mul() const { return mul_; }
@@ -46,7 +60,7 @@ class Field {
 
   // The field automorphism x -> x^2 of GF(4) (exchanging w and w^2); the
   // identity for the prime fields, which have no other.
-  int conjugate(int x) const { return q_ == 4 && x >= 2 ? 5 - x : x; }
+  int conjugate(int x) const { return frobenius_ && x >= 2 ? 5 - x : x; }
   // The element alpha whose powers give every nonzero element.
   int primitiveElement() const { return primitive_; }
 
@@ -55,7 +69,10 @@ class Field {
   void fillImages();
 
   int q_;
+  PlaneEncoding planes_;
   bool bitPlanes_;
+  bool characteristicTwo_;
+  bool frobenius_;
   int primitive_ = 1;
   Table add_ = {};
   Table mul_ = {};

@@ -73,7 +73,7 @@ constexpr int kMaxSymmetryDimension = 20;
 
 // GF(4) classes are semilinear unless linear equivalence was asked for.
 bool semilinearClasses(const Search& search) {
-  return search.state().q == 4 && search.parameters().linearEquivalence != 1;
+  return search.field().hasFrobenius() && search.parameters().linearEquivalence != 1;
 }
 
 bool searchesSymmetry(const Search& search, int a) {

@@ -23,9 +23,11 @@ void ChildIncidence::buildClasses(const std::int32_t (*rows)[kMaxPositions], int
 }
 
 void ChildIncidence::prepareInvariants() {
-  invariants_.combineInput = 1;
-  if (invariants_.q <= 4) {
-    for (int i = 1; i <= invariants_.N; ++i)
+  invariants_.combinesInputColours = true;
+  // Words in bit planes: the incidence matrix partitions its columns itself
+  // (partitionColumns) and takes the values as input colours.
+  if (field_.bitPlanes()) {
+    for (int i = 1; i <= invariants_.binaryColumnCount; ++i)
       invariants_.inputColour[i] = static_cast<int>(invariants_.value[i]);
     return;
   }

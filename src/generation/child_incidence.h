@@ -45,7 +45,9 @@ class ChildIncidence {
   int firstNewColumn() const { return lastNewColumn() - layout_.blockWidth() + 1; }
   int lastNewColumn() const { return invariants_.designated; }
   // A column of the main value: only those may be the one the canonical form chooses.
-  bool hasMainValue(int column) const { return invariants_.value[column] == invariants_.mainval; }
+  bool hasMainValue(int column) const {
+    return invariants_.value[column] == invariants_.firstNonzeroValue;
+  }
   // A child whose new coordinate does not carry the main value cannot be the
   // canonical child.
   bool newCoordinateHasMainValue() const { return hasMainValue(lastNewColumn()); }

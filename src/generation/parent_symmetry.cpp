@@ -44,6 +44,7 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   if (dimension < 1 || dimension > kMaxDimension || redundancy < 1) return;
   if (power(q, redundancy) == UINT64_MAX || power(q, dimension) == UINT64_MAX) return;
   q_ = q;
+  rowForm_ = rowFormFor(field_, redundancy);
   dimension_ = dimension;
   redundancy_ = redundancy;
   length_ = length;
@@ -52,33 +53,34 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
     for (int p = 1; p <= length; ++p) column_[p][j - 1] = rows[j][p];
   runLengths_ = runLengths;
   unitMultiples_.assign(static_cast<std::size_t>(dimension + 1) * q * (redundancy + 1), 0);
-  if (q != 2 && q != 4)
+  if (rowForm_ == RowForm::ternaryHalves || rowForm_ == RowForm::digits)
     for (int j = 1; j <= dimension; ++j)
       for (int c = 1; c < q; ++c)
         for (int p = 1; p <= redundancy; ++p)
           unitMultiples_[(static_cast<std::size_t>(j) * q + c) * (redundancy + 1) + p] =
               mul[neg[c]][rows[j][p]];
   scaledRows_.assign(static_cast<std::size_t>(dimension + 1) * 4, 0);
-  if (q == 4)
+  if (rowForm_ == RowForm::quaternaryCodes)
     for (int j = 1; j <= dimension; ++j)
       for (int c = 1; c < q; ++c)
         for (int p = 1; p <= redundancy; ++p)
           scaledRows_[static_cast<std::size_t>(j) * 4 + c] |= static_cast<Row>(mul[c][rows[j][p]])
                                                               << (2 * (p - 1));
   rowBits_.assign(dimension + 1, 0);
-  if (q == 2)
+  if (rowForm_ == RowForm::bits)
     for (int j = 1; j <= dimension; ++j)
       for (int p = 1; p <= redundancy; ++p)
         if (rows[j][p] != 0) rowBits_[j] |= Row{1} << (p - 1);
   runMasks_.clear();
   longRuns_.clear();
+  const bool sortsRunsByMasks = rowForm_ == RowForm::bits || rowForm_ == RowForm::ternaryHalves;
   int first = 1;
   for (int run : runLengths) {
     // A run of one is always in order.
     if (run > 1) longRuns_.emplace_back(first, run);
     Row mask = 0;
     for (int p = first; p < first + run && p <= redundancy; ++p) mask |= Row{1} << (p - 1);
-    if ((q == 2 || q == 3) && run > 1) runMasks_.push_back({mask, first - 1 + run});
+    if (sortsRunsByMasks && run > 1) runMasks_.push_back({mask, first - 1 + run});
     first += run;
   }
   if (first != redundancy + 1) return;  // the runs do not tile the redundancy positions
@@ -183,9 +185,11 @@ bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
 }
 
 // x and a multiple of it give equivalent children (the new coordinate
-// scaled): every position multiplied by a generator of the field's group.
+// scaled): every position multiplied by a generator of the field's group
+// (none over GF(2), whose group is trivial).
 void ParentSymmetry::addScaling() {
-  if (q_ != 2) generators_.push_back(scaledIdentity(field_.primitiveElement()));
+  const int generator = field_.primitiveElement();
+  if (generator != 1) generators_.push_back(scaledIdentity(generator));
 }
 
 // Equal columns are interchangeable. Within a run the order of values takes
@@ -262,8 +266,7 @@ void decodeDigits(std::uint64_t row, int count, std::int32_t* values) {
 
 }  // namespace
 
-// Rows over GF(3), GF(5), GF(7) only: GF(2) and GF(4) rows are worked on as
-// they are stored.
+// Rows held as digits only (GF(3) rows too long to pack, GF(5), GF(7)).
 void ParentSymmetry::decode(Row row, std::int32_t* values) const {
   switch (q_) {
     case 3:
@@ -310,14 +313,14 @@ void ParentSymmetry::findUnreachedPositions() {
     g.unreached.clear();
     for (int p = 1; p <= length_; ++p)
       if (reached[static_cast<std::size_t>(p)] == 0) g.unreached.push_back(p);
-    if (packsTernaryRows()) {
+    if (rowForm_ == RowForm::ternaryHalves) {
       g.ternaryImage.assign(2 * (static_cast<std::size_t>(redundancy_) + 1), 0);
       for (int p = 1; p <= redundancy_; ++p)
         for (int v = 1; v <= 2; ++v)
           g.ternaryImage[2 * static_cast<std::size_t>(p) + v - 1] =
               packedTernary(g.to[p], mul[g.scale[p]][v]);
     }
-    if (q_ != 2) continue;
+    if (rowForm_ != RowForm::bits) continue;
     g.binaryImage.assign(static_cast<std::size_t>(redundancy_) + 1, 0);
     for (int p = 1; p <= redundancy_; ++p) {
       const int to = g.to[p];
@@ -376,7 +379,18 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf2(Row row, const Monomial& g) con
   return normalisedBits(moved);
 }
 
-bool ParentSymmetry::packsTernaryRows() const { return q_ == 3 && redundancy_ <= kTernaryHalf; }
+ParentSymmetry::RowForm ParentSymmetry::rowFormFor(const Field& field, int redundancy) {
+  switch (field.planeEncoding()) {
+    case PlaneEncoding::binary:
+      return RowForm::bits;
+    case PlaneEncoding::ternary:
+      return redundancy <= kTernaryHalf ? RowForm::ternaryHalves : RowForm::digits;
+    case PlaneEncoding::quaternary:
+      return RowForm::quaternaryCodes;
+    default:
+      return RowForm::digits;
+  }
+}
 
 // A packed GF(3) row that holds `values` (1..redundancy).
 ParentSymmetry::Row ParentSymmetry::packedTernaryRow(const std::int32_t* values) const {
@@ -488,19 +502,18 @@ void ParentSymmetry::trace(Row start, int orbit) {
   insert(start, orbit);
   // A row over GF(5), GF(7), or GF(3) too long to pack, is decoded once for
   // all the generators.
-  const bool packed = packsTernaryRows();
-  const bool decoded = q_ != 2 && q_ != 4 && !packed;
+  const RowForm form = rowForm_;
   for (std::size_t next = 0;
        next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
-    if (decoded) decode(queue_[next], scratch_.data());
+    if (form == RowForm::digits) decode(queue_[next], scratch_.data());
     for (const Monomial& g : generators_) {
       --traceBudget_;
       Row reached;
-      if (packed)
+      if (form == RowForm::ternaryHalves)
         reached = imageOverGf3(queue_[next], g);
-      else if (decoded)
+      else if (form == RowForm::digits)
         reached = imageOfValues(scratch_.data(), g);
-      else if (q_ == 2)
+      else if (form == RowForm::bits)
         reached = imageOverGf2(queue_[next], g);
       else
         reached = imageOverGf4(queue_[next], g);
@@ -514,9 +527,9 @@ void ParentSymmetry::trace(Row start, int orbit) {
 OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
   traceBudget_ += kTraceBudgetPerRow;
   Row start;
-  if (q_ == 2) {
+  if (rowForm_ == RowForm::bits) {
     start = normalisedBits(encode(row));
-  } else if (packsTernaryRows()) {
+  } else if (rowForm_ == RowForm::ternaryHalves) {
     start = normalisedTernary(packedTernaryRow(row));
   } else {
     std::copy_n(row + 1, redundancy_, scratch_.data() + 1);

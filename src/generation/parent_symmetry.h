@@ -75,6 +75,11 @@ class ParentSymmetry {
   // positions are packed instead: bit p - 1 set for a 1 on position p, bit
   // p + 31 for a 2.
   using Row = std::uint64_t;
+  // How a row is held and moved, chosen in learn from the field: the bits of
+  // a binary row; a GF(3) row packed in two halves (ones, twos); the 2-bit
+  // codes of a GF(4) row; the base-q digits of any other row, decoded into
+  // values to be moved.
+  enum class RowForm { bits, ternaryHalves, quaternaryCodes, digits };
   // A monomial map: position p goes to to[p], its value (squared first,
   // with `conjugate`) multiplied by scale[p].
   struct Monomial {
@@ -107,7 +112,7 @@ class ParentSymmetry {
   Row imageOverGf2(Row row, const Monomial& g) const;
   Row imageOfValues(const std::int32_t* values, const Monomial& g) const;
   Row imageOverGf4(Row row, const Monomial& g) const;
-  bool packsTernaryRows() const;
+  static RowForm rowFormFor(const Field& field, int redundancy);
   Row packedTernaryRow(const std::int32_t* values) const;
   Row packedTernary(int to, int value) const;
   Row normalisedTernary(Row row) const;
@@ -119,11 +124,12 @@ class ParentSymmetry {
   const Field& field_;
   bool tracking_ = false;
   int q_ = 2;
+  RowForm rowForm_ = RowForm::bits;
   int dimension_ = 0;
   int redundancy_ = 0;
   int length_ = 0;
   std::vector<std::vector<std::int32_t>> column_;  // [p][j - 1]: the parent's column p
-  // GF(2) and GF(3): the positions of each run of two or more (as bits
+  // Bits and ternary halves: the positions of each run of two or more (as bits
   // 0..redundancy - 1), and the bit after its last one.
   struct RunMask {
     Row mask = 0;
@@ -133,7 +139,7 @@ class ParentSymmetry {
   std::vector<Row> rowBits_;  // binary: the redundancy part of row j
   // GF(4): [j * 4 + c], the redundancy part of c times row j, 2-bit codes
   std::vector<Row> scaledRows_;
-  // GF(3), GF(5), GF(7): [(j * q + c) * (redundancy + 1) + p], position p of
+  // Ternary halves and digits: [(j * q + c) * (redundancy + 1) + p], position p of
   // -c times row j: what a value c that lands on unit position j adds.
   std::vector<std::int32_t> unitMultiples_;
   std::vector<int> runLengths_;

@@ -25,8 +25,8 @@ std::uint64_t spanningPrefix(DistanceEngine& engine, const ByteMatrix& code, boo
     if (end > all) end = all;
     if (end <= done) continue;
     if (classify)
-      classifyWords(engine.packedWordStore, engine.wordClasses, code.q, static_cast<int>(done + 1),
-                    static_cast<int>(end));
+      classifyWords(engine.field, engine.packedWordStore, engine.wordClasses,
+                    static_cast<int>(done + 1), static_cast<int>(end));
     s.wordCount = end;  // the batch ends here
     rank = addToSpan(engine, done + 1);
     done = end;
@@ -47,7 +47,7 @@ void clearSelectionFlags(PackedMatrix& store, std::uint64_t first, std::uint64_t
 
 // One pass of collect mode: the words of weight exactly `weight`.
 void collectWeight(DistanceEngine& engine, int weight) {
-  engine.infoSets.exactWeight = 1;
+  engine.infoSets.exactWeight = true;
   engine.infoSets.targetWeight = weight;
   planAndEnumerate(engine);
 }
@@ -77,13 +77,13 @@ void classedGeneratingSetFromAll(DistanceEngine& engine, const ByteMatrix& code)
 void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int d) {
   InfoSetState& s = engine.infoSets;
   const bool packed = usesPackedWords(engine);
-  s.storeWords = 1;
+  s.storeWords = true;
   s.threshold = 0;
   s.minWeightFound = d;
   buildInformationSets(engine, code);
-  s.exactWeight = 0;
-  s.found = 0;
-  s.collectMode = 1;
+  s.exactWeight = false;
+  s.found = false;
+  s.mode = EnumerationMode::collect;
   s.wordCount = 0;
   for (int w = 0; w <= code.n; ++w) s.weightSpectrum[w] = 0;
   const int target = s.rank[1];
@@ -96,8 +96,8 @@ void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int 
     if (s.wordCount == done) continue;
     if (packed) {
       clearSelectionFlags(engine.packedWordStore, done + 1, s.wordCount);
-      classifyWords(engine.packedWordStore, engine.wordClasses, code.q, static_cast<int>(done + 1),
-                    static_cast<int>(s.wordCount));
+      classifyWords(engine.field, engine.packedWordStore, engine.wordClasses,
+                    static_cast<int>(done + 1), static_cast<int>(s.wordCount));
     }
     rank = addToSpan(engine, done + 1);
     done = s.wordCount;

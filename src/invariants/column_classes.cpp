@@ -38,18 +38,15 @@ int unitRowOf(const ClassRepresentatives& classes, int cls, int k) {
   return row;
 }
 
+// Every binary column of a class's block gets the class's multiplicity; the
+// designated column becomes the last of its block (a binary block has one).
 void expandValues(int q, int classCount, ColumnInvariants& invariants) {
-  if (q == 2) {
-    invariants.N = classCount;
-    for (int c = 1; c <= classCount; ++c) invariants.value[c] = invariants.multiplicity[c];
-  } else {
-    const int width = incidenceBlockWidth(q);
-    invariants.N = classCount * width;
-    for (int c = 1; c <= classCount; ++c)
-      for (int b = (c - 1) * width + 1; b <= c * width; ++b)
-        invariants.value[b] = invariants.multiplicity[c];
-    invariants.designated *= width;
-  }
+  const int width = incidenceBlockWidth(q);
+  invariants.binaryColumnCount = classCount * width;
+  for (int c = 1; c <= classCount; ++c)
+    for (int b = (c - 1) * width + 1; b <= c * width; ++b)
+      invariants.value[b] = invariants.multiplicity[c];
+  invariants.designated *= width;
   invariants.value[0] = 0;
 }
 

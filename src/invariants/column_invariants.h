@@ -19,12 +19,16 @@
 inline constexpr int kInvariantCapacity = 8000;
 
 struct ColumnInvariants {
-  int N = 0;  // binary columns described
+  int binaryColumnCount = 0;  // columns of the incidence matrix described
   int cellCount = 0;
   int designated = 0;  // column of the class of the unit column of the last row
   int q = 0;
-  std::int64_t mainval = 0;  // value of the first cell with a nonzero value
-  int combineInput = 0;      // combine the values with the input colours
+  // The value of the first cell whose value is nonzero: the cell the column
+  // of the new unit vector must lie in for the child to pass the parent test.
+  std::int64_t firstNonzeroValue = 0;
+  // The values are refined by the colours the columns bring in from the
+  // column classes (inputColour) before they are sorted into cells.
+  bool combinesInputColours = false;
   std::int64_t value[kInvariantCapacity + 1] = {};
   int multiplicity[kInvariantCapacity + 1] = {};
   int order[kInvariantCapacity + 1] = {};
@@ -59,6 +63,6 @@ std::uint64_t projectiveColumnKey(const std::int32_t (*G)[kMaxPositions], int k,
 void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, const Field& field,
                    ClassRepresentatives& classes, ColumnInvariants& invariants, IntMatrix& colours);
 
-// Sorts the N values into cells (ties keep column order), sets mainval,
+// Sorts the binaryColumnCount values into cells (ties keep column order), sets firstNonzeroValue,
 // cellOf and row 0 of `colours`.
 void sortIntoCells(ColumnInvariants& invariants, IntMatrix& colours);

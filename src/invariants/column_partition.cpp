@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kModule = "distw";
 
 void sortOrderByValue(ColumnInvariants& inv) {
-  const int N = inv.N;
+  const int N = inv.binaryColumnCount;
   for (int i = 1; i <= N; ++i) inv.order[i] = i;
   // Ties broken by column number: the order of a stable sort, without the
   // buffer a stable sort would allocate.
@@ -20,7 +20,7 @@ void sortOrderByValue(ColumnInvariants& inv) {
 
 void formCells(ColumnInvariants& inv) {
   inv.cellCount = 0;
-  for (int j = 1; j <= inv.N; ++j) {
+  for (int j = 1; j <= inv.binaryColumnCount; ++j) {
     const int column = inv.order[j];
     if (j == 1 || inv.value[column] != inv.value[inv.order[j - 1]]) {
       ++inv.cellCount;
@@ -32,10 +32,10 @@ void formCells(ColumnInvariants& inv) {
   }
 }
 
-void chooseMainValue(ColumnInvariants& inv) {
+void chooseFirstNonzeroValue(ColumnInvariants& inv) {
   for (int cell = 1; cell <= inv.cellCount; ++cell) {
     if (inv.cellValue[cell] != 0) {
-      inv.mainval = inv.cellValue[cell];
+      inv.firstNonzeroValue = inv.cellValue[cell];
       return;
     }
   }
@@ -43,14 +43,14 @@ void chooseMainValue(ColumnInvariants& inv) {
 }
 
 void writeColourMatrix(const ColumnInvariants& inv, IntMatrix& colours) {
-  colours = ensureIntMatrix(colours, 0, inv.N, inv.q);
-  for (int i = 1; i <= inv.N; ++i) colours.a[0][i] = inv.cellOf[i];
+  colours = ensureIntMatrix(colours, 0, inv.binaryColumnCount, inv.q);
+  for (int i = 1; i <= inv.binaryColumnCount; ++i) colours.a[0][i] = inv.cellOf[i];
 }
 
 void combineWithInputColours(ColumnInvariants& inv) {
   std::int64_t largest = 0;
-  for (int i = 1; i <= inv.N; ++i) largest = std::max(largest, inv.value[i]);
-  for (int i = 1; i <= inv.N; ++i) {
+  for (int i = 1; i <= inv.binaryColumnCount; ++i) largest = std::max(largest, inv.value[i]);
+  for (int i = 1; i <= inv.binaryColumnCount; ++i) {
     if (inv.inputColour[i] < 0) failCheck(kModule, 1153, "(invcolv.INPinvcolval[i]-1)<(-1)");
     inv.value[i] += static_cast<std::int64_t>(inv.inputColour[i] - 1) * largest;
   }
@@ -61,17 +61,15 @@ void combineWithInputColours(ColumnInvariants& inv) {
 void sortIntoCells(ColumnInvariants& invariants, IntMatrix& colours) {
   sortOrderByValue(invariants);
   formCells(invariants);
-  chooseMainValue(invariants);
+  chooseFirstNonzeroValue(invariants);
   writeColourMatrix(invariants, colours);
 }
 
 void partitionColumns(IncidenceTarget& target) {
-  const int q = target.matrix.q;
-  if (q > 4) return;
   ColumnInvariants& inv = target.invariants;
-  inv.N = target.matrix.n;
-  inv.q = q;
-  if (inv.combineInput == 1 && inv.N > 0) combineWithInputColours(inv);
+  inv.binaryColumnCount = target.matrix.n;
+  inv.q = target.matrix.q;
+  if (inv.combinesInputColours && inv.binaryColumnCount > 0) combineWithInputColours(inv);
   sortIntoCells(inv, target.colours);
   target.useColours = 1;
 }

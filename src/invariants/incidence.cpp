@@ -2,6 +2,7 @@
 
 #include "field/field_tables.h"
 #include "field/packed.h"
+#include "field/plane_kernels.h"
 
 namespace {
 
@@ -9,13 +10,9 @@ constexpr int kWordValueModulus = 1111;
 constexpr int kWeightFactor = 10;
 
 // Coordinate c of a packed word, as an element code.
-int packedEntry(const PackedMatrix& store, int q, int word, int c) {
-  const bool a = testBit(c, store.a[word]);
-  if (q == 2) return a ? 1 : 0;
-  const bool b = testBit(c, store.b[word]);
-  if (q == 4) return (a ? 1 : 0) | (b ? 2 : 0);
-  if (a && !b) return 1;
-  return !a && b ? 2 : 0;  // both set is the zero of the q = 3 encoding
+template <class Kernel>
+int packedEntry(const PackedMatrix& store, int word, int c) {
+  return Kernel::element(testBit(c, store.a[word]), Kernel::twoPlanes && testBit(c, store.b[word]));
 }
 
 bool isSelected(const PackedMatrix& store, int word) { return store.b[word][-1] != 0; }
@@ -29,7 +26,32 @@ int wordValue(const PackedMatrix& store, int word) {
   return static_cast<int>((invariant + kWeightFactor * weight) % kWordValueModulus) + 1;
 }
 
-bool hasNarrowBlocks(int q) { return q == 3 || q == 7; }
+// The shape of a coordinate's block of columns, decided once for a field by
+// the order q - 1 of its group of nonzero elements: the one place a new
+// field size chooses its layout (see incidence.h).
+enum class BlockShape {
+  single,       // one nonzero element: one column, the word itself
+  edgeCycle,    // order 2 (GF(3)): q - 1 columns, the block row twice
+  tripleCycle,  // order 6 (GF(7)): q - 1 columns, triples and edges of the 6-cycle
+  pairs,        // otherwise (GF(4), GF(5)): two columns per element
+};
+
+BlockShape blockShapeOf(int q) {
+  switch (q - 1) {
+    case 1:
+      return BlockShape::single;
+    case 2:
+      return BlockShape::edgeCycle;
+    case 6:
+      return BlockShape::tripleCycle;
+    default:
+      return BlockShape::pairs;
+  }
+}
+
+bool hasNarrowBlocks(BlockShape shape) {
+  return shape == BlockShape::edgeCycle || shape == BlockShape::tripleCycle;
+}
 
 // Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its
 // coordinates. Adds `value` to the columns of every nonzero coordinate's block.
@@ -40,7 +62,7 @@ void writeWordRows(IncidenceTarget& t, const Field& field, int classes, int firs
   const Field::Table& multipleIndex = field.multipleIndex();
   const Field::Table& imageBits = field.imageBits();
   const int width = incidenceBlockWidth(q);
-  const bool narrow = hasNarrowBlocks(q);
+  const bool narrow = hasNarrowBlocks(blockShapeOf(q));
   std::int64_t* columnValue = t.invariants.value;
   for (int s = 0; s <= q - 2; ++s) {
     Byte* row = t.matrix.a[firstRow + s];
@@ -69,9 +91,16 @@ constexpr int kGf7RowsPerBlock = 3 * kGf7Order;  // each triple twice, each edge
 constexpr int kGf3RowsPerBlock = 2;              // the block row twice
 
 int structureRows(int q, int classes) {
-  if (q == 3) return kGf3RowsPerBlock * classes;
-  if (q == 7) return kGf7RowsPerBlock * classes;
-  return (q - 1) * classes + classes;
+  switch (blockShapeOf(q)) {
+    case BlockShape::single:
+      return 0;
+    case BlockShape::edgeCycle:
+      return kGf3RowsPerBlock * classes;
+    case BlockShape::tripleCycle:
+      return kGf7RowsPerBlock * classes;
+    default:
+      return (q - 1) * classes + classes;
+  }
 }
 
 Byte* clearedRow(ByteMatrix& incidence, int r, int columns) {
@@ -96,13 +125,15 @@ void appendStructureRows(ByteMatrix& incidence, int q, int classes, int firstRow
   const int width = incidenceBlockWidth(q);
   const int C = width * classes;
   int r = firstRow;
-  if (q == 3) {
+  const BlockShape shape = blockShapeOf(q);
+  if (shape == BlockShape::single) return;
+  if (shape == BlockShape::edgeCycle) {
     for (int block = 0; block < classes; ++block)
       for (int copy = 0; copy < 2; ++copy)
         r = writeCycleRow(incidence, r, C, block * width, width, kCycleEdge, 0);
     return;
   }
-  if (q == 7) {
+  if (shape == BlockShape::tripleCycle) {
     for (int block = 0; block < classes; ++block) {
       for (int turn = 0; turn < kGf7Order; ++turn)
         for (int copy = 0; copy < 2; ++copy)
@@ -144,8 +175,8 @@ void appendOrientationRows(ByteMatrix& incidence, int classes, int firstRow) {
   }
 }
 
-int orientationRows(const IncidenceTarget& t, int q, int classes) {
-  return q == 4 && t.orientScalarBlocks ? kOrientationRowsPerBlock * classes : 0;
+int orientationRows(const IncidenceTarget& t, const Field& field, int classes) {
+  return field.hasFrobenius() && t.orientScalarBlocks ? kOrientationRowsPerBlock * classes : 0;
 }
 
 void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int words,
@@ -166,13 +197,14 @@ void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int
   }
 }
 
+template <class Kernel>
 void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
                           const PackedMatrix& store, int words, bool accumulate) {
   const int q = field.q();
   int selected = 0;
   for (int i = 1; i <= words; ++i) selected += isSelected(store, i);
   const int structure = structureRows(q, classes);
-  const int rows = (q - 1) * selected + structure + orientationRows(t, q, classes);
+  const int rows = (q - 1) * selected + structure + orientationRows(t, field, classes);
   t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
   int written = 0;
   for (int i = 1; i <= words; ++i) {
@@ -180,17 +212,26 @@ void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
     const int value = wordValue(store, i) * (q - 1);
     writeWordRows(
         t, field, classes, (q - 1) * written + 1,
-        [&](int c) { return packedEntry(store, q, i, c); }, accumulate, value);
+        [&](int c) { return packedEntry<Kernel>(store, i, c); }, accumulate, value);
     ++written;
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * selected + 1);
-  if (orientationRows(t, q, classes) > 0)
+  if (orientationRows(t, field, classes) > 0)
     appendOrientationRows(t.matrix, classes, (q - 1) * selected + structure + 1);
+}
+
+// One column per coordinate: a word's row is its support, as from packed
+// binary words (every stored word, there being no selection flags in bytes).
+void buildBinaryFromBytes(IncidenceTarget& t, int classes, const ByteMatrix& store, int words) {
+  t.matrix = ensureByteMatrix(t.matrix, words, classes, 2);
+  for (int i = 1; i <= words; ++i)
+    for (int c = 1; c <= classes; ++c) t.matrix.a[i][c] = store.a[i][c] != 0 ? 1 : 0;
 }
 
 void buildBytes(IncidenceTarget& t, const Field& field, int classes, const ByteMatrix& store,
                 int words) {
   const int q = field.q();
+  if (blockShapeOf(q) == BlockShape::single) return buildBinaryFromBytes(t, classes, store, words);
   const int rows = (q - 1) * words + structureRows(q, classes);
   t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
   for (int i = 1; i <= words; ++i) {
@@ -205,13 +246,15 @@ void buildBytes(IncidenceTarget& t, const Field& field, int classes, const ByteM
 }  // namespace
 
 int incidenceBlockWidth(int q) {
-  if (q == 2) return 1;
-  return hasNarrowBlocks(q) ? q - 1 : 2 * (q - 1);
+  const BlockShape shape = blockShapeOf(q);
+  if (shape == BlockShape::single) return 1;
+  return hasNarrowBlocks(shape) ? q - 1 : 2 * (q - 1);
 }
 
 int incidenceRotationStep(int q) {
-  if (q == 2) return 0;
-  return hasNarrowBlocks(q) ? 1 : 2;
+  const BlockShape shape = blockShapeOf(q);
+  if (shape == BlockShape::single) return 0;
+  return hasNarrowBlocks(shape) ? 1 : 2;
 }
 
 void scalingOfIncidence(int q, int columns, std::vector<int>& image) {
@@ -235,10 +278,15 @@ void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& p
   if (accumulate)
     for (int c = 1; c <= columns; ++c) target.invariants.value[c] = 0;
 
-  if (q == 2) {
-    buildBinary(target, classes, packedStore, words, accumulate);
-  } else if (q <= 4) {
-    buildPackedNonBinary(target, field, classes, packedStore, words, accumulate);
+  if (field.bitPlanes()) {
+    withPlaneKernel(field, [&](auto kernel) {
+      using Kernel = decltype(kernel);
+      // One nonzero element: the word itself is its row, one column per coordinate.
+      if constexpr (Kernel::nonzeroScalars == 1)
+        buildBinary(target, classes, packedStore, words, accumulate);
+      else
+        buildPackedNonBinary<Kernel>(target, field, classes, packedStore, words, accumulate);
+    });
   } else {
     buildBytes(target, field, classes, byteStore, words);
   }

@@ -38,7 +38,8 @@ struct IncidenceTarget {
 };
 
 // Binary columns per coordinate: 1 for GF(2), q - 1 for GF(3) and GF(7),
-// 2(q - 1) for GF(4) and GF(5).
+// 2(q - 1) for GF(4) and GF(5). The shape of a field's block is chosen in
+// one place, blockShapeOf (incidence.cpp), from the order q - 1 of its group.
 int incidenceBlockWidth(int q);
 // Columns by which scaling a coordinate by the primitive element rotates its
 // block (0 for GF(2)).
@@ -61,6 +62,7 @@ void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& p
                           const ByteMatrix& byteStore, std::uint64_t wordCount,
                           IncidenceTarget& target);
 
-// Sorts the binary columns by value into cells, sets mainval and the colours,
-// and switches the colours on (q <= 4 only).
+// Sorts the binary columns by value into cells, sets firstNonzeroValue and
+// the colours, and switches the colours on. For codes whose words are in bit
+// planes; the others are coloured from their column keys instead.
 void partitionColumns(IncidenceTarget& target);

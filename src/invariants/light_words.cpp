@@ -49,9 +49,25 @@ bool isWalkable(int q, int m, int n) {
          projectiveWords(q, m) <= kProfileWordLimit;
 }
 
+CodeWalker::WalkForm CodeWalker::walkFormFor(int n) const {
+  switch (field_.planeEncoding()) {
+    case PlaneEncoding::binary:
+      return WalkForm::bits;
+    case PlaneEncoding::ternary:
+      return n <= kBitsPerWord ? WalkForm::ternaryPlanes : WalkForm::modularLanes;
+    default:
+      return field_.hasCharacteristicTwo() ? WalkForm::xorLanes : WalkForm::modularLanes;
+  }
+}
+
+void CodeWalker::startWalk(int q, int n) {
+  q_ = q;
+  form_ = walkFormFor(n);
+}
+
 template <typename Entry>
 void CodeWalker::loadRows(int first, int last, int n, Entry entry) {
-  if (q_ == 2) {
+  if (form_ == WalkForm::bits) {
     const int words = (n + kBitsPerWord - 1) / kBitsPerWord;
     for (int r = first; r <= last; ++r) {
       std::uint64_t* bits = multiple_[r][1];
@@ -67,7 +83,7 @@ void CodeWalker::loadRows(int first, int last, int n, Entry entry) {
   // holds column 8l + i + 1.
   lanes_ = (n + kBytesPerLane - 1) / kBytesPerLane;
   columns_ = n;
-  if (q_ == 3 && n <= kBitsPerWord) {
+  if (form_ == WalkForm::ternaryPlanes) {
     // Zero is both planes set, so every column beyond n is zero as well.
     for (int r = first; r <= last; ++r) {
       std::uint64_t ones = 0;
@@ -101,11 +117,11 @@ CodeWalk CodeWalker::walkWhole(int m, int n, int q, const unsigned char* accepta
   wholeRows_ = 0;
   if (!isWalkable(q, m, n)) return CodeWalk::notWalked;
   clearProfile(profile_, n);
-  q_ = q;
+  startWalk(q, n);
   loadRows(1, m, n, entry);
   wholeRows_ = m;
-  const bool passed = q == 2 ? walkBinary(m, n, acceptable, firstWeight, 1)
-                             : walkBytes(m, acceptable, firstWeight, 1);
+  const bool passed = form_ == WalkForm::bits ? walkBinary(m, n, acceptable, firstWeight, 1)
+                                              : walkBytes(m, acceptable, firstWeight, 1);
   return passed ? CodeWalk::walked : CodeWalk::refused;
 }
 
@@ -142,14 +158,14 @@ CodeWalk CodeWalker::walkFromParent(int m, int n, int q, const unsigned char* ac
                                     int firstWeight, Entry entry) {
   if (!isWalkable(q, m, n) || !isChildOfParent(m, n, q, acceptable, firstWeight))
     return walkWhole(m, n, q, acceptable, firstWeight, entry);
-  q_ = q;
+  startWalk(q, n);
   if (loadedRows_ != m - 1) {
     loadRows(1, m, n, entry);
   } else {
     // The parent's rows are loaded; the new column, zero in them, may open
     // a new machine word.
     loadRows(m, m, n, entry);
-    const int bitsPerWord = q == 2 ? kBitsPerWord : kBytesPerLane;
+    const int bitsPerWord = form_ == WalkForm::bits ? kBitsPerWord : kBytesPerLane;
     if ((n - 1) % bitsPerWord == 0)
       for (int r = 1; r < m; ++r)
         for (int s = 0; s < q; ++s) multiple_[r][s][(n - 1) / bitsPerWord] = 0;
@@ -158,8 +174,8 @@ CodeWalk CodeWalker::walkFromParent(int m, int n, int q, const unsigned char* ac
   for (int c = 1; c < n; ++c)
     for (int i = 0; i < kProfileWeights; ++i) profile_.count[c][i] = parentProfile_.count[c][i];
   for (int i = 0; i < kProfileWeights; ++i) profile_.count[n][i] = 0;
-  const bool passed = q == 2 ? walkBinary(m, n, acceptable, firstWeight, m)
-                             : walkBytes(m, acceptable, firstWeight, m);
+  const bool passed = form_ == WalkForm::bits ? walkBinary(m, n, acceptable, firstWeight, m)
+                                              : walkBytes(m, acceptable, firstWeight, m);
   return passed ? CodeWalk::walked : CodeWalk::refused;
 }
 
@@ -241,7 +257,7 @@ bool CodeWalker::walkBinaryWord(int m, const unsigned char* acceptable, int firs
 // is, and bytewise addition modulo q for the prime fields.
 void CodeWalker::addMultiple(int row, int scalar) {
   const std::uint64_t* lane = multiple_[row][scalar];
-  if (q_ == 4) {
+  if (form_ == WalkForm::xorLanes) {
     for (int l = 0; l < lanes_; ++l) word_[l] ^= lane[l];
   } else {
     for (int l = 0; l < lanes_; ++l) word_[l] = addModulo(word_[l], lane[l], q_);
@@ -279,8 +295,7 @@ bool CodeWalker::visitBytes(const unsigned char* acceptable, int firstWeight) {
 // a 1 on row j, the coefficients of the rows before it counted like an
 // odometer; a digit that moves from a to b adds (b - a) times its row.
 bool CodeWalker::walkBytes(int m, const unsigned char* acceptable, int firstWeight, int fromRow) {
-  if (q_ == 3 && columns_ <= kBitsPerWord)
-    return walkTernaryWord(m, acceptable, firstWeight, fromRow);
+  if (form_ == WalkForm::ternaryPlanes) return walkTernaryWord(m, acceptable, firstWeight, fromRow);
   for (int i = 0; i < kProfileWeights; ++i)
     for (int l = 0; l < lanes_; ++l) byteCounts_[i][l] = 0;
   pendingWords_ = 0;

@@ -86,6 +86,14 @@ class CodeWalker {
   static constexpr int kLanes = (kMaxPositions + 7) / 8;
 
  private:
+  // How the rows of a walk are held and added, chosen from the field and the
+  // length when a walk starts: one bit per column (GF(2)); two 64-bit planes
+  // in the complement code (GF(3), at most 64 columns); one byte per column,
+  // added by exclusive or (characteristic two) or modulo q.
+  enum class WalkForm { bits, ternaryPlanes, xorLanes, modularLanes };
+  WalkForm walkFormFor(int n) const;
+  void startWalk(int q, int n);
+
   // Packs rows first..last of a code of n columns over GF(q_), entry(r, c)
   // its entries.
   template <typename Entry>
@@ -124,6 +132,7 @@ class CodeWalker {
   int wholeRows_ = 0;
   int loadedRows_ = 0;
   int q_ = 0;
+  WalkForm form_ = WalkForm::bits;
   int lanes_ = 0;
   int digit_[kMaxRows] = {};
   // multiple_[r][s][l]: lane l of s times row r, one coordinate per byte;

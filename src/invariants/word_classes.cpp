@@ -4,6 +4,7 @@
 
 #include "field/field_tables.h"
 #include "field/packed.h"
+#include "field/plane_kernels.h"
 
 namespace {
 
@@ -11,49 +12,44 @@ namespace {
 // too much, and every word keeps invariant 0.
 constexpr int kPairwiseBatchLimit = 300;
 
+// wt(x + E*y) for packed words x, y.
+template <class Kernel, int E>
+int weightOfScaledSum(const Word* xa, const Word* xb, const Word* ya, const Word* yb, int W) {
+  int weight = 0;
+  for (int w = 1; w <= W; ++w) {
+    Word sa;
+    Word sb;
+    if constexpr (Kernel::twoPlanes)
+      Kernel::template addScaled<E>(xa[w], xb[w], ya[w], yb[w], sa, sb);
+    else
+      Kernel::template addScaled<E>(xa[w], 0, ya[w], 0, sa, sb);
+    weight += popCount64(Kernel::nonzero(sa, sb));
+  }
+  return weight;
+}
+
 // Sum over the nonzero scalars l of wt(x + l*y), on packed words.
-int pairWeightSum(const PackedMatrix& store, PackedMatrix& pairScratch, int q, int i, int j) {
+template <class Kernel>
+int pairWeightSum(const PackedMatrix& store, int i, int j) {
   const int W = store.n;
   const Word *xa = store.a[i], *xb = store.b[i], *ya = store.a[j], *yb = store.b[j];
-  Word* sa = pairScratch.a[0];
-  Word* sb = pairScratch.b[0];
-  switch (q) {
-    case 2: {
-      int weight = 0;
-      for (int w = 1; w <= W; ++w) weight += popCount64(xa[w] ^ ya[w]);
-      return weight;
-    }
-    case 3: {
-      addTernary(sa, sb, xa, xb, ya, yb, W);
-      const int once = weightTernary(sa, sb, W);
-      addTernary(sa, sb, sa, sb, ya, yb, W);
-      return once + weightTernary(sa, sb, W);
-    }
-    default: {
-      addQuaternary(sa, sb, xa, xb, ya, yb, W);
-      const int once = weightQuaternary(sa, sb, W);
-      Word* ta = pairScratch.a[1];
-      Word* tb = pairScratch.b[1];
-      addOmegaQuaternary(ta, tb, xa, xb, ya, yb, W);
-      const int omega = weightQuaternary(ta, tb, W);
-      addOmegaQuaternary(sa, sb, sa, sb, ya, yb, W);  // x + y + w*y = x + w^2*y
-      return once + omega + weightQuaternary(sa, sb, W);
-    }
-  }
+  int sum = weightOfScaledSum<Kernel, 1>(xa, xb, ya, yb, W);
+  if constexpr (Kernel::nonzeroScalars >= 2) sum += weightOfScaledSum<Kernel, 2>(xa, xb, ya, yb, W);
+  if constexpr (Kernel::nonzeroScalars >= 3) sum += weightOfScaledSum<Kernel, 3>(xa, xb, ya, yb, W);
+  return sum;
 }
 
 // Each word's invariant is the sum of its pair sums modulo kInvariantModulus,
 // reduced once at the end (the sums stay far below 2^63).
-void computePairwiseInvariants(PackedMatrix& store, WordClassScratch& scratch, int q, int first,
+template <class Kernel>
+void computePairwiseInvariants(PackedMatrix& store, WordClassScratch& scratch, int first,
                                int last) {
-  PackedMatrix& pairScratch = scratch.pairRows;
   std::vector<Word>& pairSums = scratch.pairSums;
-  pairScratch = ensurePackedMatrix(pairScratch, 1, store.n, q);
   pairSums.assign(static_cast<std::size_t>(last - first + 1), 0);
   for (int i = first; i <= last; ++i) {
     Word sum = 0;
     for (int j = i + 1; j <= last; ++j) {
-      const auto s = static_cast<Word>(pairWeightSum(store, pairScratch, q, i, j));
+      const auto s = static_cast<Word>(pairWeightSum<Kernel>(store, i, j));
       sum += s;
       pairSums[static_cast<std::size_t>(j - first)] += s;
     }
@@ -66,11 +62,15 @@ void computePairwiseInvariants(PackedMatrix& store, WordClassScratch& scratch, i
 
 }  // namespace
 
-void classifyWords(PackedMatrix& store, WordClassScratch& scratch, int q, int first, int last) {
+void classifyWords(const Field& field, PackedMatrix& store, WordClassScratch& scratch, int first,
+                   int last) {
   if (last < first) return;
   for (int i = first; i <= last; ++i) store.a[i][-1] = 0;
   const int count = last - first + 1;
-  if (count < kPairwiseBatchLimit) computePairwiseInvariants(store, scratch, q, first, last);
+  if (count < kPairwiseBatchLimit)
+    withPlaneKernel(field, [&](auto kernel) {
+      computePairwiseInvariants<decltype(kernel)>(store, scratch, first, last);
+    });
 
   int histogram[kInvariantModulus + 1] = {};
   for (int i = first; i <= last; ++i) ++histogram[store.a[i][-1]];
@@ -85,7 +85,7 @@ void classifyWords(PackedMatrix& store, WordClassScratch& scratch, int q, int fi
   }
 
   PackedRowList& reorderScratch = scratch.reorderedRows;
-  reorderScratch = ensurePackedRowList(reorderScratch, count, store.n, q);
+  reorderScratch = ensurePackedRowList(reorderScratch, count, store.n, field.q());
   for (int i = first; i <= last; ++i) {
     const int v = static_cast<int>(store.a[i][-1]);
     const int to = start[v]++;

@@ -8,5 +8,6 @@
 
 // Orders the stored packed words first..last (one weight batch) by their
 // pairwise invariant (modulo kInvariantModulus) and gives them class numbers,
-// working in `scratch`.
-void classifyWords(PackedMatrix& store, WordClassScratch& scratch, int q, int first, int last);
+// working in `scratch`. The words are in the bit planes of `field`.
+void classifyWords(const Field& field, PackedMatrix& store, WordClassScratch& scratch, int first,
+                   int last);

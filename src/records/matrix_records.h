@@ -86,40 +86,6 @@ struct PackedRowList {
   Word** a = nullptr;
 };
 
-// Storage and scalars of the information-set enumeration engine, which owns
-// one for all its calls.
-struct InfoSetState {
-  // Scalars of the engine.
-  unsigned char collectMode = 0;  // 0 check mode, 1 collect mode
-  unsigned char found = 0;        // a light enough word was met (check mode)
-  unsigned char storeWords = 0;   // collect mode: keep the words
-  unsigned char exactWeight = 0;  // collect mode: only weight targetWeight
-  int matrixCount = 0;
-  int rankSum = 0;
-  int length = 0;
-  int dimension = 0;
-  int fullRankCount = 0;
-  int minWeightFound = 0;
-  int threshold = 0;
-  int targetWeight = 0;
-  std::uint64_t wordCount = 0;
-
-  // Sizes and storage.
-  int n = 0;
-  int dim = 0;
-  StorageState mem = kNoStorage;
-  int matricesWanted = 0;
-  int nCap = 0;
-  int dimCap = 0;
-  int rowsCap = 0;
-  int** pivots = nullptr;                     // per slot, its pivot columns 1..dimCap
-  int* rank = nullptr;                        // per slot, its rank
-  int* depth = nullptr;                       // per slot, how many rows are combined at most
-  int* pivotMark = nullptr;                   // per column, nonzero once a pivot of some slot
-  std::uint64_t* weightSpectrum = nullptr;    // per weight 0..n, words of that weight
-  std::uint64_t* spectrumPosition = nullptr;  // per weight 0..n, sort positions by weight
-};
-
 // count + 1 records addressed -1..count-1: `slots` points at slot 0, and slot
 // -1 is a header slot created and released like the others.
 template <typename Record>
@@ -133,12 +99,6 @@ struct RecordArray {
 };
 using ByteMatrixArray = RecordArray<ByteMatrix>;
 using PackedMatrixArray = RecordArray<PackedMatrix>;
-
-// How many information-set matrices an InfoSetState is made for.
-enum class MatrixPlan {
-  single,   // one matrix, every row of the code (and room for 3 slots)
-  several,  // disjoint information sets, n/dim + 4 slots
-};
 
 // Zeroed storage for `count` items of `size` bytes, asked for `attempts`
 // times before giving up with a null pointer.
@@ -172,10 +132,6 @@ ByteRowList releaseByteRowList(ByteRowList c);
 PackedRowList createPackedRowList(PackedRowList c, int rows, int n, int q);
 PackedRowList ensurePackedRowList(PackedRowList c, int rows, int n, int q);
 PackedRowList releasePackedRowList(PackedRowList c);
-
-InfoSetState createInfoSetState(InfoSetState c, int dim, int n, MatrixPlan plan);
-InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, MatrixPlan plan);
-InfoSetState releaseInfoSetState(InfoSetState c);
 
 // The record arrays: ensure keeps the records while they are large enough
 // and count does not exceed the slots allocated (resetting n, rows, q and dim

@@ -175,10 +175,10 @@ TEST_P(DistanceAgainstBruteForce, CollectOverInformationSetsCountsEachClassOnce)
     for (const bool exact : {false, true}) {
       const int target = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
       SCOPED_TRACE("target " + std::to_string(target) + (exact ? " exactly" : ""));
-      engine.infoSets.collectMode = 1;
-      engine.infoSets.storeWords = 1;
-      engine.infoSets.exactWeight = exact ? 1 : 0;
-      engine.infoSets.found = 0;
+      engine.infoSets.mode = EnumerationMode::collect;
+      engine.infoSets.storeWords = true;
+      engine.infoSets.exactWeight = exact;
+      engine.infoSets.found = false;
       engine.infoSets.threshold = 0;
       engine.infoSets.targetWeight = target;
       buildInformationSets(engine, record.code);
@@ -213,9 +213,9 @@ TEST_P(DistanceAgainstBruteForce, EveryDepthChoiceMeetsTheWordsItPromises) {
     SCOPED_TRACE(t.description);
     CodeRecord record(t.rows, q());
     const int n = record.code.n;
-    engine.infoSets.collectMode = 1;
-    engine.infoSets.storeWords = 0;
-    engine.infoSets.exactWeight = 0;
+    engine.infoSets.mode = EnumerationMode::collect;
+    engine.infoSets.storeWords = false;
+    engine.infoSets.exactWeight = false;
     engine.infoSets.targetWeight = n;
     buildInformationSets(engine, record.code);
     const int m = engine.infoSets.matrixCount;

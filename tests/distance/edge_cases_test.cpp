@@ -84,12 +84,12 @@ TEST(DistanceEdges, StoreIsPreparedAtTheFirstWordWhenNeeded) {
     const Rows rows = randomRows(3, 8, q, 11);
     const Reference ref = referenceFor(rows, q);
     CodeRecord record(rows, q);
-    engine.infoSets.collectMode = 0;
-    engine.infoSets.storeWords = 1;
+    engine.infoSets.mode = EnumerationMode::check;
+    engine.infoSets.storeWords = true;
     buildInformationSets(engine, record.code);
-    engine.infoSets.collectMode = 1;
-    engine.infoSets.exactWeight = 0;
-    engine.infoSets.found = 0;
+    engine.infoSets.mode = EnumerationMode::collect;
+    engine.infoSets.exactWeight = false;
+    engine.infoSets.found = false;
     engine.infoSets.threshold = 0;
     engine.infoSets.targetWeight = 8;
     engine.infoSets.wordCount = 0;

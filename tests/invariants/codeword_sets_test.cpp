@@ -176,7 +176,7 @@ enum class Path { AllWords, LowWeight };
 
 void runSelection(const ByteMatrix& code, Path path) {
   useColumnColours = 0;
-  invariants.combineInput = 0;
+  invariants.combinesInputColours = false;
   if (path == Path::AllWords) {
     selectCodewordsAll(engine, code, labellerInput);
   } else {
@@ -187,12 +187,12 @@ void runSelection(const ByteMatrix& code, Path path) {
 IncidenceProfile select(const Matrix& g, int q, Path path) {
   ByteMatrix code = toRecord(g, q);
   useColumnColours = 0;
-  invariants.combineInput = 0;
+  invariants.combinesInputColours = false;
   invariants.q = q;
   if (q > 4) {
     // The larger fields colour by column class; here every class has one column.
-    invariants.N = incidenceBlockWidth(q) * code.n;
-    for (int c = 1; c <= invariants.N; ++c) invariants.value[c] = 1;
+    invariants.binaryColumnCount = incidenceBlockWidth(q) * code.n;
+    for (int c = 1; c <= invariants.binaryColumnCount; ++c) invariants.value[c] = 1;
     sortIntoCells(invariants, colourMatrix);
     useColumnColours = 1;
   }
@@ -442,6 +442,14 @@ TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
       } else {
         for (int i = 1; i <= engine.byteWordStore.rows; ++i)
           weights.push_back(storedWeightBytes(engine.byteWordStore, i));
+        // The incidence matrix is built from the byte store itself: one row
+        // per stored word, its support, and no structure rows.
+        ASSERT_EQ(canonInput.rows, engine.byteWordStore.rows);
+        ASSERT_EQ(canonInput.n, 7);
+        for (int i = 1; i <= canonInput.rows; ++i)
+          for (int c = 1; c <= 7; ++c)
+            EXPECT_EQ(canonInput.a[i][c], engine.byteWordStore.a[i][c] != 0 ? 1 : 0)
+                << "word " << i << " column " << c;
       }
       EXPECT_EQ(weights, std::vector<int>(7, 3)) << "packed " << packed;
       code = releaseByteMatrix(code);
@@ -481,7 +489,7 @@ TEST(WordClasses, BatchesOf300WordsOrMoreFormOneClass) {
       store.a[i][1] = rng() & 0xffff;
       store.a[i][0] = static_cast<Word>(popCount64(store.a[i][1]));
     }
-    classifyWords(store, engine.wordClasses, 2, 1, batch);
+    classifyWords(testField, store, engine.wordClasses, 1, batch);
     std::vector<Word> classes;
     for (int i = 1; i <= batch; ++i) classes.push_back(store.b[i][0]);
     const Word largest = *std::max_element(classes.begin(), classes.end());

@@ -54,9 +54,9 @@ TEST_F(ColumnClasses, DistinctNonUnitColumnsGiveOneClassEachPlusTheUnitColumns) 
   EXPECT_EQ(classes.count, 4 + 3);
   EXPECT_EQ(multiplicities(), std::vector<int>(7, 1));
   EXPECT_EQ(invariants.designated, 7) << "the appended unit column of the last row";
-  EXPECT_EQ(invariants.N, 7);
+  EXPECT_EQ(invariants.binaryColumnCount, 7);
   EXPECT_EQ(invariants.cellCount, 1);
-  EXPECT_EQ(invariants.mainval, 1);
+  EXPECT_EQ(invariants.firstNonzeroValue, 1);
   for (int c = 1; c <= 7; ++c) EXPECT_EQ(colours.a[0][c], 1);
 }
 
@@ -68,7 +68,7 @@ TEST_F(ColumnClasses, AdjacentEqualColumnsMergeAndLeadingZerosAreSkipped) {
   EXPECT_EQ(classes.matrix[1][1], 1);
   EXPECT_EQ(classes.matrix[2][1], 1);
   EXPECT_EQ(invariants.designated, 3);
-  EXPECT_EQ(invariants.mainval, 1);
+  EXPECT_EQ(invariants.firstNonzeroValue, 1);
   EXPECT_EQ(invariants.cellCount, 2);
   EXPECT_EQ(invariants.cellOf[3], 1);
   EXPECT_EQ(invariants.cellOf[1], 2);
@@ -87,10 +87,10 @@ TEST_F(ColumnClasses, TernaryClassOfMultiplicityTwoGivesTwoColumnsOfValueTwo) {
   const Generator g = makeGenerator(2, {{1, 1}, {2, 2}, {1, 2}});
   classify(g, 3);
   ASSERT_EQ(multiplicities(), (std::vector<int>{2, 1, 1, 1}));
-  EXPECT_EQ(invariants.N, 8);
+  EXPECT_EQ(invariants.binaryColumnCount, 8);
   for (int b = 1; b <= 2; ++b) EXPECT_EQ(invariants.value[b], 2) << b;
   for (int b = 3; b <= 8; ++b) EXPECT_EQ(invariants.value[b], 1) << b;
-  EXPECT_EQ(invariants.mainval, 1);
+  EXPECT_EQ(invariants.firstNonzeroValue, 1);
 }
 
 // Proportional columns belong to one class wherever they stand: the classes
@@ -144,26 +144,26 @@ TEST_F(ColumnClasses, ClassesAreTheSameForEveryOrderAndScalingOfTheColumns) {
 
 TEST_F(ColumnClasses, CombinedInputColoursRankBeforeWordValues) {
   incidence = ensureByteMatrix(incidence, 1, 4, 2);
-  invariants.N = 4;
+  invariants.binaryColumnCount = 4;
   const std::int64_t accumulated[] = {0, 5, 7, 5, 3};
   const int input[] = {0, 1, 1, 2, 1};
   for (int i = 1; i <= 4; ++i) {
     invariants.value[i] = accumulated[i];
     invariants.inputColour[i] = input[i];
   }
-  invariants.combineInput = 1;
+  invariants.combinesInputColours = true;
   useColours = 0;
   IncidenceTarget target{invariants, incidence, colours, useColours};
   partitionColumns(target);
   EXPECT_EQ(invariants.value[3], 5 + 7);
   EXPECT_EQ(invariants.cellCount, 4);
-  EXPECT_EQ(invariants.mainval, 3);
+  EXPECT_EQ(invariants.firstNonzeroValue, 3);
   EXPECT_EQ(invariants.cellOf[4], 1);
   EXPECT_EQ(invariants.cellOf[1], 2);
   EXPECT_EQ(invariants.cellOf[2], 3);
   EXPECT_EQ(invariants.cellOf[3], 4);
   EXPECT_EQ(useColours, 1);
-  invariants.combineInput = 0;
+  invariants.combinesInputColours = false;
 }
 
 }  // namespace

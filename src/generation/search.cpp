@@ -3,6 +3,7 @@
 #include "generation/data_directory.h"
 #include "generation/extension.h"
 #include "generation/run_clock.h"
+#include "generation/run_observer.h"
 #include "generation/seed_file.h"
 
 Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
@@ -24,7 +25,24 @@ void Search::run(RunObserver& observer) {
   if (!readRecordFile(failure, seedFilePath(*this), state.q, records[1])) return;
   records.markSaved(1);
   if (state.k == 1) candidates_->writeDimensionOneCodes(*this, observer);
+  observer.childrenListed(1, records[1], rows());
   extendDimension(*this, 1, observer);
+  finish();
+}
+
+void Search::runFrom(int dimension, const SplitRecordList& children,
+                     const std::int32_t rows[][kMaxPositions], RunObserver& observer) {
+  // The seeds set the identity part of every row; the rows above the
+  // records' dimension are the parent's.
+  if (!writeSeeds(*this)) return;
+  for (int r = 1; r < dimension; ++r)
+    for (int c = 1; c <= parameters.n && c < kMaxPositions; ++c) this->rows()[r][c] = rows[r][c];
+  records.restart(dimension, state.q) = children;
+  extendDimension(*this, dimension, observer);
+  finish();
+}
+
+void Search::finish() {
   // Written even after a failure: they show how far the search came.
   records.save(failure, dataDirectory);
   // The store file is left holding the last parent's records.

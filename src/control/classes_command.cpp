@@ -1,12 +1,12 @@
 #include "control/classes_command.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "control/command_line.h"
+#include "control/output_file.h"
 #include "referee/code_classes.h"
 #include "referee/given_codes.h"
 #include "referee/json_text.h"
@@ -147,12 +147,6 @@ std::string mainFileText(const GivenCodes& given, const CodeClasses& grouped,
   return text + "\n RES " + std::to_string(grouped.classes.size()) + "\n";
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out.flush());
-}
-
 int executeClasses(const ClassesArguments& a) {
   referee::ReadOptions options;
   options.format = *referee::inputFormatNamed(a.format);
@@ -175,9 +169,13 @@ int executeClasses(const ClassesArguments& a) {
   }
   if (!grouped.failures.empty()) return kExitFailure;
 
-  if (!a.output.empty() && !writeFile(a.output, mainFileText(given, grouped, equivalence))) {
-    std::fprintf(stderr, "tessera classes: cannot write %s\n", a.output.c_str());
-    return kExitFailure;
+  if (!a.output.empty()) {
+    const std::string reason = writeOutputFile(a.output, mainFileText(given, grouped, equivalence));
+    if (!reason.empty()) {
+      std::fprintf(stderr, "tessera classes: cannot write %s: %s\n", a.output.c_str(),
+                   reason.c_str());
+      return kExitFailure;
+    }
   }
   if (a.json) {
     printJson(given, grouped, equivalence);

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "control/command_line.h"
+#include "control/output_file.h"
 #include "control/restriction_options.h"
 #include "generation/run_parameters.h"
 #include "referee/code_description.h"
@@ -491,10 +491,10 @@ int executeExport(const ExportArguments& a, const CLI::App& command) {
   if (a.output.empty()) {
     std::fputs(exported.c_str(), stdout);
   } else {
-    std::ofstream out(a.output, std::ios::binary);
-    out << exported;
-    if (!out.flush()) {
-      std::fprintf(stderr, "tessera export: cannot write %s\n", a.output.c_str());
+    const std::string reason = writeOutputFile(a.output, exported);
+    if (!reason.empty()) {
+      std::fprintf(stderr, "tessera export: cannot write %s: %s\n", a.output.c_str(),
+                   reason.c_str());
       return kExitFailure;
     }
   }

@@ -10,13 +10,13 @@
 #include <filesystem>
 
 #include "records/bounded_file.h"
+#include "records/replaced_file.h"
 
 namespace {
 
 // A settings file holds a few hundred bytes, one value a line; anything far
 // larger is not one, and is not read into memory.
 constexpr TextLimits kSettingsLimits{1 << 20, 4096};
-constexpr mode_t kNewFileMode = 0666;  // before the umask, as fopen creates files
 constexpr mode_t kNewDirectoryMode = 0777;
 
 void warnDefaultsUsed(const std::string& path, const std::string& reason) {
@@ -25,27 +25,8 @@ void warnDefaultsUsed(const std::string& path, const std::string& reason) {
                reason.c_str());
 }
 
-// Why a save failed: what was being done, the file and the system's reason.
-struct SaveFailure {
-  const char* stage = nullptr;  // nullptr: no failure
-  int error = 0;
-};
-
 constexpr const char* kOpening = "Error while opening settings file.";
 constexpr const char* kWriting = "Error while writing settings file.";
-
-SaveFailure failure(const char* stage) { return {stage, errno}; }
-
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
 
 // The data directory is made at start-up; should it be missing, making it
 // again either mends that or names the real obstacle (a read-only working
@@ -56,49 +37,20 @@ bool makeMissingDirectory(const std::string& path) {
   return ::mkdir(directory.c_str(), kNewDirectoryMode) == 0;
 }
 
-int createTemporary(const std::string& path, std::string& temporary) {
-  temporary = path + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0 && errno == ENOENT) {
-    if (!makeMissingDirectory(path)) return -1;
-    temporary = path + ".XXXXXX";
-    fd = ::mkstemp(temporary.data());
-  }
-  return fd;
-}
-
-// mkstemp creates the file for its owner only; a settings file gets the
-// permissions any new file of the user gets.
-int permitAsUsual(int fd) {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return ::fchmod(fd, kNewFileMode & ~mask);
-}
-
-// Writes `text` into a temporary file beside `path` and renames it onto
-// `path` once it is complete and on disk.
-SaveFailure replaceFile(const std::string& path, const std::string& text) {
-  std::string temporary;
-  FileDescriptor file(createTemporary(path, temporary));
-  if (file.get() < 0) return failure(kOpening);
-  SaveFailure result;
-  if (permitAsUsual(file.get()) != 0 || !writeAll(file.get(), text) || ::fsync(file.get()) != 0) {
-    result = failure(kWriting);
-  }
-  if (file.close() != 0 && result.stage == nullptr) result = failure(kWriting);
-  if (result.stage == nullptr && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    result = failure(kWriting);
-  }
-  if (result.stage != nullptr) ::unlink(temporary.c_str());
-  return result;
+ReplaceFailure replaceSettingsFile(const std::string& path, const std::string& text) {
+  const ReplaceFailure result = replaceFileWith(path, text);
+  if (result.step != ReplaceFailure::Step::creating || result.error != ENOENT) return result;
+  if (!makeMissingDirectory(path)) return {ReplaceFailure::Step::creating, errno};
+  return replaceFileWith(path, text);
 }
 
 // Writes `p` to `path`; on failure says why on one line of standard error.
 void writeSettingsFile(const std::string& path, const RunParameters& p) {
-  SaveFailure result = replaceFile(path, formatSettings(p));
-  if (result.stage == nullptr) return;
+  const ReplaceFailure result = replaceSettingsFile(path, formatSettings(p));
+  if (!result.failed()) return;
+  const char* stage = result.step == ReplaceFailure::Step::creating ? kOpening : kWriting;
   std::fflush(stdout);
-  std::fprintf(stderr, "%s %s: %s\n", result.stage, path.c_str(), std::strerror(result.error));
+  std::fprintf(stderr, "%s %s: %s\n", stage, path.c_str(), std::strerror(result.error));
 }
 
 }  // namespace

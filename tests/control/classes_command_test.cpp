@@ -223,7 +223,7 @@ TEST(ClassesCommand, BadInputGivesOneLineAndExitStatusOne) {
   tessera_test::writeFile(d / "good.txt", "q=2\n11\n");
   const ProgramRun unwritable = runTessera(d, "classes good.txt -o folder");
   EXPECT_EQ(unwritable.status, kProblem);
-  EXPECT_EQ(unwritable.err, "tessera classes: cannot write folder\n");
+  EXPECT_EQ(unwritable.err, "tessera classes: cannot write folder: Is a directory\n");
 }
 
 }  // namespace

@@ -200,3 +200,27 @@ TEST_F(Inputs, ARankDeficientRecordIsReportedNotExported) {
 }
 
 }  // namespace
+
+// An export replaces an earlier one only once it is whole: one cut short by
+// a full disk (here a file-size limit) leaves the earlier file and no
+// leftovers, and a link to the output stays a link.
+TEST_F(Inputs, ExportFailingPartWayKeepsTheEarlierOutput) {
+  tessera_test::writeFile(path("codes.json"), "the earlier export\n");
+  const ProgramRun cut = boundedShell(
+      dir_.path(), "ulimit -f 1; " + tessera("export 7_4_3.2h --format json -o codes.json"));
+  EXPECT_EQ(cut.status, kProblem) << cut.err;
+  EXPECT_NE(cut.err.find("cannot write codes.json: File too large"), std::string::npos) << cut.err;
+  EXPECT_EQ(tessera_test::readFile(path("codes.json")), "the earlier export\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("codes.json.", 0), std::string::npos)
+        << entry.path();
+
+  std::filesystem::create_symlink("codes.json", path("latest"));
+  const ProgramRun linked = run("export 7_4_3.2 --format json -o latest");
+  EXPECT_EQ(linked.status, kSuccess) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(path("latest")));
+  EXPECT_EQ(tessera_test::readFile(path("codes.json")).rfind("{\n  \"source\"", 0), 0u);
+
+  const ProgramRun discarded = run("export 7_4_3.2 --format gap -o /dev/null");
+  EXPECT_EQ(discarded.status, kSuccess) << discarded.err;
+}

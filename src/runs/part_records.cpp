@@ -254,7 +254,8 @@ std::string formatPartRecord(const PartRecord& r) {
   text += "codes" + joined(r.codesPerDimension) + "\n";
   text += "main-file-codes " + std::to_string(r.fullDimensionCodes) + "\n";
   char seconds[48];
-  std::snprintf(seconds, sizeof seconds, "seconds %.2f\n", r.seconds);
+  // Milliseconds: a unit may take a few, and the units' times are added up.
+  std::snprintf(seconds, sizeof seconds, "seconds %.3f\n", r.seconds);
   text += seconds;
   for (const LengthCount& entry : r.lengthTable)
     text += std::string(kLengthKey) + " " + std::to_string(entry.length) + " " +

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "control/program_runner.h"
@@ -81,6 +82,11 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
   ASSERT_FALSE(stopped.empty());
   EXPECT_FALSE(fs::exists(stopped / "part-complete"));
   const std::string unit = "unit " + stopped.filename().string();
+  // The units the stopped task completed are kept as they are.
+  std::map<fs::path, std::string> completed;
+  for (const auto& entry : fs::directory_iterator(box.work() / "out" / "units"))
+    if (fs::exists(entry.path() / "part-complete"))
+      completed[entry.path()] = readFile(entry.path() / "part-complete");
 
   const ProgramRun before = box.runArguments("status out", kRunTimeoutSeconds);
   EXPECT_EQ(before.status, 1);
@@ -109,6 +115,8 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
   EXPECT_EQ(rest.status, 0) << rest.err;
   EXPECT_EQ(rest.out.rfind("part 1 of 2: already complete, not run again: RES ", 0), 0u)
       << rest.out;
+  for (const auto& [directory, record] : completed)
+    EXPECT_EQ(readFile(directory / "part-complete"), record) << directory << " ran again";
   const ProgramRun again = box.runArguments(part(0) + " --quiet", kRunTimeoutSeconds);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.rfind("part 0 of 2: already complete, not run again: RES ", 0), 0u)

@@ -1,5 +1,7 @@
 #include "runs/parts.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -324,8 +326,30 @@ ClassificationResult takeUnit(const SearchPlan& plan, const fs::path& directory,
   return result;
 }
 
-// The run complete to the last unit, as the merge would check it: empty, or
-// the first problem.
+// Whether the files a unit's record promises are there as regular files of
+// the recorded sizes: empty, or why not. Their digests are left to status and
+// the merge, which read every byte; a task that only finds the run complete
+// must not read the whole run's output each time it starts.
+std::string promisedFilesMissing(const fs::path& unitDirectory, const PartRecord& record) {
+  const ResultFileNames names = resultFileNames(record.parameters, unitDirectory.string() + "/");
+  const std::pair<const std::string*, const PromisedFile*> files[] = {
+      {&names.main, &record.mainFile},
+      {&names.h, &record.hFile},
+      {&names.lengthTable, &record.tableFile}};
+  for (const auto& [path, promised] : files) {
+    struct stat about {};
+    if (stat(path->c_str(), &about) != 0 || !S_ISREG(about.st_mode))
+      return *path + " is missing or not a regular file";
+    if (about.st_size != promised->size)
+      return *path +
+             " is not the file the unit completed (its size differs from the completion "
+             "record)";
+  }
+  return "";
+}
+
+// The run complete to the last unit, by the records and the sizes of the
+// files they promise: empty, or the first problem.
 std::string runProblem(const fs::path& directory, const Top& top, TaskCounts& all) {
   all.add(top.record);
   for (int unit = 0; unit < top.table.unitCount(); ++unit) {
@@ -339,7 +363,7 @@ std::string runProblem(const fs::path& directory, const Top& top, TaskCounts& al
       case UnitFound::done:
         break;
     }
-    why = partFilesProblem(unitDirectory(directory, unit), record);
+    why = promisedFilesMissing(unitDirectory(directory, unit), record);
     if (!why.empty())
       return "unit " + number(unit) + ": " + why + "; remove " +
              unitDirectory(directory, unit).string() + " to run it again";

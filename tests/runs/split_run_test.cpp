@@ -558,7 +558,7 @@ TEST(SplitRunResume, CompleteUnitWithChangedFilesIsNotCalledComplete) {
   const ClassificationResult again = classifyRequest(partRequest(base, 2, 1, kAutomatic), quiet);
   EXPECT_EQ(again.outcome, RunOutcome::refused);
   EXPECT_NE(again.reason.find("the run was completed earlier, but unit " + std::to_string(unit) +
-                              ": its h file"),
+                              ": " + h.string() + " is not the file the unit completed"),
             std::string::npos)
       << again.reason;
   EXPECT_NE(again.reason.find("remove " + unitDirectory(dir.path(), unit).string()),

@@ -300,6 +300,12 @@ ClassificationResult takeUnit(const SearchPlan& plan, const fs::path& directory,
                               TaskCounts& counts, std::vector<std::string>& damaged) {
   held = false;
   ran = false;
+  // A record there is enough to pass the unit by: every task walks every
+  // unit, and reading each record each time would cost more than the units.
+  // Whether it is sound is for status, the merge and runProblem to say.
+  std::error_code unseen;
+  if (fs::exists(unitDirectory(directory, unit) / kCompletionRecordName, unseen))
+    return nothingWrong();
   PartRecord record;
   std::string why;
   if (findUnit(directory, top, unit, record, why) != UnitFound::toDo) {
@@ -466,14 +472,14 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
 
   const double seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
   if (searched == 0 && stillHeld.empty()) {
-    TaskCounts all(plan.parameters);
-    const std::string problem = runProblem(directory, top, all);
-    if (!problem.empty()) return refused("the run was completed earlier, but " + problem);
     ClassificationResult result;
     result.outcome = RunOutcome::completed;
     result.alreadyComplete = true;
     result.splitDimension = top.record.splitDimension;
     result.seconds = seconds;
+    TaskCounts all(plan.parameters);
+    const std::string problem = runProblem(directory, top, all);
+    if (!problem.empty()) return refused("the run was completed earlier, but " + problem);
     all.into(result);
     return result;
   }

@@ -306,14 +306,25 @@ void CanonicalLabeller::startLeafImage(int leafLevel) {
 
 const unsigned long long* CanonicalLabeller::leafRow(int position) {
   const Partition& rows = levels_[leafLevel_].rows;
+  const int* leafPosition = leafPosition_.data();
   while (leafRowsBuilt_ < position) {
     ++leafRowsBuilt_;
     unsigned long long* image =
         leafImage_.data() + static_cast<std::size_t>(leafRowsBuilt_) * words_;
-    for (int w = 0; w < words_; ++w) image[w] = 0;
     const int row = rows.element[leafRowsBuilt_];
-    for (const int* c = refiner_.rowBegin(row); c != refiner_.rowEnd(row); ++c) {
-      const int p = leafPosition_[*c] - 1;
+    const int* const begin = refiner_.rowBegin(row);
+    const int* const end = refiner_.rowEnd(row);
+    if (words_ == 1) {
+      // The usual case: the row gathers in a register instead of through a
+      // store and a reload of the same word for every 1-entry.
+      unsigned long long bits = 0;
+      for (const int* c = begin; c != end; ++c) bits |= 1ULL << (leafPosition[*c] - 1);
+      image[0] = bits;
+      continue;
+    }
+    for (int w = 0; w < words_; ++w) image[w] = 0;
+    for (const int* c = begin; c != end; ++c) {
+      const auto p = static_cast<unsigned>(leafPosition[*c] - 1);
       image[p / kWordBits] |= 1ULL << (p % kWordBits);
     }
   }

@@ -31,7 +31,10 @@ bool ColumnOrbits::unite(std::vector<int>& parent, int a, int b) {
 
 bool ColumnOrbits::join(const int* image) {
   bool joined = false;
-  for (int c = 1; c <= columns_; ++c) joined = unite(parent_, c, image[c]) || joined;
+  // Fixed columns join nothing; automorphisms found deep in the search fix
+  // most of them.
+  for (int c = 1; c <= columns_; ++c)
+    if (image[c] != c) joined = unite(parent_, c, image[c]) || joined;
   return joined;
 }
 
@@ -57,7 +60,8 @@ int ColumnOrbits::filter(int* candidates, int count, const int* path, int pathLe
       for (int c = 0; c <= columns_; ++c) stabiliser_[c] = c;
       any = true;
     }
-    for (int c = 1; c <= columns_; ++c) unite(stabiliser_, c, image[c]);
+    for (int c = 1; c <= columns_; ++c)
+      if (image[c] != c) unite(stabiliser_, c, image[c]);
   }
   if (!any) return count;
   int kept = 0;

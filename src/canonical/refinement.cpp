@@ -66,17 +66,22 @@ void Refiner::load(const ByteMatrix& matrix) {
   columns_ = matrix.n;
   growTo(rowStart_, static_cast<std::size_t>(rows_) + 2);
   growTo(columnStart_, static_cast<std::size_t>(columns_) + 2);
-  int entries = 0;
   for (int c = 0; c <= columns_ + 1; ++c) columnStart_[c] = 0;
+  // The matrix is read once, into the lists by row; those by column follow
+  // from them, which costs the 1-entries only, not another pass over every
+  // entry. Room for a whole row is made before it is read, so that the list
+  // grows (and stays) at most one row longer than the largest matrix needs.
+  int entries = 0;
   for (int r = 1; r <= rows_; ++r) {
     rowStart_[r] = entries;
+    growTo(rowEntries_, static_cast<std::size_t>(entries) + columns_ + 1);
+    int* list = rowEntries_.data();
     forEachOne(matrix.a[r], columns_, [&](int c) {
-      ++entries;
+      list[entries++] = c;
       ++columnStart_[c + 1];
     });
   }
   rowStart_[rows_ + 1] = entries;
-  growTo(rowEntries_, static_cast<std::size_t>(entries) + 1);
   growTo(columnEntries_, static_cast<std::size_t>(entries) + 1);
   // columnStart_[c + 1] held the count of column c; make them starts, then
   // fill each column's rows in increasing order.
@@ -85,13 +90,9 @@ void Refiner::load(const ByteMatrix& matrix) {
   std::vector<int>& fill = columnSide_.touched;  // free until the first refinement
   growTo(fill, static_cast<std::size_t>(columns_) + 2);
   for (int c = 1; c <= columns_; ++c) fill[c] = columnStart_[c];
-  int k = 0;
-  for (int r = 1; r <= rows_; ++r) {
-    forEachOne(matrix.a[r], columns_, [&](int c) {
-      rowEntries_[k++] = c;
-      columnEntries_[fill[c]++] = r;
-    });
-  }
+  for (int r = 1; r <= rows_; ++r)
+    for (int k = rowStart_[r]; k < rowStart_[r + 1]; ++k)
+      columnEntries_[fill[rowEntries_[k]]++] = r;
   prepare(columns_, rows_);
 }
 
@@ -159,37 +160,54 @@ void Refiner::split(Partition& target, Side& side, int sign, const std::vector<i
   const int length = splitter.cellLength[cell];
   mix(static_cast<std::uint32_t>(-sign * cell));
   mix(static_cast<std::uint32_t>(length));
-  side.touchedCount = 0;
-  side.cellCount = 0;
+  // Plain pointers and local counters: the counts are stored through an int
+  // pointer, which the compiler must otherwise assume may move any vector's
+  // data or the side's counters, and reload them for every 1-entry.
+  int* count = side.count.data();
+  int* touched = side.touched.data();
+  int* cellMark = side.cellMark.data();
+  int* cells = side.cells.data();
+  const int* cellOf = target.cellOf.data();
+  const int* cellLength = target.cellLength.data();
+  const int* start = entryStart.data();
+  const int* entry = entries.data();
+  const int* element = splitter.element.data();
+  int touchedCount = 0;
+  int cellCount = 0;
   for (int p = cell; p < cell + length; ++p) {
-    const int x = splitter.element[p];
-    for (int k = entryStart[x]; k < entryStart[x + 1]; ++k) {
-      const int e = entries[k];
-      if (side.count[e]++ != 0) continue;
-      side.touched[side.touchedCount++] = e;
-      const int t = target.cellOf[e];
+    const int x = element[p];
+    const int* const end = entry + start[x + 1];
+    for (const int* k = entry + start[x]; k != end; ++k) {
+      const int e = *k;
+      if (count[e]++ != 0) continue;
+      touched[touchedCount++] = e;
+      const int t = cellOf[e];
       // A cell of one element cannot split; leaving it out keeps the hash
       // as independent of the numbering as before.
-      if (side.cellMark[t] != 0 || target.cellLength[t] == 1) continue;
-      side.cellMark[t] = 1;
-      side.cells[side.cellCount++] = t;
+      if (cellMark[t] != 0 || cellLength[t] == 1) continue;
+      cellMark[t] = 1;
+      cells[cellCount++] = t;
     }
   }
+  side.touchedCount = touchedCount;
+  side.cellCount = cellCount;
   // Cells in position order, so that the hash and the queue do not depend on
   // the numbering of the elements.
-  std::sort(side.cells.begin(), side.cells.begin() + side.cellCount);
-  for (int i = 0; i < side.cellCount; ++i) splitCell(target, side, sign, side.cells[i]);
-  for (int i = 0; i < side.touchedCount; ++i) side.count[side.touched[i]] = 0;
-  for (int i = 0; i < side.cellCount; ++i) side.cellMark[side.cells[i]] = 0;
+  std::sort(cells, cells + cellCount);
+  for (int i = 0; i < cellCount; ++i) splitCell(target, side, sign, cells[i]);
+  for (int i = 0; i < touchedCount; ++i) count[touched[i]] = 0;
+  for (int i = 0; i < cellCount; ++i) cellMark[cells[i]] = 0;
 }
 
 void Refiner::splitCell(Partition& target, Side& side, int sign, int cell) {
+  const int* count = side.count.data();
+  int* element = target.element.data();
   const int length = target.cellLength[cell];
   const int end = cell + length;
-  int low = side.count[target.element[cell]];
+  int low = count[element[cell]];
   int high = low;
   for (int p = cell + 1; p < end; ++p) {
-    const int c = side.count[target.element[p]];
+    const int c = count[element[p]];
     low = std::min(low, c);
     high = std::max(high, c);
   }
@@ -198,21 +216,25 @@ void Refiner::splitCell(Partition& target, Side& side, int sign, int cell) {
   if (low == high) return;
   sortCellByCount(target, side, cell, low, high);
 
-  const bool wasQueued = side.queued[cell] != 0;
+  int* cellOf = target.cellOf.data();
+  int* cellLength = target.cellLength.data();
+  int* queued = side.queued.data();
+  const bool wasQueued = queued[cell] != 0;
   int largest = cell;
   int largestLength = 0;
   int pieceStart = cell;
-  int pieceCount = side.count[target.element[cell]];
+  int pieceCount = count[element[cell]];
+  int pieces = 0;
   for (int p = cell + 1; p <= end; ++p) {
-    const int c = p < end ? side.count[target.element[p]] : -1;
+    const int c = p < end ? count[element[p]] : -1;
     if (c == pieceCount) continue;
     const int pieceLength = p - pieceStart;
-    target.cellLength[pieceStart] = pieceLength;
+    cellLength[pieceStart] = pieceLength;
     mix(static_cast<std::uint32_t>(pieceCount));
     mix(static_cast<std::uint32_t>(pieceLength));
     if (pieceStart != cell) {
-      for (int q = pieceStart; q < p; ++q) target.cellOf[target.element[q]] = pieceStart;
-      ++target.cellCount;
+      for (int q = pieceStart; q < p; ++q) cellOf[element[q]] = pieceStart;
+      ++pieces;
     }
     if (pieceLength > largestLength) {
       largest = pieceStart;
@@ -221,9 +243,10 @@ void Refiner::splitCell(Partition& target, Side& side, int sign, int cell) {
     pieceStart = p;
     pieceCount = c;
   }
-  for (int s = cell; s < end; s += target.cellLength[s]) {
-    if (side.queued[s] != 0 || (!wasQueued && s == largest)) continue;
-    side.queued[s] = 1;
+  target.cellCount += pieces;
+  for (int s = cell; s < end; s += cellLength[s]) {
+    if (queued[s] != 0 || (!wasQueued && s == largest)) continue;
+    queued[s] = 1;
     queue(sign * s);
   }
 }

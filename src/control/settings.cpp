@@ -58,7 +58,7 @@ void writeSettingsFile(const std::string& path, const RunParameters& p) {
 void resetParameters() {
   RunParameters& p = runParameters;
   p.n = p.k = p.d = p.q = 0;
-  p.bruteMode = p.startDimension = p.reserved1 = p.reserved2 = 0;
+  p.bruteMode = p.startDimension = p.unreadSlot1 = p.unreadSlot2 = 0;
   p.selfOrthogonal = 0;
   p.dw = 1;
   p.dualDistance = 1;

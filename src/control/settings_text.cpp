@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kDefaultReserved2 = 4;
+constexpr int kDefaultUnreadSlot2 = 4;
 constexpr int kDefaultN = 24;
 constexpr int kDefaultK = 12;
 constexpr int kDefaultD = 8;
@@ -82,7 +82,7 @@ std::string headerProblem(const RunParameters& p) {
 // The first eleven values in file order.
 constexpr std::int32_t RunParameters::*kHeaderFields[kHeaderValues] = {
     &RunParameters::bruteMode,   &RunParameters::startDimension,
-    &RunParameters::reserved1,   &RunParameters::reserved2,
+    &RunParameters::unreadSlot1, &RunParameters::unreadSlot2,
     &RunParameters::n,           &RunParameters::k,
     &RunParameters::d,           &RunParameters::q,
     &RunParameters::dw,          &RunParameters::selfOrthogonal,
@@ -173,7 +173,7 @@ void appendLine(std::string& text, std::int32_t value) {
 
 void setDefaultParameters(RunParameters& p) {
   p = RunParameters{};
-  p.reserved2 = kDefaultReserved2;
+  p.unreadSlot2 = kDefaultUnreadSlot2;
   p.n = kDefaultN;
   p.k = kDefaultK;
   p.d = kDefaultD;

@@ -2,7 +2,7 @@
 // a line, so that the last parameters survive from one program run to the
 // next.
 //
-//   bruteMode startDimension reserved1 reserved2 n k d q dw selfOrthogonal
+//   bruteMode startDimension unreadSlot1 unreadSlot2 n k d q dw selfOrthogonal
 //   dualDistance, then allowedWeight[1..n], then maxProportional[2..k].
 //
 // Turning the text into parameters touches no file, so that it can be tested

@@ -210,10 +210,10 @@ ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::st
   const RunParameters& p = plan.parameters;
   const std::int64_t startMs = processorMilliseconds();
   Search search(p, plan.doublyEven, resultPrefix);
-  const RunFailure& failure = search.failure;
-  ResultFiles files(p, resultPrefix, search.failure, plan.recordFiles);
+  const RunFailure& failure = search.failure();
+  ResultFiles files(p, resultPrefix, search.failure(), plan.recordFiles);
   RunForwarder forwarder(files, reporter, filter, p.k, startMs);
-  search.failure.tell(&forwarder);
+  search.failure().tell(&forwarder);
 
   RunProvenance provenance;
   provenance.command = plan.command;
@@ -241,8 +241,9 @@ ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::st
     reporter.summary(files.summaryItems() + elapsedText(result.seconds));
   } else if (outOfMemory) {
     result.outcome = RunOutcome::failed;
-    result.reason = "out of memory at dimension " + std::to_string(search.state.currentDimension) +
-                    " after " + std::to_string(files.totalAccepted()) +
+    result.reason = "out of memory at dimension " +
+                    std::to_string(search.state().currentDimension) + " after " +
+                    std::to_string(files.totalAccepted()) +
                     " codes; the results so far are under the .partial names";
     reporter.failure(kOutOfMemoryLine);
   } else {
@@ -280,10 +281,10 @@ bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,
   for (int deepest = 1;; ++deepest) {
     SplitDimensionFinder finder(reporter, deepest, wanted, processorMilliseconds());
     Search search(plan.parameters, plan.doublyEven, resultPrefix);
-    search.failure.tell(&finder);
+    search.failure().tell(&finder);
     search.run(finder);
-    if (search.failure.failed()) {
-      setStopped(search.failure, stopped, reporter);
+    if (search.failure().failed()) {
+      setStopped(search.failure(), stopped, reporter);
       return false;
     }
     if (finder.enoughCodes() || deepest >= lastCandidate) {

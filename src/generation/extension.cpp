@@ -14,14 +14,14 @@ namespace {
 constexpr int kParentFlag = 1;
 
 std::string recordPath(const Search& search, const char* stem, int dimension) {
-  return search.dataDirectory + stem + std::to_string(dimension);
+  return search.dataDirectory() + stem + std::to_string(dimension);
 }
 
 // Writes value v counts(c, v) times, class after class, from position 1 of
 // generator row `row`; returns the number of positions written.
 template <typename Counts>
 int expandIntoRow(Search& search, int row, int classes, Counts counts) {
-  const int q = search.state.q;
+  const int q = search.state().q;
   std::int32_t* target = search.rows()[row];
   int position = 0;
   for (int c = 0; c < classes; ++c)
@@ -74,25 +74,20 @@ void nextCell(Enumeration<Q>& e, int c, int v) {
   }
 }
 
-// The last searched cell stands for the last cell of the child: the classes
-// after it are forced and already placed.
+// The last searched cell completes the child: the classes after it are
+// forced and already placed.
 template <int Q>
-void evaluateChild(Enumeration<Q>& e, int c, int v) {
-  if (isLastCell(e, c, v)) c = e.rows - 1;
-  e.search.candidates().evaluate(e.search, e.values(), v, c, e.rows - 1, e.a + 1, e.placed,
-                                 kEnumeratedChild, e.observer);
+ChildDecision evaluateChild(Enumeration<Q>& e, int c, int v) {
+  const ChildInHand child{e.a + 1, ChildKind::enumerated, e.placed, isLastCell(e, c, v)};
+  return e.search.candidates().evaluate(e.search, child, e.observer);
 }
 
 // The candidate test acts on a complete child; a partial one only meets the
 // pre-check of brute generation, which may prune it.
 template <int Q>
 void cellComplete(Enumeration<Q>& e, int c, int v) {
-  if (isLastCell(e, c, v) || e.search.parameters.bruteMode == 1) {
-    evaluateChild(e, c, v);
-    if (e.search.pruned) {
-      e.search.pruned = false;
-      return;
-    }
+  if (isLastCell(e, c, v) || e.search.parameters().bruteMode == 1) {
+    if (evaluateChild(e, c, v) == ChildDecision::pruned) return;
   }
   nextCell(e, c, v);
 }
@@ -112,7 +107,7 @@ void place(Enumeration<Q>& e, int c, int v, int i, int x) {
 // more than the later positions can take.
 template <int Q>
 void distribute(Enumeration<Q>& e, int c, int v, int i, int rest) {
-  if (e.search.failure.failed()) return;
+  if (e.search.failure().failed()) return;
   auto& upperBound = e.t.upperBound;
   auto& splitTable = e.t.splitTable;
   if (i == e.values() - 1) {
@@ -183,13 +178,12 @@ bool takesTheRest(Enumeration<Q>& e, int c, int v, int wanted) {
 
 template <int Q>
 void enterCell(Enumeration<Q>& e, int c, int v) {
-  if (e.search.failure.failed()) return;
+  if (e.search.failure().failed()) return;
   setUpCapacities(e, c, v);
   const int wanted = e.t.siblingTable[c][v];
   if (wanted == 0) {
     if (isLastCell(e, c, v)) {
       evaluateChild(e, c, v);
-      e.search.pruned = false;
     } else {
       nextCell(e, c, v);
     }
@@ -249,7 +243,7 @@ bool placeIfForced(Enumeration<Q>& e, int c, bool& fits) {
 // class cannot be placed.
 template <int Q>
 bool placeForcedClasses(Enumeration<Q>& e) {
-  const bool searchEveryClass = e.search.parameters.bruteMode == 1;
+  const bool searchEveryClass = e.search.parameters().bruteMode == 1;
   int next = e.rows;
   bool fits = true;
   for (int c = e.rows - 1; c >= 0; --c) {
@@ -265,9 +259,9 @@ void enumerateFor(Search& search, int a, int rows, RunObserver& observer) {
   Enumeration<Q> e{search,
                    search.tables(),
                    a,
-                   search.state.q,
+                   search.state().q,
                    rows,
-                   search.parameters.maxProportional[a],
+                   search.parameters().maxProportional[a],
                    0,
                    observer,
                    search.rows()[a + 1],
@@ -276,7 +270,6 @@ void enumerateFor(Search& search, int a, int rows, RunObserver& observer) {
   if (!placeForcedClasses(e)) return;
   if (e.firstSearched == e.rows) {
     evaluateChild(e, e.rows - 1, e.values() - 1);
-    search.pruned = false;
     return;
   }
   enterCell(e, e.firstSearched, 0);
@@ -285,7 +278,7 @@ void enumerateFor(Search& search, int a, int rows, RunObserver& observer) {
 // Every child of the parent whose new row has, class by class, the
 // sibling's value counts.
 void enumerateChildren(Search& search, int a, int rows, RunObserver& observer) {
-  switch (search.state.q) {
+  switch (search.state().q) {
     case 2:
       return enumerateFor<2>(search, a, rows, observer);
     case 3:
@@ -312,12 +305,12 @@ bool siblingIsForced(const SplitTables& t, int rows, int q) {
 
 void prepareParent(Search& search, int a, int rows, std::int64_t number) {
   SplitTables& t = search.tables();
-  ProgressCounters& progress = search.progress;
+  ProgressCounters& progress = search.progress();
   t.parentRows = rows;
   t.nonemptyCount = 0;
   int start = 0;
   for (int c = 0; c < rows; ++c) {
-    for (int i = 0; i < search.state.q; ++i) {
+    for (int i = 0; i < search.state().q; ++i) {
       t.classStart[c][i] = start;
       start += t.parentTable[c][0][i];
       if (t.parentTable[c][0][i] > 0) t.nonempty[t.nonemptyCount++] = {c, i};
@@ -328,22 +321,21 @@ void prepareParent(Search& search, int a, int rows, std::int64_t number) {
   progress.written[a + 1] = 0;
   progress.pending[a + 1] = 0;
   progress.pending[a] = progress.written[a];
-  if (!search.store.reset()) return;
+  if (!search.store().reset()) return;
   const int positions =
       expandIntoRow(search, a, t.parentRows, [&t](int c, int i) { return t.parentTable[c][0][i]; });
-  search.state.currentDimension = a;
-  search.state.currentLength = a + positions;
+  search.setCodeUnderTest(a, a + positions);
   search.candidates().learnParentSymmetry(search, a, number);
 }
 
 // Every child of the current parent whose new row has, class by class, the
 // value counts of one sibling.
 void extendParent(Search& search, int a, const SplitRecordList& siblings, RunObserver& observer) {
-  const int q = search.state.q;
+  const int q = search.state().q;
   SplitTables& t = search.tables();
-  search.records.restart(a + 1, q);
-  for (std::size_t s = 0; s < siblings.size() && !search.failure.failed(); ++s) {
-    --search.progress.pending[a];
+  search.records().restart(a + 1, q);
+  for (std::size_t s = 0; s < siblings.size() && !search.failure().failed(); ++s) {
+    --search.progress().pending[a];
     const SplitRecordList::Record& sibling = siblings[s];
     for (int c = 0; c < sibling.rows; ++c)
       for (int v = 0; v < q; ++v) t.siblingTable[c][v] = siblings.count(sibling, c, v);
@@ -351,11 +343,8 @@ void extendParent(Search& search, int a, const SplitRecordList& siblings, RunObs
     if (siblingIsForced(t, sibling.rows, q)) {
       const int positions = expandIntoRow(search, a + 1, sibling.rows,
                                           [&t](int c, int v) { return t.siblingTable[c][v]; });
-      search.state.currentDimension = a + 1;
-      search.state.currentLength = a + 1 + positions;
-      search.candidates().evaluate(search, q, q - 1, sibling.rows - 1, sibling.rows - 1, a + 1,
-                                   positions, kForcedChild, observer);
-      search.pruned = false;
+      search.setCodeUnderTest(a + 1, a + 1 + positions);
+      search.candidates().evaluate(search, {a + 1, ChildKind::forced, positions, true}, observer);
     } else {
       enumerateChildren(search, a, sibling.rows, observer);
     }
@@ -365,11 +354,11 @@ void extendParent(Search& search, int a, const SplitRecordList& siblings, RunObs
 }  // namespace
 
 void extendDimension(Search& search, int a, RunObserver& observer) {
-  RunFailure& failure = search.failure;
-  if (a >= search.state.k || failure.failed()) return;
-  const int q = search.state.q;
+  RunFailure& failure = search.failure();
+  if (a >= search.state().k || failure.failed()) return;
+  const int q = search.state().q;
   SplitTables& t = search.tables();
-  RecordLevels& levels = search.records;
+  RecordLevels& levels = search.records();
   SplitRecordList& siblings = levels[a];
   // Below the first level the children of the last parent are the parents
   // and the siblings both; a search that starts here reads the two files,
@@ -383,7 +372,7 @@ void extendDimension(Search& search, int a, RunObserver& observer) {
     levels.markSaved(a);
     parents = &parentsRead;
   }
-  ProgressCounters& progress = search.progress;
+  ProgressCounters& progress = search.progress();
   progress.parentsTotal[a] = 0;
   progress.parentsTaken[a] = 0;
   for (std::size_t p = 0; p < parents->size(); ++p)
@@ -399,7 +388,7 @@ void extendDimension(Search& search, int a, RunObserver& observer) {
     prepareParent(search, a, parent.rows, parent.number);
     extendParent(search, a, siblings, observer);
     if (failure.failed()) break;
-    observer.childrenListed(a + 1, search.records[a + 1], search.rows());
+    observer.childrenListed(a + 1, search.records()[a + 1], search.rows());
     extendDimension(search, a + 1, observer);
   }
 }

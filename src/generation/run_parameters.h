@@ -24,8 +24,10 @@ inline constexpr int kMaxFieldOrder = 8;
 struct RunParameters {
   std::int32_t bruteMode = 0;       // 1 while a brute generation is launched
   std::int32_t startDimension = 0;  // first dimension of a brute generation, else 0
-  std::int32_t reserved1 = 0;       // kept in the file, read by nothing
-  std::int32_t reserved2 = 0;       // kept in the file, read by nothing
+  // Two values of the settings file that nothing reads: kept so that the
+  // file keeps its layout (and what an older program wrote there).
+  std::int32_t unreadSlot1 = 0;
+  std::int32_t unreadSlot2 = 0;
   std::int32_t n = 0;
   std::int32_t k = 0;
   std::int32_t d = 0;

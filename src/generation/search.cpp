@@ -2,18 +2,16 @@
 
 #include "generation/data_directory.h"
 #include "generation/extension.h"
-#include "generation/run_clock.h"
 #include "generation/run_observer.h"
 #include "generation/seed_file.h"
 
 Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
                const std::string& resultPrefix)
-    : parameters(runParameters),
-      doublyEven(doublyEvenFlag),
-      dataDirectory(makeDataDirectory(resultPrefix)),
-      state(runStateOf(runParameters)),
-      store(dataDirectory + kStoreFileName, failure),
-      progressTick(processorMilliseconds()),
+    : parameters_(runParameters),
+      doublyEven_(doublyEvenFlag),
+      dataDirectory_(makeDataDirectory(resultPrefix)),
+      state_(runStateOf(runParameters)),
+      store_(dataDirectory_ + kStoreFileName, failure_),
       field_(runParameters.q),
       generator_(makeZeroed<GeneratorRows>()),
       tables_(makeZeroed<SplitTables>()),
@@ -22,10 +20,10 @@ Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
 void Search::run(RunObserver& observer) {
   if (!writeSeeds(*this)) return;
   // real_sol.1 is a byte copy of the seed file: one list stands for both.
-  if (!readRecordFile(failure, seedFilePath(*this), state.q, records[1])) return;
-  records.markSaved(1);
-  if (state.k == 1) candidates_->writeDimensionOneCodes(*this, observer);
-  observer.childrenListed(1, records[1], rows());
+  if (!readRecordFile(failure_, seedFilePath(*this), state_.q, records_[1])) return;
+  records_.markSaved(1);
+  if (state_.k == 1) candidates_->writeDimensionOneCodes(*this, observer);
+  observer.childrenListed(1, records_[1], rows());
   extendDimension(*this, 1, observer);
   finish();
 }
@@ -36,15 +34,15 @@ void Search::runFrom(int dimension, const SplitRecordList& children,
   // records' dimension are the parent's.
   if (!writeSeeds(*this)) return;
   for (int r = 1; r < dimension; ++r)
-    for (int c = 1; c <= parameters.n && c < kMaxPositions; ++c) this->rows()[r][c] = rows[r][c];
-  records.restart(dimension, state.q) = children;
+    for (int c = 1; c <= parameters_.n && c < kMaxPositions; ++c) this->rows()[r][c] = rows[r][c];
+  records_.restart(dimension, state_.q) = children;
   extendDimension(*this, dimension, observer);
   finish();
 }
 
 void Search::finish() {
   // Written even after a failure: they show how far the search came.
-  records.save(failure, dataDirectory);
+  records_.save(failure_, dataDirectory_);
   // The store file is left holding the last parent's records.
-  if (!failure.failed()) store.flush();
+  if (!failure_.failed()) store_.flush();
 }

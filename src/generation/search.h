@@ -15,6 +15,7 @@
 #include "generation/candidate.h"
 #include "generation/code_store.h"
 #include "generation/record_list.h"
+#include "generation/run_clock.h"
 #include "generation/run_failure.h"
 #include "generation/run_parameters.h"
 #include "generation/split_tables.h"
@@ -62,24 +63,30 @@ class Search {
   void runFrom(int dimension, const SplitRecordList& children,
                const std::int32_t rows[][kMaxPositions], RunObserver& observer);
 
-  const RunParameters parameters;
+  const RunParameters& parameters() const { return parameters_; }
   // 1 when q = 2 and every allowed weight is divisible by 4.
-  const std::int32_t doublyEven;
+  std::int32_t doublyEven() const { return doublyEven_; }
   // The data directory with its trailing separator, e.g. "RES_DIR/".
-  const std::string dataDirectory;
-  RunState state;
-  RunFailure failure;
-  CodeStore store;
-  ProgressCounters progress;
-  // Processor time of the last progress report.
-  std::int64_t progressTick = 0;
+  const std::string& dataDirectory() const { return dataDirectory_; }
+  // The code under test: what the observer is told with every accepted code.
+  const RunState& state() const { return state_; }
+  // The code under test has `dimension` rows over `length` positions (the
+  // parent when its children are enumerated, then each child).
+  void setCodeUnderTest(int dimension, int length) {
+    state_.currentDimension = dimension;
+    state_.currentLength = length;
+  }
+  // The seeds' rows span `length` positions, before any code is tested.
+  void setSeedLength(int length) { state_.currentLength = length; }
+
+  RunFailure& failure() { return failure_; }
+  const RunFailure& failure() const { return failure_; }
+  CodeStore& store() { return store_; }
+  ProgressCounters& progress() { return progress_; }
+  ProgressClock& progressClock() { return progressClock_; }
   // The split records of every dimension: the children of the current
   // parents, written to their files when the run ends.
-  RecordLevels records{kMaxRows};
-  // Candidates since the clock was last read.
-  int candidatesSinceClock = 0;
-  // Set by the candidate test when the partial child can lead to no valid code.
-  bool pruned = false;
+  RecordLevels& records() { return records_; }
 
   // The field of the run, made once from the parameters' q.
   const Field& field() const { return field_; }
@@ -90,6 +97,15 @@ class Search {
  private:
   void finish();
 
+  const RunParameters parameters_;
+  const std::int32_t doublyEven_;
+  const std::string dataDirectory_;
+  RunState state_;
+  RunFailure failure_;
+  CodeStore store_;
+  ProgressCounters progress_;
+  ProgressClock progressClock_;
+  RecordLevels records_{kMaxRows};
   const Field field_;
   ZeroedTable<GeneratorRows> generator_;
   ZeroedTable<SplitTables> tables_;

@@ -39,20 +39,20 @@ void spreadRest(SeedWriter& w, int from, int rest, bool laterNonzero) {
 }
 
 void clearRunRows(Search& search) {
-  const RunParameters& p = search.parameters;
+  const RunParameters& p = search.parameters();
   for (int r = 0; r <= p.k; ++r) {
     for (int c = 0; c <= p.n; ++c) search.rows()[r][c] = 0;
   }
 }
 
 void markIdentityPart(Search& search) {
-  const RunParameters& p = search.parameters;
+  const RunParameters& p = search.parameters();
   for (int c = 1; c <= p.k; ++c) search.rows()[c][p.n - p.k + c] = 1;
 }
 }  // namespace
 
-std::string seedFilePath(const Search& search) { return search.dataDirectory + "sol.1"; }
-std::string seedCopyPath(const Search& search) { return search.dataDirectory + "real_sol.1"; }
+std::string seedFilePath(const Search& search) { return search.dataDirectory() + "sol.1"; }
+std::string seedCopyPath(const Search& search) { return search.dataDirectory() + "real_sol.1"; }
 
 int writeSeedRecords(ProgressCounters& progress, std::FILE* file, int q, int z, int t,
                      int seedCounter) {
@@ -74,22 +74,22 @@ int writeSeedRecords(ProgressCounters& progress, std::FILE* file, int q, int z, 
 }
 
 bool writeSeeds(Search& search) {
-  const RunParameters& p = search.parameters;
-  search.progress = ProgressCounters{};
+  const RunParameters& p = search.parameters();
+  search.progress() = ProgressCounters{};
   clearRunRows(search);
-  if (!search.store.reset()) return false;
+  if (!search.store().reset()) return false;
   const std::string path = seedFilePath(search);
-  std::FILE* file = createFileChecked(search.failure, path);
+  std::FILE* file = createFileChecked(search.failure(), path);
   if (file == nullptr) return false;
   int counter = 0;
   // Codes of dimension 1 are never extended: a run with k = 1 needs no seeds.
   const int lastSeedWeight = p.k >= 2 ? p.n - p.k + 1 : 0;
   for (int w = p.d; w <= lastSeedWeight; ++w) {
     if (w < 1 || p.allowedWeight[w] != 1) continue;
-    counter = writeSeedRecords(search.progress, file, p.q, p.n - p.k - (w - 1), w - 1, counter);
+    counter = writeSeedRecords(search.progress(), file, p.q, p.n - p.k - (w - 1), w - 1, counter);
   }
-  search.state.currentLength = p.n - p.k + 1;
+  search.setSeedLength(p.n - p.k + 1);
   markIdentityPart(search);
-  if (!closeFileChecked(search.failure, file, path)) return false;
-  return copyFileChecked(search.failure, path, seedCopyPath(search));
+  if (!closeFileChecked(search.failure(), file, path)) return false;
+  return copyFileChecked(search.failure(), path, seedCopyPath(search));
 }

@@ -64,9 +64,9 @@ void SquareForms::groupColumns(const std::int32_t (*rows)[kMaxPositions], int m,
       key = key * static_cast<std::uint64_t>(q) +
             static_cast<std::uint64_t>(mul(rows[r][p], inverse));
     int c = 0;
-    while (c < classes_ && w.classKey[c] != key) ++c;
+    while (c < classes_ && w.projectiveKey[c] != key) ++c;
     if (c == classes_) {
-      w.classKey[c] = key;
+      w.projectiveKey[c] = key;
       w.classSize[c] = 0;
       for (int r = 1; r <= m; ++r) w.point[c][r] = mul(rows[r][p], inverse);
       ++classes_;

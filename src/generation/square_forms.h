@@ -50,7 +50,7 @@ class SquareForms {
     // Per position: its class (-1: a zero column) and its first nonzero entry.
     int classOf[kMaxPositions];
     int lead[kMaxPositions];
-    std::uint64_t classKey[kMaxPositions];
+    std::uint64_t projectiveKey[kMaxPositions];  // the class's normalised point in base q
     int classSize[kMaxPositions];
     std::int32_t point[kMaxPositions][kMaxRows];  // normalised: first nonzero entry 1
     // The equations sum_c t_c v_c[i] v_c[j] = 0, one per i <= j, in the

@@ -29,8 +29,8 @@ RunParameters defaults() {
 void expectSameParameters(const RunParameters& a, const RunParameters& b) {
   EXPECT_EQ(a.bruteMode, b.bruteMode);
   EXPECT_EQ(a.startDimension, b.startDimension);
-  EXPECT_EQ(a.reserved1, b.reserved1);
-  EXPECT_EQ(a.reserved2, b.reserved2);
+  EXPECT_EQ(a.unreadSlot1, b.unreadSlot1);
+  EXPECT_EQ(a.unreadSlot2, b.unreadSlot2);
   EXPECT_EQ(a.n, b.n);
   EXPECT_EQ(a.k, b.k);
   EXPECT_EQ(a.d, b.d);
@@ -59,8 +59,8 @@ TEST(Settings, WrittenParametersReadBackUnchanged) {
   for (int trial = 0; trial < 200; ++trial) {
     RunParameters p = defaults();
     p.bruteMode = pick(0, 1);
-    p.reserved1 = pick(-5, 5);
-    p.reserved2 = pick(-5, 5);
+    p.unreadSlot1 = pick(-5, 5);
+    p.unreadSlot2 = pick(-5, 5);
     p.n = trial < 4 ? (trial % 2 ? kMaxLength : 1) : pick(1, kMaxLength);
     p.k = trial < 4 ? (trial < 2 ? kMaxDimension : 1) : pick(1, kMaxDimension);
     p.startDimension = pick(0, p.k);

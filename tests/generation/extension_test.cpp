@@ -62,16 +62,16 @@ class ExtensionSearch : public RunDirectoryTest {
     p.maxProportional[2] = limitAtTwo;
     search_ = std::make_unique<Search>(p, 0, "");
     for (int c = 1; c <= k; ++c) search_->rows()[c][n - k + c] = 1;
-    search_->failure.tell(&observer_);
-    ASSERT_TRUE(search_->store.reset());
+    search_->failure().tell(&observer_);
+    ASSERT_TRUE(search_->store().reset());
   }
 
   // The search keeps the records in memory; the files show them once saved.
   void extendDimension(int a) {
     ::extendDimension(*search_, a, observer_);
-    search_->records.save(search_->failure, dataDirectory());
+    search_->records().save(search_->failure(), dataDirectory());
   }
-  const std::string& dataDirectory() const { return search_->dataDirectory; }
+  const std::string& dataDirectory() const { return search_->dataDirectory(); }
 
   void writeData(const std::string& name, const std::string& text) {
     std::ofstream(dataDirectory() + name) << text;
@@ -182,7 +182,7 @@ TEST_P(DamagedRecordFile, StopsTheRunWithTheFileNamed) {
   writeData("real_sol.2", GetParam().parents);
   writeData("sol.2", GetParam().siblings);
   extendDimension(2);
-  EXPECT_TRUE(search_->failure.failed());
+  EXPECT_TRUE(search_->failure().failed());
   EXPECT_EQ(observer_.failures, std::vector<std::string>{dataDirectory() + GetParam().damaged +
                                                          ": holds a malformed record"});
 }

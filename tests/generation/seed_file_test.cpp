@@ -59,7 +59,7 @@ class SeedFileTest : public RunDirectoryTest {
     search_ = std::make_unique<Search>(parameters_, 0, "");
     return ::writeSeeds(*search_);
   }
-  const ProgressCounters& progress() const { return search_->progress; }
+  const ProgressCounters& progress() const { return search_->progress(); }
 
   // Every weight from d to n allowed, no proportional limit.
   void setParameters(int n, int k, int d, int q) {
@@ -192,18 +192,19 @@ TEST_F(SeedFileTest, SeedingClearsTheRowsAndMarksTheIdentityPart) {
   for (int r = 0; r < kMaxRows; ++r) {
     for (int c = 0; c < kMaxPositions; ++c) search.rows()[r][c] = 7;
   }
-  search.progress.pending[3] = search.progress.representatives[2] = search.progress.written[4] = 5;
+  search.progress().pending[3] = search.progress().representatives[2] =
+      search.progress().written[4] = 5;
   ASSERT_TRUE(::writeSeeds(search));
-  EXPECT_EQ(search.state.currentLength, 6);
+  EXPECT_EQ(search.state().currentLength, 6);
   for (int r = 0; r <= 4; ++r) {
     for (int c = 0; c <= 9; ++c) {
       const int expected = (r >= 1 && c == 5 + r) ? 1 : 0;
       EXPECT_EQ(search.rows()[r][c], expected) << "row " << r << " position " << c;
     }
   }
-  EXPECT_EQ(search.progress.pending[3], 0);
-  EXPECT_EQ(search.progress.representatives[2], 0);
-  EXPECT_EQ(search.progress.written[4], 0);
+  EXPECT_EQ(search.progress().pending[3], 0);
+  EXPECT_EQ(search.progress().representatives[2], 0);
+  EXPECT_EQ(search.progress().written[4], 0);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "generation/child_incidence.h"
+
+#include "invariants/codeword_sets.h"
+
+namespace {
+// Below q^m < kFewWordsFactor * q every codeword is enumerated for the
+// codeword set; above it only the light ones.
+constexpr std::uint64_t kFewWordsFactor = 1000;
+}  // namespace
+
+ChildIncidence::ChildIncidence(const Field& field, DistanceEngine& engine)
+    : engine_(engine), field_(field), layout_(field.q()) {}
+
+ChildIncidence::~ChildIncidence() {
+  classCode_ = releaseByteMatrix(classCode_);
+  incidence_ = releaseByteMatrix(incidence_);
+  colours_ = releaseIntMatrix(colours_);
+}
+
+void ChildIncidence::buildClasses(const std::int32_t (*rows)[kMaxPositions], int m, int length) {
+  coloursInUse_ = 0;
+  columnClasses(rows, m, length, field_, classes_, invariants_, colours_);
+}
+
+void ChildIncidence::prepareInvariants() {
+  invariants_.combineInput = 1;
+  if (invariants_.q <= 4) {
+    for (int i = 1; i <= invariants_.N; ++i)
+      invariants_.inputColour[i] = static_cast<int>(invariants_.value[i]);
+    return;
+  }
+  // The key test has already written its cells into the colour matrix.
+  coloursInUse_ = 1;
+}
+
+void ChildIncidence::build(int m, int d, bool orientScalarBlocks) {
+  const int q = field_.q();
+  classCode_ = ensureByteMatrix(classCode_, m, classes_.count, q);
+  classCode_.dim = m;
+  classCode_.d = d;
+  for (int r = 1; r <= m; ++r)
+    for (int c = 1; c <= classes_.count; ++c)
+      classCode_.a[r][c] = static_cast<Byte>(classes_.matrix[r][c]);
+  target_.orientScalarBlocks = orientScalarBlocks;
+  prepareInvariants();
+  if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
+    selectCodewordsAll(engine_, classCode_, target_);
+  } else {
+    selectCodewordsLowWeight(engine_, classCode_, target_);
+  }
+}

@@ -1,0 +1,87 @@
+#include "generation/parent_test.h"
+
+#include "generation/child_incidence.h"
+#include "invariants/incidence.h"
+
+namespace {
+// For q = 5, 7 the incidence matrices have many small column cells (one
+// block of columns per coordinate): branching on the smallest cell shortens
+// the search (by a seventh of the whole run for q = 7); for the others it
+// lengthens it.
+constexpr int kSmallestTargetFrom = 5;
+}  // namespace
+
+ParentTest::ParentTest(const Field& field) : q_(field.q()) {
+  labeller_.chooseTargetCells(q_ >= kSmallestTargetFrom
+                                  ? CanonicalLabeller::TargetCell::firstSmallest
+                                  : CanonicalLabeller::TargetCell::firstLargest);
+}
+
+// The column the canonical form puts last among those of the main value.
+int ParentTest::chosenColumn(const ChildIncidence& incidence) const {
+  const int columns = incidence.matrix().n;
+  if (incidence.colours() == nullptr) return labeller_.canonicalColumn(columns);
+  for (int position = columns; position >= 1; --position) {
+    const int column = labeller_.canonicalColumn(position);
+    if (incidence.hasMainValue(column)) return column;
+  }
+  return labeller_.canonicalColumn(columns);
+}
+
+// The root cell the chosen column must come from: every canonical order
+// keeps the cells of the refined root partition in their positions, and the
+// columns of the main value fill one range of positions (their colour), so
+// the chosen column lies in the root cell at the end of that range.
+int ParentTest::chosenRootCell(const ChildIncidence& incidence) const {
+  const int columns = incidence.matrix().n;
+  if (incidence.colours() == nullptr) return labeller_.rootCellOf(labeller_.rootColumnAt(columns));
+  for (int position = columns; position >= 1; --position) {
+    const int column = labeller_.rootColumnAt(position);
+    if (incidence.hasMainValue(column)) return labeller_.rootCellOf(column);
+  }
+  return labeller_.rootCellOf(labeller_.rootColumnAt(columns));
+}
+
+// The chosen column's orbit meets the new coordinate's block exactly when
+// an automorphism takes the chosen column's coordinate to the new one.
+bool ParentTest::newCoordinateIn(const ChildIncidence& incidence, int rootCell) const {
+  for (int column = incidence.firstNewColumn(); column <= incidence.lastNewColumn(); ++column)
+    if (labeller_.rootCellOf(column) == rootCell) return true;
+  return false;
+}
+
+ParentVerdict ParentTest::test(const ChildIncidence& incidence) {
+  labeller_.refineRoot(incidence.matrix(), incidence.colours());
+  // Orbits lie inside root cells: a new coordinate outside the chosen
+  // column's cell cannot share its orbit, and the search is not needed.
+  if (!newCoordinateIn(incidence, chosenRootCell(incidence))) {
+    labeller_.abandonLabel();
+    return ParentVerdict::outsideRootCell;
+  }
+  if (q_ > 2) {
+    // Scaling every coordinate by one scalar maps every linear code onto itself.
+    scalingOfIncidence(q_, incidence.matrix().n, scalingImage_);
+    labeller_.assumeAutomorphism(scalingImage_.data());
+  }
+  labeller_.finishLabel();
+  const int orbit = labeller_.columnOrbit(chosenColumn(incidence));
+  for (int column = incidence.firstNewColumn(); column <= incidence.lastNewColumn(); ++column)
+    if (orbit == labeller_.columnOrbit(column)) return ParentVerdict::canonicalParent;
+  return ParentVerdict::outsideOrbit;
+}
+
+void ParentTest::label(const ChildIncidence& incidence) {
+  labeller_.label(incidence.matrix(), incidence.colours());
+}
+
+CanonicalCode ParentTest::canonicalForm(const ChildIncidence& incidence) const {
+  CanonicalCode code;
+  code.matrix = &incidence.matrix();
+  code.rowOrder = labeller_.rowOrder();
+  code.columnOrder = labeller_.columnOrder();
+  code.certificate = labeller_.certificate();
+  code.columnValues = incidence.colours() != nullptr ? incidence.invariants().value : nullptr;
+  code.rowBits = labeller_.canonicalRowBits(0);
+  code.rowWords = labeller_.canonicalRowWords();
+  return code;
+}

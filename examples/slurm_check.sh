@@ -317,9 +317,10 @@ else
 fi
 state="$(job_state "$merge1")"
 merge1_out="$work/split/slurm-merge-$merge1.out"
-if [ "$state" = FAILED ] && grep -q 'not complete' "$merge1_out" && grep -q '^part ' "$merge1_out"; then
-  pass "the first merge job found the run incomplete and named the parts missing:"
-  sed -n '/nothing merged/,$s/^part /    part /p' "$merge1_out"
+if [ "$state" = FAILED ] && grep -q 'not complete' "$merge1_out" &&
+  grep -q -e '^unit [0-9]*: ' -e '^the top: ' "$merge1_out"; then
+  pass "the first merge job found the run incomplete and named the units missing:"
+  sed -n '/nothing merged/,$s/^\(unit \|the top\)/    &/p' "$merge1_out"
 elif [ "$state" = COMPLETED ]; then
   say "note: the first merge job completed: the other tasks finished the cancelled task's work"
 else
@@ -333,15 +334,15 @@ timeout -s TERM 1 "$program" run $run --quiet --parts 2 --part 0 --dir "$work/st
 status=0
 TESSERA="$program" sbatch --wait --quiet --output="$work/stopped/merge.out" \
   "$root/examples/slurm_merge.sbatch" "$work/stopped" || status=$?
-if [ "$status" = 1 ] && grep -q '^part 1 of 2: ' "$work/stopped/merge.out" &&
+if [ "$status" = 1 ] && grep -q -e '^unit [0-9]*: ' -e '^the top: ' "$work/stopped/merge.out" &&
   [ ! -e "$work/stopped/$table" ]; then
-  pass "a merge job on a run stopped early named the parts missing and failed"
+  pass "a merge job on a run stopped early named what is missing and failed"
 else
   fail "a merge job on a run stopped early ended with status $status: $(cat "$work/stopped/merge.out")"
 fi
 
-# The parts complete now must not run again.
-for record in "$work"/split/part-*/part-complete; do
+# The units complete now must not run again.
+for record in "$work"/split/units/*/part-complete; do
   [ -f "$record" ] && cp "$record" "$record.kept"
 done
 
@@ -374,7 +375,7 @@ if [ "$tasks" = "$max_array_size" ]; then
 else
   fail "$parts parts ran in $tasks array tasks, not $max_array_size"
 fi
-for kept in "$work"/split/part-*/part-complete.kept; do
+for kept in "$work"/split/units/*/part-complete.kept; do
   [ -f "$kept" ] || continue
   cmp -s "$kept" "${kept%.kept}" || fail "$(dirname "$kept") ran again"
 done

@@ -1,11 +1,12 @@
 #!/bin/sh
 # The merge job of a split run on Slurm, queued by examples/slurm_submit.sh to
 # start when the job array of the parts has ended (afterany), whether its
-# tasks completed, failed or were cancelled. It lists the parts first: when
-# every part is complete it merges them into DIR/n_k_d.q, its h file and its
-# length table, and writes the RES line into its output file; otherwise it
-# names the parts not complete, merges nothing and ends with status 1 (the
-# job shows as FAILED), and the same slurm_submit.sh command runs them.
+# tasks completed, failed or were cancelled. It asks for the run's state
+# first: when the top and every unit are complete it merges them into
+# DIR/n_k_d.q, its h file and its length table, and writes the RES line into
+# its output file; otherwise it names what is not complete, merges nothing and
+# ends with status 1 (the job shows as FAILED), and the same slurm_submit.sh
+# command runs the units left.
 #
 # Usage (normally through slurm_submit.sh): sbatch examples/slurm_merge.sbatch DIR
 #
@@ -27,7 +28,7 @@ report="$("$tessera" status "$dir" 2>&1)" || status=$?
 printf '%s\n' "$report"
 if [ "$status" != 0 ]; then
   echo "slurm_merge: the split run in $dir is not complete; nothing merged. Not complete:" >&2
-  printf '%s\n' "$report" | grep '^part ' | grep -v ': done' >&2 || true
+  printf '%s\n' "$report" | grep -e '^unit ' -e '^the top' | grep -v ': done' >&2 || true
   echo "slurm_merge: submit the same examples/slurm_submit.sh command again to run them" >&2
   exit 1
 fi

@@ -11,10 +11,11 @@
 # other: one part per task when TASKS = PARTS, several when the array would
 # exceed the cluster's MaxArraySize. DIR must be on a file system every node
 # sees. A task stopped by Slurm (cancelled, time limit, preemption; Slurm sends
-# SIGTERM first) ends with status 143 at once; what its part had not finished
-# is run by the next submission or requeue. A part that fails does not stop
+# SIGTERM first) ends with status 143 at once; it loses only the unit it was
+# in (the units it completed are recorded), which the other tasks, the next
+# submission or a requeue take up. A part that fails does not stop
 # the task's other parts, but the task ends with status 1. After preemption Slurm queues the task again (--requeue) and it
-# starts over: its complete parts end at once, "already complete".
+# takes the units still left, or ends at once, "already complete".
 #
 #SBATCH --job-name=tessera-parts
 #SBATCH --ntasks=1

@@ -58,12 +58,16 @@ std::string countsText(const PartRecord& record) {
   return summaryLineOf(summaryItemsOf(record.parameters, record.codesPerDimension.data()));
 }
 
-void printPartState(const PartState& state, int parts) {
+std::string unitOrTop(int part) {
+  return part == kTopOfRun ? std::string("the top") : "unit " + std::to_string(part);
+}
+
+void printPartState(const PartState& state) {
   if (state.condition != PartCondition::done) {
-    std::printf("%s: %s\n", partName(state.part, parts).c_str(), state.reason.c_str());
+    std::printf("%s: %s\n", unitOrTop(state.part).c_str(), state.reason.c_str());
     return;
   }
-  std::printf("%s: done in %.2f s: %s\n", partName(state.part, parts).c_str(), state.record.seconds,
+  std::printf("%s: done in %.2f s: %s\n", unitOrTop(state.part).c_str(), state.record.seconds,
               countsText(state.record).c_str());
 }
 
@@ -75,10 +79,17 @@ const char* conditionName(PartCondition condition) {
       return "missing";
     case PartCondition::unfinished:
       return "started";
+    case PartCondition::running:
+      return "running";
     case PartCondition::unusable:
       return "unusable";
   }
   return "unusable";
+}
+
+// Units no task holds and none has completed: stopped, or never started.
+int unitsLeft(const SplitRunStatus& status) {
+  return status.count(PartCondition::unfinished) + status.count(PartCondition::missing);
 }
 
 std::string jsonString(const std::string& text) {
@@ -108,8 +119,9 @@ std::string jsonNumbers(const std::vector<std::int64_t>& numbers) {
 }
 
 std::string jsonPart(const PartState& state) {
-  std::string text = "{\"part\": " + std::to_string(state.part) + ", \"state\": \"" +
-                     conditionName(state.condition) + "\"";
+  std::string text =
+      state.part == kTopOfRun ? "{" : "{\"unit\": " + std::to_string(state.part) + ", ";
+  text += "\"state\": \"" + std::string(conditionName(state.condition)) + "\"";
   if (state.condition != PartCondition::done)
     return text + ", \"reason\": " + jsonString(state.reason) + "}";
   char seconds[32];
@@ -137,12 +149,16 @@ void printStatusJson(const std::string& directory, const SplitRunStatus& status)
     text += "null";
   }
   text += ",\n  \"part_count\": " + std::to_string(status.parts);
-  for (PartCondition condition : {PartCondition::done, PartCondition::unfinished,
-                                  PartCondition::missing, PartCondition::unusable})
+  text += ",\n  \"unit_count\": " + std::to_string(status.units());
+  for (PartCondition condition :
+       {PartCondition::done, PartCondition::running, PartCondition::unfinished,
+        PartCondition::missing, PartCondition::unusable})
     text += ",\n  \"" + std::string(conditionName(condition)) +
             "\": " + std::to_string(status.count(condition));
+  text += ",\n  \"left\": " + std::to_string(unitsLeft(status));
   text += ",\n  \"ready_to_merge\": " + std::string(status.complete() ? "true" : "false");
-  text += ",\n  \"parts\": [";
+  text += ",\n  \"top\": " + (status.problem.empty() ? jsonPart(status.top) : "null");
+  text += ",\n  \"units\": [";
   for (std::size_t i = 0; i < status.states.size(); ++i)
     text += std::string(i > 0 ? "," : "") + "\n    " + jsonPart(status.states[i]);
   text += status.states.empty() ? "]\n}\n" : "\n  ]\n}\n";
@@ -163,16 +179,19 @@ int executeStatus(const std::string& directory, bool json) {
   }
   if (status.haveReference) {
     const RunParameters& p = status.reference.parameters;
-    std::printf("[%d,%d,%d;%d]%s split into %d parts at dimension %d\n",
+    std::printf("[%d,%d,%d;%d]%s split at dimension %d into %d units, started as %d tasks\n",
                 p.bruteMode == 1 ? p.n - p.k : p.n, p.k, p.d, p.q,
-                p.bruteMode == 1 ? " brute generation" : "", status.parts,
-                status.reference.splitDimension);
+                p.bruteMode == 1 ? " brute generation" : "", status.reference.splitDimension,
+                status.units(), status.parts);
   }
-  for (const PartState& state : status.states) printPartState(state, status.parts);
+  printPartState(status.top);
+  // Done units go without a line each: a run may have tens of thousands.
+  for (const PartState& state : status.states)
+    if (state.condition != PartCondition::done) printPartState(state);
   for (const std::string& stray : status.strays) std::printf("%s\n", stray.c_str());
-  const int done = status.count(PartCondition::done);
-  std::printf("%d of %d parts done, %d started, %d missing, %d unusable%s\n", done, status.parts,
-              status.count(PartCondition::unfinished), status.count(PartCondition::missing),
+  std::printf("%d of %d units done, %d running, %d left, %d unusable%s\n",
+              status.count(PartCondition::done), status.units(),
+              status.count(PartCondition::running), unitsLeft(status),
               status.count(PartCondition::unusable), status.complete() ? "; ready to merge" : "");
   return status.complete() ? kExitSuccess : kExitFailure;
 }
@@ -180,18 +199,17 @@ int executeStatus(const std::string& directory, bool json) {
 }  // namespace
 
 void addPartOptions(CLI::App& run, PartOptions& options) {
-  run.add_option(
-         "--parts", options.parts,
-         "split the run into P parts; each writes into DIR/part-I-of-P/ (see tessera merge)")
+  run.add_option("--parts", options.parts,
+                 "split the run over P tasks sharing DIR: the top of the search once, then units "
+                 "taken from a queue (see tessera merge)")
       ->type_name("P")
       ->check(CLI::Range(1, kMaxParts));
-  run.add_option("--part", options.part, "the part to run, 0 <= I < P")
+  run.add_option("--part", options.part, "the task to run, 0 <= I < P")
       ->type_name("I")
       ->needs("--parts");
-  run.add_option(
-         "--split-dim", options.splitDimension,
-         "deal out the codes of dimension M to the parts (default: the first dimension with at "
-         "least 20 codes per part)")
+  run.add_option("--split-dim", options.splitDimension,
+                 "make each code of dimension M a unit (default: the first dimension with at "
+                 "least 20 codes per task)")
       ->type_name("M")
       ->check(CLI::Range(1, kMaxDimension))
       ->needs("--parts");
@@ -209,10 +227,10 @@ std::string partLabel(const PartOptions& options) {
 
 void addSplitRunCommands(CLI::App& app, SplitRunOptions& options) {
   CLI::App* merge = app.add_subcommand(
-      "merge", "join the complete parts of a split run in DIR into its result files");
+      "merge", "join the complete top and units of a split run in DIR into its result files");
   merge->add_option("DIR", options.directory, "the directory given to the parts' runs")->required();
   CLI::App* status =
-      app.add_subcommand("status", "list the parts of a split run in DIR: done, missing, counts");
+      app.add_subcommand("status", "the top and units of a split run in DIR: done, running, left");
   status->add_option("DIR", options.directory, "the directory given to the parts' runs")
       ->required();
   status->add_flag("--json", options.json, "one JSON document instead of the text");

@@ -34,14 +34,14 @@ struct ClassificationRequest {
   // made; empty: the working directory.
   std::string directory;
   // A run split over several processes (read by runs/, ignored here):
-  // parts >= 1 runs part `part` (0 <= part < parts) into
-  // directory/part-<part>-of-<parts>/, which `mergeParts` joins into the
-  // single run's result files. 0: the whole run.
+  // parts >= 1 runs task `part` (0 <= part < parts) of a run in `directory`
+  // whose top is searched once and whose units the tasks share (runs/parts.h);
+  // `mergeParts` joins them into the single run's result files. 0: the whole
+  // run.
   int parts = 0;
   int part = 0;
-  // The dimension whose codes are dealt out to the parts, round robin in the
-  // search's order; 0: the first dimension with codesWantedAtSplit codes
-  // (runs/parts.h), else k - 1, found by a first pass.
+  // The dimension each of whose codes is a unit; 0: the first dimension with
+  // codesWantedAtSplit codes (runs/parts.h), else k - 1, found by a first pass.
   int splitDimension = 0;
   // The command line that asked for the run, for the result files'
   // provenance lines (see commandText); empty: "tessera".
@@ -118,8 +118,8 @@ struct ClassificationResult {
   // accepted, and what the canonical labelling cost.
   CandidateCounts candidates;
   LabellerCounts labelling;
-  // A part of a split run: the dimension its codes were dealt out at, and
-  // whether an earlier run had completed it already (then nothing ran).
+  // A task of a split run: the split dimension, and whether the whole run
+  // was complete already (then nothing ran).
   int splitDimension = 0;
   bool alreadyComplete = false;
 };

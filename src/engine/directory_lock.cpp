@@ -49,6 +49,7 @@ DirectoryLock::DirectoryLock(const std::string& directory) {
   if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EWOULDBLOCK) {
+      busy_ = true;
       const std::string holder = holderOf(descriptor);
       refusal_ = "the directory " + shown + " is in use by another tessera process" +
                  (holder.empty() ? std::string() : " (process " + holder + ")") +

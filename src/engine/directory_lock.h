@@ -22,11 +22,14 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
   bool held() const { return descriptor_ >= 0; }
+  // Not taken because another process holds it (not for another reason).
+  bool busy() const { return busy_; }
   // Why the lock was not taken, one line naming the holder's process when it
   // is known; empty when held.
   const std::string& refusal() const { return refusal_; }
 
  private:
   int descriptor_ = -1;
+  bool busy_ = false;
   std::string refusal_;
 };

@@ -9,7 +9,9 @@
 
 #include "engine/classification.h"
 #include "engine/provenance.h"
+#include "generation/record_list.h"
 #include "generation/run_parameters.h"
+#include "records/limits.h"
 
 // The parameter block a search runs with (launch rules applied, a brute
 // generation's own changes made: length raised by k, restrictions relaxed)
@@ -28,6 +30,20 @@ class ParentFilter {
  public:
   virtual ~ParentFilter() = default;
   virtual bool takes(int dimension) = 0;
+  // The records of `dimension` listed before any is extended, the rows of
+  // their parent, and the h records the run had written by then
+  // (RunObserver::childrenListed).
+  virtual void childrenListed(int /*dimension*/, const SplitRecordList& /*children*/,
+                              const std::int32_t /*rows*/[][kMaxPositions],
+                              std::int64_t /*hRecordsWritten*/) {}
+};
+
+// Where a search starts: from the seeds, or below records of one dimension
+// that a run listed (Search::runFrom).
+struct SearchStart {
+  int dimension = 1;
+  const SplitRecordList* children = nullptr;  // nullptr: from the seeds
+  const std::int32_t (*rows)[kMaxPositions] = nullptr;
 };
 
 // The launch must already have been checked (launchRefusal).
@@ -37,7 +53,8 @@ SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart,
 // One search with its result files below `resultPrefix` (a directory with
 // its separator, or empty); `filter` may be nullptr (every code extended).
 ClassificationResult runSearch(const SearchPlan& plan, const std::string& resultPrefix,
-                               ClassificationReporter& reporter, ParentFilter* filter);
+                               ClassificationReporter& reporter, ParentFilter* filter,
+                               const SearchStart& start = SearchStart());
 
 // Searches, writing no result file, for the first dimension below k with at
 // least `wanted` codes, or k - 1 (at least 1) when none has that many: one

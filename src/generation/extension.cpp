@@ -388,6 +388,7 @@ void extendDimension(Search& search, int a, RunObserver& observer) {
     prepareParent(search, a, parent.rows, parent.number);
     extendParent(search, a, siblings, observer);
     if (failure.failed()) break;
+    observer.childrenListed(a + 1, search.records()[a + 1], search.rows());
     extendDimension(search, a + 1, observer);
   }
 }

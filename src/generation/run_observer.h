@@ -9,6 +9,8 @@
 #include "generation/run_parameters.h"
 #include "records/limits.h"
 
+class SplitRecordList;
+
 // The search's own counters at the moment of a progress report, per
 // dimension 1..dimension.
 struct ProgressSnapshot {
@@ -41,4 +43,11 @@ class RunObserver {
   // it, in the search's order: false leaves its subtree unsearched (it
   // belongs to another part of a run split over several processes).
   virtual bool takesParent(int /*dimension*/) { return true; }
+  // The split records of dimension `dimension` once they are all known (the
+  // seeds, or the children of one parent of the dimension above), before
+  // any of them is extended; `rows` then hold that parent's generator rows
+  // 1..dimension - 1. With both, Search::runFrom repeats what the search
+  // does below any one of these records.
+  virtual void childrenListed(int /*dimension*/, const SplitRecordList& /*children*/,
+                              const std::int32_t /*rows*/[][kMaxPositions]) {}
 };

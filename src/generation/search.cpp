@@ -2,6 +2,7 @@
 
 #include "generation/data_directory.h"
 #include "generation/extension.h"
+#include "generation/run_observer.h"
 #include "generation/seed_file.h"
 
 Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
@@ -22,7 +23,24 @@ void Search::run(RunObserver& observer) {
   if (!readRecordFile(failure_, seedFilePath(*this), state_.q, records_[1])) return;
   records_.markSaved(1);
   if (state_.k == 1) candidates_->writeDimensionOneCodes(*this, observer);
+  observer.childrenListed(1, records_[1], rows());
   extendDimension(*this, 1, observer);
+  finish();
+}
+
+void Search::runFrom(int dimension, const SplitRecordList& children,
+                     const std::int32_t rows[][kMaxPositions], RunObserver& observer) {
+  // The seeds set the identity part of every row; the rows above the
+  // records' dimension are the parent's.
+  if (!writeSeeds(*this)) return;
+  for (int r = 1; r < dimension; ++r)
+    for (int c = 1; c <= parameters_.n && c < kMaxPositions; ++c) this->rows()[r][c] = rows[r][c];
+  records_.restart(dimension, state_.q) = children;
+  extendDimension(*this, dimension, observer);
+  finish();
+}
+
+void Search::finish() {
   // Written even after a failure: they show how far the search came.
   records_.save(failure_, dataDirectory_);
   // The store file is left holding the last parent's records.

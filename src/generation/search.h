@@ -57,6 +57,11 @@ class Search {
   // From the seeds of dimension 1 to dimension k, telling `observer` what it
   // accepts. Stops early when the failure record is set.
   void run(RunObserver& observer);
+  // What run() does below the records of `dimension` that it listed with
+  // `rows` (RunObserver::childrenListed): the same codes, in the same order,
+  // for every record the observer takes.
+  void runFrom(int dimension, const SplitRecordList& children,
+               const std::int32_t rows[][kMaxPositions], RunObserver& observer);
 
   const RunParameters& parameters() const { return parameters_; }
   // 1 when q = 2 and every allowed weight is divisible by 4.
@@ -90,6 +95,8 @@ class Search {
   CandidateTest& candidates() { return *candidates_; }
 
  private:
+  void finish();
+
   const RunParameters parameters_;
   const std::int32_t doublyEven_;
   const std::string dataDirectory_;

@@ -1,9 +1,14 @@
 #include "runs/merge.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <utility>
 
@@ -28,50 +33,59 @@ constexpr int kNoDigit = -1;
 
 std::string number(long long x) { return std::to_string(x); }
 
-std::string partName(int part, int parts) {
-  return "part " + number(part) + " of " + number(parts);
-}
+// ---- the state of the top and the units -------------------------------------------
 
-// ---- the state of the parts -------------------------------------------------------
+std::string unitName(int unit) { return "unit " + number(unit); }
 
-std::map<std::pair<int, int>, std::int64_t> lengthEntriesDownTo(const PartRecord& record,
-                                                                int dimension) {
-  std::map<std::pair<int, int>, std::int64_t> entries;
-  for (const LengthCount& entry : record.lengthTable)
-    if (entry.dimension <= dimension) entries[{entry.length, entry.dimension}] = entry.count;
-  return entries;
-}
+std::string nameOf(int part) { return part == kTopOfRun ? std::string("the top") : unitName(part); }
 
-// Why a complete part cannot be merged with the reference part, or "".
-std::string disagreement(const PartRecord& reference, const PartRecord& record) {
-  const std::string who = partName(reference.part, reference.parts);
-  const std::string difference = runDifference(reference, record);
-  if (!difference.empty())
-    return "made with other parameters than " + who + " (" + difference + ")";
-  if (record.splitDimension != reference.splitDimension)
-    return "split at dimension " + number(record.splitDimension) + ", " + who + " at " +
-           number(reference.splitDimension);
-  // Down to the split dimension every part searched the same codes.
-  const int shared = std::min(record.splitDimension, record.parameters.k);
-  for (int m = 1; m <= shared; ++m) {
-    if (record.codesPerDimension[m] != reference.codesPerDimension[m])
-      return "found " + number(record.codesPerDimension[m]) + " codes of dimension " + number(m) +
-             " where " + who + " found " + number(reference.codesPerDimension[m]) +
-             " (every part finds the same down to the split)";
+// Why a complete unit cannot be merged with the top, or "".
+std::string disagreement(const PartRecord& top, const PartRecord& record, int unit) {
+  const std::string difference = runDifference(top, record);
+  if (!difference.empty()) return "made with other parameters than the top (" + difference + ")";
+  if (record.unit != unit)
+    return "its directory holds the completion record of " + nameOf(record.unit);
+  if (record.splitDimension != top.splitDimension)
+    return "split at dimension " + number(record.splitDimension) + ", the top at " +
+           number(top.splitDimension);
+  // Down to the split dimension every code is the top's.
+  for (int m = 1; m <= std::min(record.splitDimension, record.parameters.k); ++m) {
+    if (record.codesPerDimension[m] != 0)
+      return "it holds " + number(record.codesPerDimension[m]) + " codes of dimension " +
+             number(m) + ", which the top searched";
   }
-  if (lengthEntriesDownTo(record, shared) != lengthEntriesDownTo(reference, shared))
-    return "its length table down to the split dimension differs from that of " + who;
   return "";
 }
 
-PartState stateOf(const FoundPart& found) {
+// Whether a task holds the lock of `directory` now. Looked at with a shared
+// lock taken and dropped at once, never with the lock file created.
+bool heldByATask(const fs::path& directory) {
+  const fs::path path = directory / kLockFileName;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  const bool held = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(descriptor);
+  return held;
+}
+
+PartState stateOf(const fs::path& directory, int part) {
   PartState state;
-  state.part = found.part;
+  state.part = part;
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(directory, error))) {
+    state.reason = "missing (no directory " + directory.string() + ")";
+    return state;
+  }
   std::string why;
-  switch (readPartRecord(found.path, state.record, why)) {
+  switch (readPartRecord(directory, state.record, why)) {
     case RecordRead::absent:
-      state.condition = PartCondition::unfinished;
-      state.reason = "started, not complete (no completion record in " + found.path.string() + ")";
+      if (heldByATask(directory)) {
+        state.condition = PartCondition::running;
+        state.reason = "running (a task holds " + directory.string() + ")";
+      } else {
+        state.condition = PartCondition::unfinished;
+        state.reason = "started, not complete (no completion record in " + directory.string() + ")";
+      }
       return state;
     case RecordRead::unreadable:
       state.condition = PartCondition::unusable;
@@ -79,12 +93,6 @@ PartState stateOf(const FoundPart& found) {
       return state;
     case RecordRead::read:
       break;
-  }
-  if (state.record.part != found.part || state.record.parts != found.parts) {
-    state.condition = PartCondition::unusable;
-    state.reason = found.path.string() + " holds the completion record of " +
-                   partName(state.record.part, state.record.parts);
-    return state;
   }
   state.condition = PartCondition::done;
   return state;
@@ -302,26 +310,43 @@ class PartCheck {
 
 // ---- the merge -------------------------------------------------------------------
 
-class PartMerger {
+// Copies the records of one top or unit into the merged files as the check
+// reads them.
+class RecordCopy : public RecordSink {
  public:
-  PartMerger(const std::string& directory, const SplitRunStatus& status)
+  RecordCopy(ResultFiles& files, const RunFailure& failure) : files_(files), failure_(failure) {}
+  bool hRecord(const std::int32_t rows[][kMaxPositions], const RunState& at) override {
+    files_.writeHRecord(rows, at);
+    return !failure_.failed();
+  }
+  bool mainRecord(const std::int32_t rows[][kMaxPositions], const RunState& at) override {
+    files_.writeMainRecord(rows, at);
+    return !failure_.failed();
+  }
+
+ protected:
+  ResultFiles& files_;
+  const RunFailure& failure_;
+};
+
+class UnitMerger {
+ public:
+  UnitMerger(const std::string& directory, const SplitRunStatus& status)
       : directory_(directory.empty() ? fs::path(".") : fs::path(directory)),
         status_(status),
-        p_(status.reference.parameters),
-        split_(status.reference.splitDimension) {}
+        p_(status.reference.parameters) {}
 
   MergeResult merge(ClassificationReporter& reporter, const std::string& command) {
     MergeResult merge;
     ClassificationResult& result = merge.result;
     ResultFiles files(p_, directory_.string() + "/", failure_);
-    double seconds = 0;
-    bool ok = files.open(provenanceOf(command));
-    for (const PartState& state : status_.states) {
-      if (!ok) break;
-      ok = copyPart(state, files, merge);
-      seconds += state.record.seconds;
-    }
-    ok = ok && merge.problems.empty();
+    files_ = &files;
+    problems_ = &merge.problems;
+    written_ = files.open(provenanceOf(command));
+    double seconds = status_.reference.seconds;
+    for (const PartState& state : status_.states) seconds += state.record.seconds;
+    if (written_) copyTop();
+    bool ok = written_ && merge.problems.empty();
     if (ok) ok = checkTotals(files, merge);
     ok = ok && files.complete(seconds);
     files.abandon();
@@ -335,17 +360,31 @@ class PartMerger {
     result.outcome = RunOutcome::completed;
     result.seconds = seconds;
     result.files = files.names();
-    result.splitDimension = split_;
+    result.splitDimension = status_.reference.splitDimension;
     reporter.summary(files.summaryItems() + elapsedText(seconds));
     return merge;
   }
 
  private:
-  // The codes down to the split dimension come from the first part only.
-  bool taken(int part, int dimension) const { return part == 0 || dimension > split_; }
+  // The top's h records in their order; after the last record of each block
+  // of the split dimension, the records of the block's units.
+  class TopCopy : public RecordCopy {
+   public:
+    TopCopy(ResultFiles& files, const RunFailure& failure, UnitMerger& merger)
+        : RecordCopy(files, failure), merger_(merger) {}
+    bool hRecord(const std::int32_t rows[][kMaxPositions], const RunState& at) override {
+      if (!RecordCopy::hRecord(rows, at)) return false;
+      merger_.copyBlocksUpTo(++records_);
+      return merger_.written_;
+    }
+
+   private:
+    UnitMerger& merger_;
+    std::int64_t records_ = 0;
+  };
 
   // The merged files name the merge as their command; their restrictions
-  // are the parts' (the doubly-even flag follows from them again).
+  // are the run's (the doubly-even flag follows from them again).
   RunProvenance provenanceOf(const std::string& command) const {
     RunProvenance provenance;
     provenance.command = command;
@@ -354,41 +393,40 @@ class PartMerger {
     return provenance;
   }
 
-  // Copies the records of one part that the merged files take from it,
-  // checking the part as status does. After a refused part the others are
-  // still checked (nothing more is written) so that every problem is named.
-  class PartCopy : public RecordSink {
-   public:
-    PartCopy(ResultFiles& files, const RunFailure& failure, int split, bool firstPart, int k)
-        : files_(files), failure_(failure), split_(split), firstPart_(firstPart), k_(k) {}
-    bool hRecord(const std::int32_t rows[][kMaxPositions], const RunState& at) override {
-      if (taken(at.currentDimension)) files_.writeHRecord(rows, at);
-      return !failure_.failed();
-    }
-    bool mainRecord(const std::int32_t rows[][kMaxPositions], const RunState& at) override {
-      if (taken(k_)) files_.writeMainRecord(rows, at);
-      return !failure_.failed();
-    }
+  bool writing() const { return written_ && problems_->empty(); }
 
-   private:
-    // The codes down to the split dimension come from the first part only.
-    bool taken(int dimension) const { return firstPart_ || dimension > split_; }
-    ResultFiles& files_;
-    const RunFailure& failure_;
-    int split_;
-    bool firstPart_;
-    int k_;
-  };
-
-  // False when a file could not be written (the merge then fails).
-  bool copyPart(const PartState& state, ResultFiles& files, MergeResult& merge) {
-    const fs::path partDirectory = directory_ / partDirectoryName(state.part, status_.parts);
-    PartCopy copy(files, failure_, split_, state.part == 0, p_.k);
+  void copyTop() {
+    copyBlocksUpTo(0);
+    TopCopy copy(*files_, failure_, *this);
     bool written = true;
-    const std::string why = PartCheck(partDirectory, state.record)
-                                .run(merge.problems.empty() ? &copy : nullptr, written);
-    if (!why.empty()) merge.problems.push_back(partName(state.part, status_.parts) + ": " + why);
-    return written;
+    const std::string why = PartCheck(directory_ / kTopDirectoryName, status_.reference)
+                                .run(writing() ? &copy : nullptr, written);
+    written_ = written_ && written;
+    if (!why.empty()) problems_->push_back("the top: " + why);
+    // A top cut short leaves blocks behind: their units are still checked.
+    copyBlocksUpTo(INT64_MAX);
+  }
+
+  void copyBlocksUpTo(std::int64_t topRecords) {
+    const std::vector<UnitBlock>& blocks = status_.table.blocks;
+    for (; nextBlock_ < blocks.size() && blocks[nextBlock_].hRecordsBefore <= topRecords;
+         ++nextBlock_) {
+      const UnitBlock& block = blocks[nextBlock_];
+      for (int unit = block.firstUnit; unit < block.firstUnit + block.parents; ++unit)
+        copyUnit(unit);
+    }
+  }
+
+  // After a refused unit the others are still checked (nothing more is
+  // written) so that every problem is named.
+  void copyUnit(int unit) {
+    RecordCopy copy(*files_, failure_);
+    bool written = true;
+    const PartState& state = status_.states[static_cast<std::size_t>(unit)];
+    const std::string why = PartCheck(unitDirectory(directory_, unit), state.record)
+                                .run(writing() ? &copy : nullptr, written);
+    written_ = written_ && written;
+    if (!why.empty()) problems_->push_back(unitName(unit) + ": " + why);
   }
 
   // What the merged files hold must be what the completion records add up to.
@@ -396,14 +434,14 @@ class PartMerger {
     std::map<std::pair<int, int>, std::int64_t> table;
     std::vector<std::int64_t> perDimension(p_.k + 1, 0);
     std::int64_t fullDimension = 0;
-    for (const PartState& state : status_.states) {
-      for (const LengthCount& entry : state.record.lengthTable)
-        if (taken(state.part, entry.dimension))
-          table[{entry.length, entry.dimension}] += entry.count;
-      for (int m = 1; m <= p_.k; ++m)
-        if (taken(state.part, m)) perDimension[m] += state.record.codesPerDimension[m];
-      if (taken(state.part, p_.k)) fullDimension += state.record.fullDimensionCodes;
-    }
+    auto add = [&](const PartRecord& record) {
+      for (const LengthCount& entry : record.lengthTable)
+        table[{entry.length, entry.dimension}] += entry.count;
+      for (int m = 1; m <= p_.k; ++m) perDimension[m] += record.codesPerDimension[m];
+      fullDimension += record.fullDimensionCodes;
+    };
+    add(status_.reference);
+    for (const PartState& state : status_.states) add(state.record);
     std::map<std::pair<int, int>, std::int64_t> merged;
     for (const LengthCount& entry : files.lengthTable())
       merged[{entry.length, entry.dimension}] = entry.count;
@@ -419,13 +457,17 @@ class PartMerger {
   const SplitRunStatus& status_;
   RunFailure failure_;
   RunParameters p_;
-  int split_;
+  ResultFiles* files_ = nullptr;
+  std::vector<std::string>* problems_ = nullptr;
+  bool written_ = true;
+  std::size_t nextBlock_ = 0;
 };
 
 }  // namespace
 
 bool SplitRunStatus::complete() const {
-  return problem.empty() && strays.empty() && parts > 0 && count(PartCondition::done) == parts;
+  return problem.empty() && strays.empty() && top.condition == PartCondition::done &&
+         count(PartCondition::done) == units();
 }
 
 int SplitRunStatus::count(PartCondition condition) const {
@@ -436,16 +478,48 @@ int SplitRunStatus::count(PartCondition condition) const {
 
 namespace {
 
-std::string strayProblem(const fs::path& directory, const std::string& name, int parts) {
-  int part = -1;
-  int of = -1;
-  int used = 0;
-  const fs::path path = directory / name;
-  if (std::sscanf(name.c_str(), "part-%d-of-%d%n", &part, &of, &used) == 2 &&
-      used == static_cast<int>(name.size()) && of == parts && parts > 0 && part >= parts)
-    return path.string() + " is no part of a run split into " + number(parts) +
-           " parts (they are numbered 0.." + number(parts - 1) + "); move it away";
-  return path.string() + " is named like a part of a split run but is none; move it away";
+// Entries of DIR/units/ that name no unit of a table of `units` units.
+std::vector<std::string> strayUnits(const fs::path& directory, int units) {
+  std::vector<std::string> strays;
+  std::error_code error;
+  const fs::path all = directory / kUnitsDirectoryName;
+  for (const auto& entry : fs::directory_iterator(all, error)) {
+    const std::string name = entry.path().filename().string();
+    int unit = -1;
+    int used = 0;
+    std::error_code kind;
+    if (std::sscanf(name.c_str(), "%d%n", &unit, &used) == 1 &&
+        used == static_cast<int>(name.size()) && std::to_string(unit) == name && unit >= 0 &&
+        unit < units && entry.is_directory(kind))
+      continue;
+    strays.push_back(entry.path().string() + " is no unit of this run (they are numbered 0.." +
+                     number(units - 1) + "); move it away");
+  }
+  std::sort(strays.begin(), strays.end());
+  return strays;
+}
+
+// The top: done (its record read, its table loaded) or why not.
+void readTop(const fs::path& path, SplitRunStatus& status) {
+  const fs::path top = path / kTopDirectoryName;
+  status.top = stateOf(top, kTopOfRun);
+  if (status.top.condition != PartCondition::done) return;
+  const PartRecord& record = status.top.record;
+  std::string why;
+  if (record.unit != kTopOfRun)
+    why = top.string() + " holds the completion record of " + nameOf(record.unit);
+  else
+    why = loadUnitTable(top, record.unitsFile, status.table);
+  if (why.empty() && status.table.splitDimension != record.splitDimension)
+    why = "its table of units is of another split dimension than its record";
+  if (!why.empty()) {
+    status.top.condition = PartCondition::unusable;
+    status.top.reason = why;
+    return;
+  }
+  status.parts = record.parts;
+  status.haveReference = true;
+  status.reference = record;
 }
 
 SplitRunStatus statusOf(const std::string& directory, FileCheck check) {
@@ -456,44 +530,36 @@ SplitRunStatus statusOf(const std::string& directory, FileCheck check) {
     status.problem = path.string() + " is not a directory";
     return status;
   }
-  const std::vector<FoundPart> found = findPartDirectories(path);
-  const std::vector<std::string> strayNames = findStrayPartNames(path);
-  std::set<int> splits;
-  for (const FoundPart& part : found) splits.insert(part.parts);
-  if (splits.empty()) {
-    status.problem = path.string() + " holds no parts of a split run (directories part-I-of-P)";
-    for (const std::string& name : strayNames) status.strays.push_back(strayProblem(path, name, 0));
+  const std::vector<FoundPart> earlier = findPartDirectories(path);
+  if (!earlier.empty()) {
+    status.problem = path.string() + " holds " + earlier.front().path.filename().string() +
+                     ", a part of an earlier program's split run (parts searched whole); "
+                     "run it again in another directory";
     return status;
   }
-  if (splits.size() > 1) {
-    status.problem = path.string() + " holds parts of runs split into " + number(*splits.begin()) +
-                     " and " + number(*splits.rbegin()) + " parts";
+  if (!fs::exists(fs::symlink_status(path / kTopDirectoryName, error))) {
+    status.problem =
+        path.string() + " holds no split run (no " + (path / kTopDirectoryName).string() + ")";
     return status;
   }
-  status.parts = *splits.begin();
-  for (const std::string& name : strayNames)
-    status.strays.push_back(strayProblem(path, name, status.parts));
-  status.states.resize(status.parts);
-  for (int i = 0; i < status.parts; ++i) {
-    status.states[i].part = i;
-    status.states[i].reason = "missing (no directory " + partDirectoryName(i, status.parts) + ")";
-  }
-  for (const FoundPart& part : found) status.states[part.part] = stateOf(part);
-  for (PartState& state : status.states) {
+  readTop(path, status);
+  if (!status.haveReference) return status;
+  const int units = status.table.unitCount();
+  status.strays = strayUnits(path, units);
+  status.states.resize(static_cast<std::size_t>(units));
+  for (int unit = 0; unit < units; ++unit) {
+    PartState& state = status.states[static_cast<std::size_t>(unit)];
+    state = stateOf(unitDirectory(path, unit), unit);
     if (state.condition != PartCondition::done) continue;
-    if (!status.haveReference) {
-      status.haveReference = true;
-      status.reference = state.record;
-      continue;
-    }
-    state.reason = disagreement(status.reference, state.record);
+    state.reason = disagreement(status.reference, state.record, unit);
     if (!state.reason.empty()) state.condition = PartCondition::unusable;
   }
   if (check == FileCheck::records) return status;
+  status.top.reason = partFilesProblem(path / kTopDirectoryName, status.reference);
+  if (!status.top.reason.empty()) status.top.condition = PartCondition::unusable;
   for (PartState& state : status.states) {
     if (state.condition != PartCondition::done) continue;
-    state.reason =
-        partFilesProblem(path / partDirectoryName(state.part, status.parts), state.record);
+    state.reason = partFilesProblem(unitDirectory(path, state.part), state.record);
     if (!state.reason.empty()) state.condition = PartCondition::unusable;
   }
   return status;
@@ -529,18 +595,20 @@ MergeResult mergeParts(const std::string& directory, ClassificationReporter& rep
   // The files are checked as they are copied: the same check, one reading.
   const SplitRunStatus status = statusOf(directory, FileCheck::records);
   if (!status.problem.empty()) merge.problems.push_back(status.problem);
+  if (status.problem.empty() && status.top.condition != PartCondition::done)
+    merge.problems.push_back("the top: " + status.top.reason);
   for (const std::string& stray : status.strays) merge.problems.push_back(stray);
   for (const PartState& state : status.states) {
     if (state.condition != PartCondition::done)
-      merge.problems.push_back(partName(state.part, status.parts) + ": " + state.reason);
+      merge.problems.push_back(unitName(state.part) + ": " + state.reason);
   }
   if (!merge.problems.empty()) {
-    merge.result.reason =
-        merge.problems.size() == 1
-            ? merge.problems.front()
-            : number(static_cast<long long>(merge.problems.size())) + " parts are not ready";
+    merge.result.reason = merge.problems.size() == 1
+                              ? merge.problems.front()
+                              : number(static_cast<long long>(merge.problems.size())) +
+                                    " problems: the top or units are not ready";
     return merge;
   }
-  PartMerger merger(directory, status);
+  UnitMerger merger(directory, status);
   return merger.merge(reporter, command);
 }

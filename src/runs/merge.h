@@ -1,5 +1,5 @@
-// The parts of a split run brought together: their state, and the merge
-// that writes the single run's result files from them.
+// The top and the units of a split run brought together: their state, and
+// the merge that writes the single run's result files from them.
 #pragma once
 
 #include <string>
@@ -7,14 +7,17 @@
 
 #include "engine/classification.h"
 #include "runs/part_records.h"
+#include "runs/unit_table.h"
 
 enum class PartCondition {
-  done,        // complete, and of the same run as the others
-  missing,     // no directory: never started here
-  unfinished,  // started, no completion record: stopped or still running
-  unusable,    // a record that cannot be read, or of another run
+  done,        // complete, and of the same run as the top
+  missing,     // no directory: never started
+  unfinished,  // started, no completion record, and no task holds it: stopped
+  running,     // a task holds its lock now
+  unusable,    // a record that cannot be read, or of another run, or files changed
 };
 
+// The state of the top (part kTopOfRun) or of one unit (part = the unit).
 struct PartState {
   int part = 0;
   PartCondition condition = PartCondition::missing;
@@ -23,28 +26,31 @@ struct PartState {
 };
 
 struct SplitRunStatus {
-  std::string problem;  // one line when the directory holds no single split run
-  // Entries named like part directories that are no part of the run, one
-  // line each; a run with any is not complete.
+  std::string problem;  // one line when the directory holds no split run
+  // Entries of DIR/units/ that are no unit of the run, one line each; a run
+  // with any is not complete.
   std::vector<std::string> strays;
-  int parts = 0;
-  std::vector<PartState> states;  // [part], part = 0..parts - 1
-  // The first part's record; the others are checked against it.
+  int parts = 0;  // the number of tasks the run was started with
+  PartState top;
+  UnitTable table;                // read once the top is done
+  std::vector<PartState> states;  // [unit], unit = 0..units - 1
+  // The top's record, once it is done; the units are checked against it.
   bool haveReference = false;
   PartRecord reference;
 
   bool complete() const;
   int count(PartCondition condition) const;
+  int units() const { return static_cast<int>(states.size()); }
 };
 
-// What the parts in `directory` (DIR/part-I-of-P/) say about themselves,
-// checked as a merge checks them: a part is done only when its completion
-// record is intact and its result files are the ones it recorded (sizes,
-// SHA-256 digests, counts), so that complete() means a merge succeeds.
+// What the top and the units in `directory` say about themselves, checked
+// as a merge checks them: done only when a completion record is intact and
+// its result files are the ones it recorded (sizes, SHA-256 digests,
+// counts), so that complete() means a merge succeeds.
 SplitRunStatus splitRunStatus(const std::string& directory);
 
-// The check of one complete part that status and merge make: empty when its
-// record is intact and its files are the ones it recorded, else why not.
+// The check of one complete top or unit that status and merge make: empty
+// when its record is intact and its files are the ones it recorded, else why not.
 std::string partFilesProblem(const std::filesystem::path& partDirectory, const PartRecord& record);
 
 struct MergeResult {
@@ -55,10 +61,10 @@ struct MergeResult {
 };
 
 // Writes into `directory` the result files the single run would have
-// written: the codes above the split dimension once, those below it from
-// every part, renumbered in part order. Refuses (writing nothing) unless
-// every part is complete and of the same run. The summary goes to the
-// reporter as a run's does.
+// written, record for record in its order: the top's records, and at the end
+// of each block of the split dimension the records of the block's units.
+// Refuses (writing nothing) unless the top and every unit are complete and of
+// the same run. The summary goes to the reporter as a run's does.
 // `command` goes into the merged files' provenance lines.
 MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter,
                        const std::string& command = "tessera merge");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "runs/part_files.h"
@@ -19,16 +20,15 @@ constexpr const char* kLastLine = "end";
 constexpr const char* kAutomaticSplit = "auto";
 constexpr const char* kTemporarySuffix = ".writing";
 constexpr const char* kLengthKey = "length";
-constexpr const char* kSplitChoiceFirstLine = "tessera split dimension of a split run";
-constexpr const char* kSplitKey = "split-dimension ";
 constexpr const char* kFormsKey = "canonical-forms";
 constexpr const char* kChecksumKey = "checksum";
 constexpr const char* kMainFileKey = "main-file";
 constexpr const char* kHFileKey = "h-file";
 constexpr const char* kTableFileKey = "table-file";
+constexpr const char* kUnitsFileKey = "units-file";
+constexpr const char* kUnitKey = "unit";
 // A record holds at most a length table of 800 lengths by 20 dimensions.
 constexpr std::size_t kMaxRecordBytes = 1 << 22;
-constexpr std::size_t kMaxSplitChoiceBytes = 1 << 16;
 
 // The lines that say which run a record belongs to, in the order written.
 std::vector<std::string> runLines(const PartRecord& r) {
@@ -233,9 +233,18 @@ std::string partDirectoryName(int part, int parts) {
   return "part-" + std::to_string(part) + "-of-" + std::to_string(parts);
 }
 
+std::filesystem::path topDirectory(const std::filesystem::path& directory) {
+  return directory / kTopDirectoryName;
+}
+
+std::filesystem::path unitDirectory(const std::filesystem::path& directory, int unit) {
+  return directory / kUnitsDirectoryName / std::to_string(unit);
+}
+
 std::string formatPartRecord(const PartRecord& r) {
   std::string text = std::string(kFirstLine) + "\n";
   text += "part " + std::to_string(r.part) + "\n";
+  if (r.unit != kTopOfRun) text += std::string(kUnitKey) + " " + std::to_string(r.unit) + "\n";
   for (const std::string& line : runLines(r)) text += line + "\n";
   text +=
       "split-requested " +
@@ -245,13 +254,14 @@ std::string formatPartRecord(const PartRecord& r) {
   text += "codes" + joined(r.codesPerDimension) + "\n";
   text += "main-file-codes " + std::to_string(r.fullDimensionCodes) + "\n";
   char seconds[48];
-  std::snprintf(seconds, sizeof seconds, "seconds %.2f\n", r.seconds);
+  // Milliseconds: a unit may take a few, and the units' times are added up.
+  std::snprintf(seconds, sizeof seconds, "seconds %.3f\n", r.seconds);
   text += seconds;
   for (const LengthCount& entry : r.lengthTable)
     text += std::string(kLengthKey) + " " + std::to_string(entry.length) + " " +
             std::to_string(entry.dimension) + " " + std::to_string(entry.count) + "\n";
   text += promisedLine(kMainFileKey, r.mainFile) + promisedLine(kHFileKey, r.hFile) +
-          promisedLine(kTableFileKey, r.tableFile);
+          promisedLine(kTableFileKey, r.tableFile) + promisedLine(kUnitsFileKey, r.unitsFile);
   // Any later change of the record, a count or a digest, shows here.
   text += std::string(kChecksumKey) + " " + sha256Of(text) + "\n";
   return text + kLastLine + "\n";
@@ -265,6 +275,8 @@ std::string parsePartRecord(const std::string& text, PartRecord& record) {
   PartRecord r;
   r.parts = static_cast<int>(in.number("parts", 1, INT32_MAX));
   r.part = static_cast<int>(in.number("part", 0, r.parts - 1));
+  r.unit = lines.values.count(kUnitKey) == 0 ? kTopOfRun
+                                             : static_cast<int>(in.number(kUnitKey, 0, INT32_MAX));
   readParameters(in, r.parameters);
   // Records of programs before the line existed have version 0.
   r.canonicalForms =
@@ -285,29 +297,22 @@ std::string parsePartRecord(const std::string& text, PartRecord& record) {
   if (reason.empty()) reason = readPromisedFile(lines, kMainFileKey, r.mainFile);
   if (reason.empty()) reason = readPromisedFile(lines, kHFileKey, r.hFile);
   if (reason.empty()) reason = readPromisedFile(lines, kTableFileKey, r.tableFile);
+  if (reason.empty()) reason = readPromisedFile(lines, kUnitsFileKey, r.unitsFile);
   if (!reason.empty()) return reason;
   r.intact = matchesItsChecksum(text);
   record = r;
   return "";
 }
 
-namespace {
-
-std::string splitChoiceText(const PartRecord& run) {
-  std::string text = std::string(kSplitChoiceFirstLine) + "\n";
-  for (const std::string& line : runLines(run)) text += line + "\n";
-  return text + kSplitKey;
-}
-
-// Writes `text` into `path` through a temporary file of this process renamed
-// onto it: a reader sees the whole text or none.
 std::string writeWhole(const std::filesystem::path& path, const std::string& text) {
   const std::filesystem::path temporary =
       path.string() + kTemporarySuffix + std::to_string(static_cast<long long>(getpid()));
   std::FILE* file = std::fopen(temporary.c_str(), "w");
   if (file == nullptr) return temporary.string() + " cannot be created";
-  const bool written =
-      std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+  // On disk before the name says complete: a crash after the rename must
+  // not leave a complete name on an empty file.
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                       std::fflush(file) == 0 && fsync(fileno(file)) == 0;
   if (std::fclose(file) != 0 || !written) {
     std::remove(temporary.c_str());
     return temporary.string() + " cannot be written";
@@ -318,32 +323,13 @@ std::string writeWhole(const std::filesystem::path& path, const std::string& tex
     std::remove(temporary.c_str());
     return path.string() + " cannot be made: " + error.message();
   }
+  const int directory = open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    (void)fsync(directory);
+    close(directory);
+  }
   return "";
-}
-
-}  // namespace
-
-std::string writeSplitChoice(const std::filesystem::path& directory, const PartRecord& run,
-                             int split) {
-  return writeWhole(directory / kSplitChoiceName,
-                    splitChoiceText(run) + std::to_string(split) + "\n" + kLastLine + "\n");
-}
-
-int readSplitChoice(const std::filesystem::path& directory, const PartRecord& run) {
-  std::string text;
-  std::string unread;
-  if (readSmallFile(directory / kSplitChoiceName, kMaxSplitChoiceBytes, text, unread) !=
-      Opened::yes)
-    return 0;
-  const std::string expected = splitChoiceText(run);
-  if (text.compare(0, expected.size(), expected) != 0) return 0;
-  int split = 0;
-  int used = 0;
-  const std::string rest = text.substr(expected.size());
-  if (std::sscanf(rest.c_str(), "%d\nend\n%n", &split, &used) != 1 ||
-      used != static_cast<int>(rest.size()) || split < 1 || split > kMaxDimension)
-    return 0;
-  return split;
 }
 
 std::string writePartRecord(const std::filesystem::path& partDirectory, const PartRecord& record) {
@@ -396,8 +382,6 @@ std::string runDifference(const PartRecord& mine, const PartRecord& theirs) {
 
 namespace {
 
-bool looksLikePart(const std::string& name) { return name.rfind("part-", 0) == 0; }
-
 // Whether `entry` is the directory of part `part` of `parts`.
 bool isPartDirectory(const std::filesystem::directory_entry& entry, int& part, int& parts) {
   const std::string name = entry.path().filename().string();
@@ -409,19 +393,6 @@ bool isPartDirectory(const std::filesystem::directory_entry& entry, int& part, i
 }
 
 }  // namespace
-
-std::vector<std::string> findStrayPartNames(const std::filesystem::path& directory) {
-  std::vector<std::string> stray;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    int part = -1;
-    int parts = -1;
-    const std::string name = entry.path().filename().string();
-    if (looksLikePart(name) && !isPartDirectory(entry, part, parts)) stray.push_back(name);
-  }
-  std::sort(stray.begin(), stray.end());
-  return stray;
-}
 
 std::vector<FoundPart> findPartDirectories(const std::filesystem::path& directory) {
   std::vector<FoundPart> found;

@@ -14,8 +14,18 @@
 
 inline constexpr const char* kCompletionRecordName = "part-complete";
 
-// "part-3-of-64".
+// "part-3-of-64": the layout of earlier programs, which ran every part as a
+// search of its own; a directory holding one is no run of units.
 std::string partDirectoryName(int part, int parts);
+
+// A split run in DIR: the top of the search in DIR/top/, the unit U below
+// one code of the split dimension in DIR/units/U/.
+inline constexpr const char* kTopDirectoryName = "top";
+inline constexpr const char* kUnitsDirectoryName = "units";
+std::filesystem::path topDirectory(const std::filesystem::path& directory);
+std::filesystem::path unitDirectory(const std::filesystem::path& directory, int unit);
+
+inline constexpr int kTopOfRun = -1;
 
 struct PromisedFile {
   std::int64_t size = -1;
@@ -38,6 +48,11 @@ struct PartRecord {
   // What the part's result files held when it completed: main, h, length
   // table. Records of programs before these lines have none (size -1).
   PromisedFile mainFile, hFile, tableFile;
+  // The top of the run (-1), or the unit below one code of the split
+  // dimension that the record completes (unit_table.h).
+  int unit = kTopOfRun;
+  // The top's table of units; none (size -1) in a unit's record.
+  PromisedFile unitsFile;
   // The record's own text matched its checksum line when it was read; false
   // for a record without one, or one edited after it was written.
   bool intact = true;
@@ -52,6 +67,10 @@ std::string parsePartRecord(const std::string& text, PartRecord& record);
 // record. Empty, or why a file could not be read.
 std::string recordResultFiles(const std::filesystem::path& partDirectory, PartRecord& record);
 
+// Writes `text` into `path` through a temporary file of this process, synced
+// and renamed onto it: a reader sees the whole text or none. Empty, or why not.
+std::string writeWhole(const std::filesystem::path& path, const std::string& text);
+
 // Writes the record through a temporary file renamed onto its name, so that
 // it is either whole or absent. Empty, or why it could not be written.
 std::string writePartRecord(const std::filesystem::path& partDirectory, const PartRecord& record);
@@ -65,16 +84,6 @@ RecordRead readPartRecord(const std::filesystem::path& partDirectory, PartRecord
 // empty. The part and the split dimension are left to the caller.
 std::string runDifference(const PartRecord& mine, const PartRecord& theirs);
 
-// The split dimension chosen for a run, kept beside its parts so that parts
-// started later need not search for it again; only a run with the same
-// parameters and number of parts (the fields of runDifference) uses it.
-inline constexpr const char* kSplitChoiceName = "split-dimension";
-// Empty, or why it could not be written.
-std::string writeSplitChoice(const std::filesystem::path& directory, const PartRecord& run,
-                             int split);
-// The dimension, or 0 when there is none for this run.
-int readSplitChoice(const std::filesystem::path& directory, const PartRecord& run);
-
 struct FoundPart {
   int part = 0;
   int parts = 0;
@@ -82,8 +91,3 @@ struct FoundPart {
 };
 // The part directories of `directory`, ordered by number of parts, then part.
 std::vector<FoundPart> findPartDirectories(const std::filesystem::path& directory);
-
-// Entries of `directory` named like a part directory that are none: a part
-// number out of range ("part-4-of-4"), another spelling ("part-01-of-4"),
-// or a file. Sorted by name.
-std::vector<std::string> findStrayPartNames(const std::filesystem::path& directory);

@@ -1,138 +1,37 @@
 #include "runs/parts.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/directory_lock.h"
 #include "engine/launch_rules.h"
 #include "engine/search_run.h"
+#include "generation/data_directory.h"
 #include "generation/run_clock.h"
 #include "runs/merge.h"
+#include "runs/part_files.h"
 #include "runs/part_records.h"
+#include "runs/unit_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr double kMillisecondsPerSecond = 1000.0;
+constexpr auto kTopPollInterval = std::chrono::seconds(1);
 
 std::string number(long long x) { return std::to_string(x); }
-
-std::string partName(int part, int parts) {
-  return "part " + number(part) + " of " + number(parts);
-}
-
-// Extends the codes of the split dimension whose position among them, in
-// the search's order, falls to this part.
-class DealtOutParents : public ParentFilter {
- public:
-  DealtOutParents(int splitDimension, int parts, int part)
-      : splitDimension_(splitDimension), parts_(parts), part_(part) {}
-
-  bool takes(int dimension) override {
-    if (dimension != splitDimension_) return true;
-    return next_++ % parts_ == part_;
-  }
-
- private:
-  int splitDimension_;
-  int parts_;
-  int part_;
-  long long next_ = 0;
-};
 
 std::string splitAsked(int requestedSplit) {
   return requestedSplit == 0 ? "the split dimension chosen automatically"
                              : "--split-dim " + number(requestedSplit);
-}
-
-// What the directory of a split run already holds for the run asked for.
-class PartDirectorySurvey {
- public:
-  PartDirectorySurvey(const fs::path& directory, const PartRecord& wanted) : wanted_(wanted) {
-    for (const FoundPart& found : findPartDirectories(directory)) {
-      if (found.parts != wanted.parts) {
-        refuse(directory.string() + " holds " + found.path.filename().string() +
-               " of a run split into " + number(found.parts) + " parts, not " +
-               number(wanted.parts) + "; use another directory");
-        continue;
-      }
-      PartRecord record;
-      std::string why;
-      const RecordRead read = readPartRecord(found.path, record, why);
-      if (found.part == wanted.part) {
-        ownState_ = read;
-        ownReason_ = why;
-      }
-      if (read == RecordRead::read) examine(found, record);
-    }
-    if (ownState_ == RecordRead::unreadable)
-      refuse("this part's " + ownReason_ + "; remove it to run the part again");
-  }
-
-  const std::string& refusal() const { return refusal_; }
-  bool ownComplete() const { return ownState_ == RecordRead::read && refusal_.empty(); }
-  const PartRecord& ownRecord() const { return own_; }
-
-  // Why the split dimension chosen cannot go with the parts already complete.
-  std::string splitConflict(int split) const {
-    for (const PartRecord& record : complete_) {
-      if (record.splitDimension != split)
-        return partName(record.part, record.parts) + " was split at dimension " +
-               number(record.splitDimension) + ", not " + number(split) + "; use another directory";
-    }
-    return "";
-  }
-
- private:
-  void examine(const FoundPart& found, const PartRecord& record) {
-    const std::string difference = runDifference(wanted_, record);
-    const bool own = found.part == wanted_.part;
-    const std::string who = own ? "this part was completed earlier"
-                                : partName(found.part, found.parts) + " in this directory was made";
-    if (!difference.empty()) {
-      refuse(who + " with other parameters (" + difference + "); use another directory");
-    } else if (record.part != found.part) {
-      refuse(found.path.string() + " holds the completion record of " +
-             partName(record.part, record.parts));
-    } else if (own &&
-               (wanted_.requestedSplit == 0 ? record.requestedSplit != 0
-                                            : record.splitDimension != wanted_.requestedSplit)) {
-      refuse(who + " with " + splitAsked(record.requestedSplit) + ", not " +
-             splitAsked(wanted_.requestedSplit));
-    } else {
-      complete_.push_back(record);
-      if (own) own_ = record;
-    }
-  }
-
-  void refuse(const std::string& reason) {
-    if (refusal_.empty()) refusal_ = reason;
-  }
-
-  const PartRecord& wanted_;
-  std::string refusal_;
-  RecordRead ownState_ = RecordRead::absent;
-  std::string ownReason_;
-  PartRecord own_;
-  std::vector<PartRecord> complete_;
-};
-
-ClassificationResult earlierResult(const PartRecord& record, const std::string& prefix) {
-  ClassificationResult result;
-  result.outcome = RunOutcome::completed;
-  result.alreadyComplete = true;
-  result.codesPerDimension = record.codesPerDimension;
-  result.fullDimensionCodes = record.fullDimensionCodes;
-  result.lengthTable = record.lengthTable;
-  result.seconds = record.seconds;
-  result.files = resultFileNames(record.parameters, prefix);
-  result.summaryLine =
-      summaryLineOf(summaryItemsOf(record.parameters, record.codesPerDimension.data()));
-  result.splitDimension = record.splitDimension;
-  return result;
 }
 
 ClassificationResult refused(const std::string& reason) {
@@ -148,22 +47,335 @@ ClassificationResult failedWith(const std::string& reason) {
   return result;
 }
 
-// The answer to a part request that the parts already in `directory`
-// decide: a refusal, or the part complete earlier (when its files pass the
-// merge's check). False when the part is to run.
-bool answeredBySurvey(const fs::path& directory, const fs::path& own, const PartRecord& record,
-                      const std::string& prefix, ClassificationResult& answer) {
-  const PartDirectorySurvey survey(directory, record);
-  if (!survey.refusal().empty()) {
-    answer = refused(survey.refusal());
-    return true;
+// A step that found nothing to stop the task for.
+ClassificationResult nothingWrong() {
+  ClassificationResult result;
+  result.outcome = RunOutcome::completed;
+  return result;
+}
+
+ClassificationResult interrupted() {
+  ClassificationResult result;
+  result.outcome = RunOutcome::interrupted;
+  result.reason = "the run was interrupted; the units completed before are kept";
+  return result;
+}
+
+// The top and the units each end with a summary; the task says its own once.
+class TaskReporter : public ClassificationReporter {
+ public:
+  explicit TaskReporter(ClassificationReporter& outer) : outer_(outer) {}
+  void failure(const std::string& text) override { outer_.failure(text); }
+  void summary(const std::string&) override {}
+  void progress(const Progress& report) override { outer_.progress(report); }
+  std::int64_t progressIntervalMs() const override { return outer_.progressIntervalMs(); }
+  bool stopRequested() const override { return outer_.stopRequested(); }
+
+ private:
+  ClassificationReporter& outer_;
+};
+
+// The codes a task found, the top's and its units' together.
+class TaskCounts {
+ public:
+  explicit TaskCounts(const RunParameters& p) : p_(p), codes_(p.k + 1, 0) {}
+
+  void add(const PartRecord& record) {
+    for (int m = 0; m <= p_.k; ++m) codes_[m] += record.codesPerDimension[m];
+    full_ += record.fullDimensionCodes;
+    for (const LengthCount& entry : record.lengthTable)
+      table_[{entry.dimension, entry.length}] += entry.count;
   }
-  if (!survey.ownComplete()) return false;
-  const std::string problem = partFilesProblem(own, survey.ownRecord());
-  answer = problem.empty() ? earlierResult(survey.ownRecord(), prefix)
-                           : refused("this part was completed earlier, but " + problem +
-                                     "; remove " + own.string() + " to run it again");
-  return true;
+
+  void into(ClassificationResult& result) const {
+    result.codesPerDimension = codes_;
+    result.fullDimensionCodes = full_;
+    result.lengthTable.clear();
+    for (const auto& [key, count] : table_)
+      result.lengthTable.push_back({key.second, key.first, count});
+    result.summaryLine = summaryLineOf(summaryItems());
+  }
+  std::string summaryItems() const { return summaryItemsOf(p_, codes_.data()); }
+
+ private:
+  const RunParameters& p_;
+  std::vector<std::int64_t> codes_;
+  std::int64_t full_ = 0;
+  std::map<std::pair<int, int>, std::int64_t> table_;
+};
+
+// The top of the run as the directory holds it.
+enum class TopFound { absent, ready, refused };
+
+struct Top {
+  PartRecord record;
+  UnitTable table;
+};
+
+// Whether the top in `directory` is complete and of the run `wanted` asks
+// for; `why` says what stops the task otherwise.
+TopFound findTop(const fs::path& directory, const PartRecord& wanted, Top& top, std::string& why) {
+  const fs::path own = topDirectory(directory);
+  for (const FoundPart& part : findPartDirectories(directory)) {
+    why = directory.string() + " holds " + part.path.filename().string() +
+          ", a part of an earlier program's split run; use another directory";
+    return TopFound::refused;
+  }
+  std::string unread;
+  switch (readPartRecord(own, top.record, unread)) {
+    case RecordRead::absent:
+      return TopFound::absent;
+    case RecordRead::unreadable:
+      why = "the top of this run: " + unread + "; remove " + own.string() + " to run it again";
+      return TopFound::refused;
+    case RecordRead::read:
+      break;
+  }
+  const PartRecord& r = top.record;
+  const std::string difference = runDifference(wanted, r);
+  if (r.parts != wanted.parts) {
+    why = directory.string() + " holds a run split into " + number(r.parts) + " parts, not " +
+          number(wanted.parts) + "; use another directory";
+  } else if (!difference.empty()) {
+    why = "the top of the run in this directory was made with other parameters (" + difference +
+          "); use another directory";
+  } else if (r.unit != kTopOfRun) {
+    why = own.string() + " holds the completion record of unit " + number(r.unit);
+  } else if (wanted.requestedSplit == 0 ? r.requestedSplit != 0
+                                        : r.splitDimension != wanted.requestedSplit) {
+    why = "the top of the run in this directory was made with " + splitAsked(r.requestedSplit) +
+          ", not " + splitAsked(wanted.requestedSplit);
+  } else {
+    why = partFilesProblem(own, r);
+    if (why.empty()) why = loadUnitTable(own, r.unitsFile, top.table);
+    if (why.empty() && top.table.splitDimension != r.splitDimension)
+      why = "the table of units in " + own.string() + " is of another split dimension";
+    if (why.empty()) return TopFound::ready;
+    why = "the top of this run was completed, but " + why + "; remove " + own.string() +
+          " to run it again";
+  }
+  return TopFound::refused;
+}
+
+std::string recordComplete(const fs::path& directory, PartRecord& record,
+                           const ClassificationResult& result) {
+  record.codesPerDimension = result.codesPerDimension;
+  record.fullDimensionCodes = result.fullDimensionCodes;
+  record.lengthTable = result.lengthTable;
+  record.seconds = result.seconds;
+  std::string unwritten = recordResultFiles(directory, record);
+  if (unwritten.empty()) unwritten = writePartRecord(directory, record);
+  // The working files are of no use once the record says complete.
+  std::error_code ignored;
+  if (unwritten.empty()) fs::remove_all(directory / kDataDirectoryName, ignored);
+  return unwritten;
+}
+
+// Searches the top once: down to the split dimension, listing its codes as
+// units. Holds the top's lock.
+ClassificationResult searchTop(const SearchPlan& plan, const ClassificationRequest& request,
+                               const fs::path& directory, PartRecord record,
+                               ClassificationReporter& reporter) {
+  const std::int64_t startMs = processorMilliseconds();
+  const fs::path own = topDirectory(directory);
+  const std::string prefix = own.string() + "/";
+  int split = request.splitDimension;
+  ClassificationResult stopped;
+  if (split == 0 && !findSplitDimension(plan, prefix, codesWantedAtSplit(request.parts), reporter,
+                                        split, stopped))
+    return stopped;
+  TopOfRun top(split, plan.parameters.k, plan.parameters.n);
+  TaskReporter quiet(reporter);
+  ClassificationResult result = runSearch(plan, prefix, quiet, &top);
+  result.splitDimension = split;
+  result.seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
+  if (result.outcome != RunOutcome::completed) return result;
+  const std::string table = formatUnitTable(top.table());
+  std::string unwritten = writeWhole(own / kUnitTableName, table);
+  record.splitDimension = split;
+  record.unitsFile = {static_cast<std::int64_t>(table.size()), sha256Of(table)};
+  if (unwritten.empty()) unwritten = recordComplete(own, record, result);
+  if (!unwritten.empty())
+    return failedWith("the top's result files are complete, but " + unwritten);
+  return result;
+}
+
+// The top ready for the units: found complete, searched by this task, or
+// searched by another task while this one waited for its lock.
+ClassificationResult topOfRun(const SearchPlan& plan, const ClassificationRequest& request,
+                              const fs::path& directory, const PartRecord& wanted,
+                              ClassificationReporter& reporter, Top& top, TaskCounts& counts,
+                              bool& searched) {
+  searched = false;
+  const fs::path own = topDirectory(directory);
+  for (;;) {
+    std::string why;
+    const TopFound found = findTop(directory, wanted, top, why);
+    if (found == TopFound::refused) return refused(why);
+    if (found == TopFound::ready) return nothingWrong();
+    std::error_code error;
+    fs::create_directories(own, error);
+    if (error) return failedWith(own.string() + " cannot be made: " + error.message());
+    {
+      const DirectoryLock lock(own.string());
+      if (lock.held()) {
+        // The holder before us may have completed it in the meantime.
+        if (findTop(directory, wanted, top, why) == TopFound::absent) {
+          ClassificationResult result = searchTop(plan, request, directory, wanted, reporter);
+          if (result.outcome != RunOutcome::completed) return result;
+          if (findTop(directory, wanted, top, why) != TopFound::ready) return refused(why);
+          counts.add(top.record);
+          searched = true;
+          return result;
+        }
+        continue;
+      }
+      if (!lock.busy()) return refused(lock.refusal());
+    }
+    // Another task searches the top: its units follow when it is done.
+    std::this_thread::sleep_for(kTopPollInterval);
+    if (reporter.stopRequested()) return interrupted();
+  }
+}
+
+// What a unit's directory says about it.
+enum class UnitFound { toDo, done, damaged };
+
+UnitFound findUnit(const fs::path& directory, const Top& top, int unit, PartRecord& record,
+                   std::string& why) {
+  const fs::path own = unitDirectory(directory, unit);
+  std::string unread;
+  switch (readPartRecord(own, record, unread)) {
+    case RecordRead::absent:
+      return UnitFound::toDo;
+    case RecordRead::unreadable:
+      why = "unit " + number(unit) + ": " + unread;
+      return UnitFound::damaged;
+    case RecordRead::read:
+      break;
+  }
+  const std::string difference = runDifference(top.record, record);
+  if (!record.intact)
+    why = "unit " + number(unit) + ": its completion record was changed after the unit wrote it";
+  else if (record.unit != unit)
+    why = "unit " + number(unit) + ": " + own.string() + " holds the completion record of unit " +
+          number(record.unit);
+  else if (!difference.empty() || record.splitDimension != top.record.splitDimension)
+    why =
+        "unit " + number(unit) + ": made with other parameters than the top (" +
+        (difference.empty() ? "split at dimension " + number(record.splitDimension) : difference) +
+        ")";
+  else
+    return UnitFound::done;
+  return UnitFound::damaged;
+}
+
+ClassificationResult searchUnit(const SearchPlan& plan, const fs::path& directory, const Top& top,
+                                int unit, ClassificationReporter& reporter) {
+  const fs::path own = unitDirectory(directory, unit);
+  UnitStart start;
+  const std::string unread = unitStartOf(top.table, unit, plan.parameters.q, start);
+  if (!unread.empty()) return failedWith(unread);
+  const int split = top.table.splitDimension;
+  OneUnit filter(split, start.parentInBlock);
+  TaskReporter quiet(reporter);
+  ClassificationResult result = runSearch(plan, own.string() + "/", quiet, &filter,
+                                          SearchStart{split, &start.children, start.rows.get()});
+  result.splitDimension = split;
+  if (result.outcome != RunOutcome::completed) return result;
+  PartRecord record = top.record;
+  record.unit = unit;
+  record.unitsFile = PromisedFile();
+  record.requestedSplit = top.record.requestedSplit;
+  const std::string unwritten = recordComplete(own, record, result);
+  if (!unwritten.empty())
+    return failedWith("unit " + number(unit) + "'s result files are complete, but " + unwritten);
+  return result;
+}
+
+// Takes unit `unit` when no task has done it or holds it. `held` tells that
+// another task holds it; `ran` that this task searched it.
+ClassificationResult takeUnit(const SearchPlan& plan, const fs::path& directory, const Top& top,
+                              int unit, ClassificationReporter& reporter, bool& held, bool& ran,
+                              TaskCounts& counts, std::vector<std::string>& damaged) {
+  held = false;
+  ran = false;
+  // A record there is enough to pass the unit by: every task walks every
+  // unit, and reading each record each time would cost more than the units.
+  // Whether it is sound is for status, the merge and runProblem to say.
+  std::error_code unseen;
+  if (fs::exists(unitDirectory(directory, unit) / kCompletionRecordName, unseen))
+    return nothingWrong();
+  PartRecord record;
+  std::string why;
+  if (findUnit(directory, top, unit, record, why) != UnitFound::toDo) {
+    if (!why.empty()) damaged.push_back(why);
+    return nothingWrong();
+  }
+  const fs::path own = unitDirectory(directory, unit);
+  std::error_code error;
+  fs::create_directories(own, error);
+  if (error) return failedWith(own.string() + " cannot be made: " + error.message());
+  const DirectoryLock lock(own.string());
+  if (!lock.held()) {
+    held = lock.busy();
+    return held ? nothingWrong() : refused(lock.refusal());
+  }
+  // A task before us may have completed it between the look and the lock.
+  if (findUnit(directory, top, unit, record, why) != UnitFound::toDo) {
+    if (!why.empty()) damaged.push_back(why);
+    return nothingWrong();
+  }
+  ClassificationResult result = searchUnit(plan, directory, top, unit, reporter);
+  ran = result.outcome == RunOutcome::completed;
+  if (ran && findUnit(directory, top, unit, record, why) == UnitFound::done) counts.add(record);
+  return result;
+}
+
+// Whether the files a unit's record promises are there as regular files of
+// the recorded sizes: empty, or why not. Their digests are left to status and
+// the merge, which read every byte; a task that only finds the run complete
+// must not read the whole run's output each time it starts.
+std::string promisedFilesMissing(const fs::path& unitDirectory, const PartRecord& record) {
+  const ResultFileNames names = resultFileNames(record.parameters, unitDirectory.string() + "/");
+  const std::pair<const std::string*, const PromisedFile*> files[] = {
+      {&names.main, &record.mainFile},
+      {&names.h, &record.hFile},
+      {&names.lengthTable, &record.tableFile}};
+  for (const auto& [path, promised] : files) {
+    struct stat about {};
+    if (stat(path->c_str(), &about) != 0 || !S_ISREG(about.st_mode))
+      return *path + " is missing or not a regular file";
+    if (about.st_size != promised->size)
+      return *path +
+             " is not the file the unit completed (its size differs from the completion "
+             "record)";
+  }
+  return "";
+}
+
+// The run complete to the last unit, by the records and the sizes of the
+// files they promise: empty, or the first problem.
+std::string runProblem(const fs::path& directory, const Top& top, TaskCounts& all) {
+  all.add(top.record);
+  for (int unit = 0; unit < top.table.unitCount(); ++unit) {
+    PartRecord record;
+    std::string why;
+    switch (findUnit(directory, top, unit, record, why)) {
+      case UnitFound::toDo:
+        return "unit " + number(unit) + " is not complete";
+      case UnitFound::damaged:
+        return why;
+      case UnitFound::done:
+        break;
+    }
+    why = promisedFilesMissing(unitDirectory(directory, unit), record);
+    if (!why.empty())
+      return "unit " + number(unit) + ": " + why + "; remove " +
+             unitDirectory(directory, unit).string() + " to run it again";
+    all.add(record);
+  }
+  return "";
 }
 
 }  // namespace
@@ -185,8 +397,8 @@ std::string partRefusal(const ClassificationRequest& r) {
   if (r.splitDimension < 0 || r.splitDimension > kMaxDimension)
     return "the split dimension " + number(r.splitDimension) + " is not in 1.." +
            number(kMaxDimension);
-  // The codes of dimension k have no subtrees: at k or deeper every part
-  // would search the whole run. A run of dimension 1 has only its seeds.
+  // The codes of dimension k have no subtrees: at k or deeper the top would
+  // be the whole run. A run of dimension 1 has only its seeds.
   if (r.splitDimension > 1 && r.splitDimension >= r.k)
     return "the split dimension " + number(r.splitDimension) + " is not below k = " + number(r.k) +
            ": the codes of dimension k have no subtrees to deal out";
@@ -210,61 +422,73 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   if (!launch.empty()) return refused(launch);
   const SearchPlan plan = searchPlanFor(asked, request.bruteStart,
                                         request.command.empty() ? "tessera" : request.command);
-
-  PartRecord record;
-  record.parameters = plan.parameters;
-  record.parts = request.parts;
-  record.part = request.part;
-  record.requestedSplit = request.splitDimension;
+  PartRecord wanted;
+  wanted.parameters = plan.parameters;
+  wanted.parts = request.parts;
+  wanted.part = 0;
+  wanted.requestedSplit = request.splitDimension;
   const fs::path directory =
       request.directory.empty() ? fs::path(".") : fs::path(request.directory);
-  const fs::path own = directory / partDirectoryName(request.part, request.parts);
-  const std::string prefix = own.string() + "/";
 
-  // Looked at before anything is made or locked: a part complete already
-  // is answered even while a merge reads it.
-  ClassificationResult answer;
-  if (answeredBySurvey(directory, own, record, prefix, answer)) return answer;
+  Top top;
+  TaskCounts counts(plan.parameters);
+  bool searchedTop = false;
+  const ClassificationResult topResult =
+      topOfRun(plan, request, directory, wanted, reporter, top, counts, searchedTop);
+  if (topResult.outcome != RunOutcome::completed) return topResult;
 
-  std::error_code error;
-  fs::create_directories(own, error);
-  if (error) return failedWith(own.string() + " cannot be made: " + error.message());
-  // The part's one writer, for as long as it runs; a second start of the
-  // same part is refused here before it touches a file.
-  const DirectoryLock lock(own.string());
-  if (!lock.held()) return refused(lock.refusal());
-  // The holder before us may have completed the part in the meantime.
-  if (answeredBySurvey(directory, own, record, prefix, answer)) return answer;
-  const PartDirectorySurvey survey(directory, record);
-
-  int split = request.splitDimension;
-  ClassificationResult stopped;
-  if (split == 0) split = readSplitChoice(directory, record);
-  if (split == 0) {
-    // Every part would make the same choice: the search is the same in each.
-    if (!findSplitDimension(plan, prefix, codesWantedAtSplit(request.parts), reporter, split,
-                            stopped))
-      return stopped;
-    // Without it a later part only searches again.
-    (void)writeSplitChoice(directory, record, split);
+  // Task I starts at its own share of the table, so that the tasks start
+  // apart, and wraps round to whatever the others left.
+  const int units = top.table.unitCount();
+  const int first = static_cast<int>(static_cast<long long>(request.part) * units / request.parts);
+  std::vector<int> heldByOthers;
+  std::vector<std::string> damaged;
+  int searched = searchedTop ? 1 : 0;
+  for (int i = 0; i < units; ++i) {
+    const int unit = (first + i) % units;
+    bool held = false;
+    bool ran = false;
+    const ClassificationResult result =
+        takeUnit(plan, directory, top, unit, reporter, held, ran, counts, damaged);
+    if (result.outcome != RunOutcome::completed) return result;
+    if (held) heldByOthers.push_back(unit);
+    searched += ran;
   }
-  const std::string conflict = survey.splitConflict(split);
-  if (!conflict.empty()) return refused(conflict);
+  // A lock seen held may have been a status look, not a task: once more.
+  std::vector<int> stillHeld;
+  for (int unit : heldByOthers) {
+    bool held = false;
+    bool ran = false;
+    const ClassificationResult result =
+        takeUnit(plan, directory, top, unit, reporter, held, ran, counts, damaged);
+    if (result.outcome != RunOutcome::completed) return result;
+    if (held) stillHeld.push_back(unit);
+    searched += ran;
+  }
+  if (!damaged.empty())
+    return refused(damaged.front() + "; remove " +
+                   unitDirectory(directory, 0).parent_path().string() +
+                   "/<unit> to run that unit again");
 
-  DealtOutParents filter(split, request.parts, request.part);
-  ClassificationResult result = runSearch(plan, prefix, reporter, &filter);
-  result.splitDimension = split;
-  result.seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
-  if (result.outcome != RunOutcome::completed) return result;
-
-  record.splitDimension = split;
-  record.codesPerDimension = result.codesPerDimension;
-  record.fullDimensionCodes = result.fullDimensionCodes;
-  record.lengthTable = result.lengthTable;
-  record.seconds = result.seconds;
-  std::string unwritten = recordResultFiles(own, record);
-  if (unwritten.empty()) unwritten = writePartRecord(own, record);
-  if (!unwritten.empty())
-    return failedWith("the part's result files are complete, but " + unwritten);
+  const double seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
+  if (searched == 0 && stillHeld.empty()) {
+    ClassificationResult result;
+    result.outcome = RunOutcome::completed;
+    result.alreadyComplete = true;
+    result.splitDimension = top.record.splitDimension;
+    result.seconds = seconds;
+    TaskCounts all(plan.parameters);
+    const std::string problem = runProblem(directory, top, all);
+    if (!problem.empty()) return refused("the run was completed earlier, but " + problem);
+    all.into(result);
+    return result;
+  }
+  ClassificationResult result;
+  result.outcome = RunOutcome::completed;
+  result.splitDimension = top.record.splitDimension;
+  result.seconds = seconds;
+  counts.into(result);
+  result.files = resultFileNames(plan.parameters, "");
+  reporter.summary(counts.summaryItems() + elapsedText(seconds));
   return result;
 }

@@ -1,13 +1,16 @@
-// One classification split into parts that run in separate processes or on
-// separate machines and share no file.
+// One classification split over tasks that run in separate processes or on
+// separate machines and share only the run's directory.
 //
 // Canonical augmentation accepts a code only as the child of its canonical
 // parent, so the subtrees below two different codes of one dimension never
-// hold the same class. Every part therefore searches the dimensions down to
-// the split dimension in full (all find the same codes there, in the same
-// order) and extends only the codes of the split dimension whose position
-// among them is congruent to the part modulo the number of parts: round
-// robin, so that large and small subtrees spread over the parts.
+// hold the same class. The first task to arrive searches the top of the run
+// (every dimension down to the split dimension) once, under the lock of
+// DIR/top/, and leaves there its result files and the table of units: one
+// unit per code of the split dimension (unit_table.h). The other tasks wait
+// for it, then every task takes the units still to do, one at a time, each
+// under the lock of its own directory DIR/units/U/, and records each at once
+// when it is complete. A task killed midway loses only the unit it was in;
+// fast tasks take more units; none waits for a share fixed in advance.
 #pragma once
 
 #include <string>
@@ -15,11 +18,10 @@
 #include "engine/classification.h"
 
 // The sizes of the subtrees below the codes of one dimension are heavy
-// tailed (one in a hundred may hold a tenth of the run). Dealt out round
-// robin, they even out over the parts once each part gets about
-// kCodesPerPart of them and there are some hundreds in all; few parts can
-// afford the deeper split, since the search above it, which every part
-// repeats, stays small against each part's share.
+// tailed (one in a hundred may hold a tenth of the run). Taken from a queue,
+// they even out over the tasks once there are some tens of codes per task
+// and some hundreds in all; the top, searched once, stays small against the
+// units below a split that deep.
 inline constexpr int kCodesPerPart = 20;
 inline constexpr int kMinCodesAtSplit = 200;
 inline constexpr int kMaxParts = 100000;
@@ -31,15 +33,15 @@ std::int64_t codesWantedAtSplit(int parts);
 // Why the part fields of a request cannot be run, or an empty string.
 std::string partRefusal(const ClassificationRequest& request);
 
-// A whole run, or one part of a split run when request.parts is set: what
+// A whole run, or one task of a split run when request.parts is set: what
 // the command line asks for.
 ClassificationResult classifyRequest(const ClassificationRequest& request,
                                      ClassificationReporter& reporter);
 
-// Runs part request.part of request.parts (at least 1) into
-// request.directory/part-I-of-P/, and writes its completion record once its
-// result files are complete. A part whose completion record is there already
-// and matches the request is not run again (alreadyComplete). A directory
-// holding parts of another run is refused.
+// Runs task request.part of request.parts (at least 1) in
+// request.directory: the top of the run when no task has searched it, then
+// every unit not yet complete, starting at the task's own share of the
+// table and wrapping round. A task that finds the whole run complete
+// answers alreadyComplete. A directory holding another run is refused.
 ClassificationResult classifyPart(const ClassificationRequest& request,
                                   ClassificationReporter& reporter);

@@ -1,4 +1,4 @@
-// A run split into parts as scripts drive it: parts stopped by a signal and
+// A run split over tasks as scripts drive it: tasks stopped by a signal and
 // run again, status, merge, progress on a terminal, and the exit statuses.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "control/program_runner.h"
@@ -26,8 +27,7 @@ using tessera_test::ProgramRun;
 using tessera_test::ProgramSandbox;
 using tessera_test::readFile;
 
-// [8,3,5;7]: each of its two parts searches for a while after it has
-// opened its result files.
+// [8,3,5;7]: its units search for a while after the top is done.
 constexpr const char* kRun = "run 8 3 5 7";
 constexpr const char* kName = "8_3_5.7";
 constexpr int kStartPolls = 60000;
@@ -41,11 +41,20 @@ std::string part(int i) {
   return std::string(kRun) + " --parts 2 --part " + std::to_string(i) + " --dir out";
 }
 
-// Starts part 1 in the sandbox and sends it SIGTERM once its search has
-// opened its result files (after the choice of the split dimension), so that
-// the signal comes midway however fast the search is. Its exit status.
+// A unit of the run in `out` that a task has started: its directory holds
+// the partial h file. Empty when there is none yet.
+fs::path startedUnit(const fs::path& out) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(out / "units", error))
+    if (fs::exists(entry.path() / (std::string(kName) + "h.partial"))) return entry.path();
+  return {};
+}
+
+// Starts task 1 in the sandbox and sends it SIGTERM once it searches a unit
+// (after the top), so that the signal comes midway however fast the search
+// is. Its exit status.
 int stopPartOneMidway(const ProgramSandbox& box) {
-  const fs::path started = box.work() / "out" / "part-1-of-2" / (std::string(kName) + "h.partial");
+  const fs::path out = box.work() / "out";
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(box.work().c_str()) != 0) _exit(127);
@@ -55,7 +64,8 @@ int stopPartOneMidway(const ProgramSandbox& box) {
           "--dir", "out", "--quiet", static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int poll = 0; poll < kStartPolls && !fs::exists(started); ++poll) usleep(kPollMicroseconds);
+  for (int poll = 0; poll < kStartPolls && startedUnit(out).empty(); ++poll)
+    usleep(kPollMicroseconds);
   kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
@@ -68,33 +78,45 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
   ASSERT_EQ(single.status, 0) << single.err;
 
   EXPECT_EQ(stopPartOneMidway(box), 143);
-  EXPECT_FALSE(fs::exists(box.work() / "out" / "part-1-of-2" / "part-complete"));
-  EXPECT_TRUE(fs::exists(box.work() / "out" / "part-1-of-2" / (std::string(kName) + "h.partial")));
+  const fs::path stopped = startedUnit(box.work() / "out");
+  ASSERT_FALSE(stopped.empty());
+  EXPECT_FALSE(fs::exists(stopped / "part-complete"));
+  const std::string unit = "unit " + stopped.filename().string();
+  // The units the stopped task completed are kept as they are.
+  std::map<fs::path, std::string> completed;
+  for (const auto& entry : fs::directory_iterator(box.work() / "out" / "units"))
+    if (fs::exists(entry.path() / "part-complete"))
+      completed[entry.path()] = readFile(entry.path() / "part-complete");
 
   const ProgramRun before = box.runArguments("status out", kRunTimeoutSeconds);
   EXPECT_EQ(before.status, 1);
-  EXPECT_NE(before.out.find("part 0 of 2: missing"), std::string::npos) << before.out;
-  EXPECT_NE(before.out.find("part 1 of 2: started, not complete"), std::string::npos) << before.out;
+  EXPECT_NE(before.out.find("the top: done in "), std::string::npos) << before.out;
+  EXPECT_NE(before.out.find(unit + ": started, not complete"), std::string::npos) << before.out;
+  EXPECT_NE(before.out.find(" left, 0 unusable\n"), std::string::npos) << before.out;
   const ProgramRun beforeJson = box.runArguments("status out --json", kRunTimeoutSeconds);
   EXPECT_EQ(beforeJson.status, 1);
-  EXPECT_NE(beforeJson.out.find("{\"part\": 0, \"state\": \"missing\", \"reason\": "),
+  EXPECT_NE(beforeJson.out.find("{\"unit\": " + stopped.filename().string() +
+                                ", \"state\": \"started\", \"reason\": "),
             std::string::npos)
       << beforeJson.out;
-  EXPECT_NE(beforeJson.out.find("{\"part\": 1, \"state\": \"started\", \"reason\": "),
-            std::string::npos)
+  EXPECT_NE(beforeJson.out.find("\"top\": {\"state\": \"done\", \"seconds\": "), std::string::npos)
       << beforeJson.out;
   EXPECT_NE(beforeJson.out.find("\"ready_to_merge\": false"), std::string::npos) << beforeJson.out;
   const ProgramRun early = box.runArguments("merge out", kRunTimeoutSeconds);
   EXPECT_EQ(early.status, 1);
-  EXPECT_NE(early.err.find("part 0 of 2: missing"), std::string::npos) << early.err;
+  EXPECT_NE(early.err.find(unit + ": started, not complete"), std::string::npos) << early.err;
   EXPECT_FALSE(fs::exists(box.work() / "out" / kName));
 
+  // The first task takes every unit left; the second finds none.
   const ProgramRun first = box.runArguments(part(0) + " --quiet", kRunTimeoutSeconds);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out.rfind("part 0 of 2: RES ", 0), 0u) << first.out;
   const ProgramRun rest = box.runArguments(part(1) + " --quiet", kRunTimeoutSeconds);
   EXPECT_EQ(rest.status, 0) << rest.err;
-  EXPECT_EQ(rest.out.rfind("part 1 of 2: RES ", 0), 0u) << rest.out;
+  EXPECT_EQ(rest.out.rfind("part 1 of 2: already complete, not run again: RES ", 0), 0u)
+      << rest.out;
+  for (const auto& [directory, record] : completed)
+    EXPECT_EQ(readFile(directory / "part-complete"), record) << directory << " ran again";
   const ProgramRun again = box.runArguments(part(0) + " --quiet", kRunTimeoutSeconds);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.rfind("part 0 of 2: already complete, not run again: RES ", 0), 0u)
@@ -107,14 +129,13 @@ TEST(SplitRunCommands, StoppedPartRunsAgainAndTheMergeIsTheSingleRun) {
   for (const char* field :
        {"\"run\": {\"n\": 8, \"k\": 3, \"d\": 5, \"q\": 7, \"brute\": false, "
         "\"split_dimension\": 2}",
-        "\"part_count\": 2", "\"done\": 2", "\"ready_to_merge\": true", "\"problem\": null",
-        "{\"part\": 1, \"state\": \"done\", \"seconds\": "})
+        "\"part_count\": 2", "\"running\": 0", "\"left\": 0", "\"ready_to_merge\": true",
+        "\"problem\": null", "{\"unit\": 1, \"state\": \"done\", \"seconds\": "})
     EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
 
   const ProgramRun after = box.runArguments("status out", kRunTimeoutSeconds);
   EXPECT_EQ(after.status, 0) << after.out;
-  EXPECT_NE(after.out.find("[8,3,5;7] split into 2 parts at dimension 2"), std::string::npos)
-      << after.out;
+  EXPECT_NE(after.out.find("[8,3,5;7] split at dimension 2 into "), std::string::npos) << after.out;
   EXPECT_NE(after.out.find("ready to merge"), std::string::npos) << after.out;
 
   const ProgramRun merged = box.runArguments("merge out", kRunTimeoutSeconds);
@@ -173,42 +194,50 @@ INSTANTIATE_TEST_SUITE_P(
                           "no field of order q = 6"},
         RejectedSplitCase{"merge", 2, "usage: tessera merge DIR"},
         RejectedSplitCase{"merge missing", 1, "missing is not a directory"},
-        RejectedSplitCase{"status .", 1, "holds no parts of a split run"}));
+        RejectedSplitCase{"status .", 1, "holds no split run"}));
 
-// One writer per part: the same part started again while it runs is
-// refused at once, naming the process that runs it, and the first goes on.
-TEST(SplitRunCommands, SamePartStartedTwiceIsRefusedWhileTheFirstRuns) {
+// One writer per unit: a second task started while the first runs never
+// takes the unit the first holds, and the first goes on.
+TEST(SplitRunCommands, SecondTaskNeverTakesTheUnitTheFirstHolds) {
   ProgramSandbox box;
-  const fs::path partDirectory = box.work() / "out" / "part-0-of-2";
-  const fs::path started = partDirectory / "13_6_4.3h.partial";
+  const fs::path out = box.work() / "out";
   const pid_t first = fork();
   if (first == 0) {
     if (chdir(box.work().c_str()) != 0) _exit(127);
     std::freopen("/dev/null", "w", stdout);
     std::freopen("/dev/null", "w", stderr);
-    // Part 0 of [13,6,4;3] split at 3 searches for half a minute.
+    // [13,6,4;3] split at 3 searches for half a minute.
     execl(TESSERA_BINARY, TESSERA_BINARY, "run", "13", "6", "4", "3", "--parts", "2", "--part", "0",
           "--split-dim", "3", "--dir", "out", "--quiet", static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int poll = 0; poll < kStartPolls && !fs::exists(started); ++poll) usleep(kPollMicroseconds);
-  ASSERT_TRUE(fs::exists(started));
-  const ProgramRun second =
-      box.runArguments("run 13 6 4 3 --parts 2 --part 0 --split-dim 3 --dir out", 60);
+  const fs::path h = "13_6_4.3h.partial";
+  fs::path held;
+  for (int poll = 0; poll < kStartPolls && held.empty(); ++poll) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(out / "units", error))
+      if (fs::exists(entry.path() / h)) held = entry.path();
+    usleep(kPollMicroseconds);
+  }
+  ASSERT_FALSE(held.empty());
+  const std::string second = "cd '" + box.work().string() + "' && timeout -s TERM 5 '" +
+                             TESSERA_BINARY +
+                             "' run 13 6 4 3 --parts 2 --part 0 --split-dim 3 --dir out --quiet "
+                             ">/dev/null 2>&1";
+  const int secondStatus = std::system(second.c_str());
   int status = 0;
   const bool firstStillRan = waitpid(first, &status, WNOHANG) == 0;
+  // The unit is the first's as long as it runs: its lock names the first,
+  // or the first completed it.
+  const std::string holder = readFile(held / ".tessera-lock");
+  const bool completedByFirst = fs::exists(held / "part-complete");
   kill(first, SIGTERM);
   waitpid(first, &status, 0);
-  ASSERT_TRUE(firstStillRan) << "the first part ended before the second started";
-  EXPECT_EQ(second.status, 1) << second.err;
-  EXPECT_EQ(tessera_test::lineCount(second.err), 1) << second.err;
-  EXPECT_NE(
-      second.err.find("in use by another tessera process (process " + std::to_string(first) + ")"),
-      std::string::npos)
-      << second.err;
+  ASSERT_TRUE(firstStillRan) << "the first task ended before the second started";
+  EXPECT_NE(secondStatus, -1);
+  EXPECT_TRUE(completedByFirst || holder == std::to_string(first) + "\n") << holder;
   // The first was stopped by the signal, not by anything the second did.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
-  EXPECT_FALSE(fs::exists(partDirectory / "part-complete"));
 }
 
 // A merge while another process holds the directory (a merge, or a whole
@@ -236,7 +265,7 @@ TEST(SplitRunCommands, MergeIsRefusedWhileAnotherProcessHoldsTheDirectory) {
 // as one reading from a FIFO without a writer would.)
 struct UnreadablePartCase {
   const char* name;
-  const char* file;  // below out/part-1-of-2/
+  const char* file;  // below out/units/1/
   const char* make;  // shell command run in that directory after the file is removed
   const char* reason;
 };
@@ -252,7 +281,7 @@ TEST_P(UnreadablePartFile, IsRefusedByStatusAndMerge) {
         kRunTimeoutSeconds);
     ASSERT_EQ(run.status, 0) << run.err;
   }
-  const fs::path partDirectory = box.work() / "out" / "part-1-of-2";
+  const fs::path partDirectory = box.work() / "out" / "units" / "1";
   fs::remove(partDirectory / c.file);
   const std::string make = "cd '" + partDirectory.string() + "' && " + c.make;
   ASSERT_EQ(std::system(make.c_str()), 0) << make;

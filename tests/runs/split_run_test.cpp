@@ -1,14 +1,19 @@
-// A classification split into parts and merged again must be the single run:
-// the same codes per dimension, length table, summary and records (in another
-// order); and the merge must refuse whatever is not a complete split run.
+// A classification split into a top and units, searched by several tasks and
+// merged again, must be the single run: the same files record for record, but
+// for their provenance lines; and the merge must refuse whatever is not a
+// complete split run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/classification.h"
@@ -16,6 +21,7 @@
 #include "runs/merge.h"
 #include "runs/part_records.h"
 #include "runs/parts.h"
+#include "runs/unit_table.h"
 #include "support/provenance.h"
 #include "support/temp_dir.h"
 
@@ -102,19 +108,28 @@ std::string provenanceLine(const fs::path& path, const std::string& key) {
   return "";
 }
 
+// The text without its provenance lines and the summary's processor time.
+std::string withoutElapsedTime(const std::string& text) {
+  std::string kept = withoutProvenance(text);
+  const std::size_t at = kept.rfind("==  Elapsed time: ");
+  return at == std::string::npos ? kept : kept.substr(0, at);
+}
+
 // Everything before the first record.
 std::string headerOf(const fs::path& path) {
   const std::string text = readFile(path);
   return withoutProvenance(text.substr(0, text.find('?')));
 }
 
+// Every task one after the other: the first searches the top and every
+// unit, the others find the run complete.
 void runAllParts(const ClassificationRequest& base, int parts, int split) {
   for (int part = 0; part < parts; ++part) {
     SilentReporter quiet;
     const ClassificationResult result =
         classifyRequest(partRequest(base, parts, part, split), quiet);
     ASSERT_EQ(result.outcome, RunOutcome::completed) << "part " << part << ": " << result.reason;
-    ASSERT_FALSE(result.alreadyComplete);
+    ASSERT_EQ(result.alreadyComplete, part > 0) << "part " << part;
   }
 }
 
@@ -173,6 +188,14 @@ TEST_P(MergedParts, GiveTheSingleRunForEverySplitDimension) {
     // "?m L q": the record's numbers are renumbered, its code is not.
     EXPECT_EQ(recordsOf(merged.result.files.h, 3), recordsOf(single.files.h, 3));
     EXPECT_EQ(recordsOf(merged.result.files.main, 3), recordsOf(single.files.main, 3));
+    // And in the single run's order: the files are the same but for the
+    // provenance lines.
+    for (const auto& [mergedFile, singleFile] :
+         {std::pair{merged.result.files.main, single.files.main},
+          std::pair{merged.result.files.h, single.files.h},
+          std::pair{merged.result.files.lengthTable, single.files.lengthTable}})
+      EXPECT_EQ(withoutElapsedTime(readFile(mergedFile)), withoutElapsedTime(readFile(singleFile)))
+          << mergedFile;
   }
 }
 
@@ -268,7 +291,7 @@ TEST_P(AutomaticSplit, IsTheFirstDimensionWithEnoughCodes) {
 
   const ClassificationRequest base = requestOf(c.run, dir.path() / "parts");
   for (int part : {0, c.parts - 1}) {
-    std::filesystem::remove(dir.path() / "parts" / kSplitChoiceName);
+    std::filesystem::remove_all(dir.path() / "parts");
     const ClassificationResult result =
         classifyRequest(partRequest(base, c.parts, part, kAutomatic), quiet);
     ASSERT_EQ(result.outcome, RunOutcome::completed);
@@ -292,9 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
-// ---- resuming ----------------------------------------------------------------------
+// ---- the top once, units resumed -----------------------------------------------------
 
-// Counts the parts that really ran.
+// Counts the tasks that really ran.
 class SummaryCounter : public SilentReporter {
  public:
   void summary(const std::string&) override { ++summaries; }
@@ -303,35 +326,114 @@ class SummaryCounter : public SilentReporter {
 
 const SplitCase kSelfDual16 = withRestrictions(code("self_dual_16", 16, 8, 2, 2), 2, true, 1);
 
-fs::path recordPath(const fs::path& out, int part, int parts) {
-  return out / partDirectoryName(part, parts) / kCompletionRecordName;
+fs::path topRecord(const fs::path& out) { return out / kTopDirectoryName / kCompletionRecordName; }
+
+fs::path unitRecord(const fs::path& out, int unit) {
+  return unitDirectory(out, unit) / kCompletionRecordName;
 }
 
-TEST(SplitRunResume, RedoesOnlyThePartWithoutCompletionRecord) {
+int unitCount(const fs::path& out) {
+  int units = 0;
+  while (fs::exists(unitDirectory(out, units))) ++units;
+  return units;
+}
+
+// The units of a complete run in `out` whose subtrees hold codes of
+// dimension k, in unit order.
+std::vector<int> unitsWithCodes(const fs::path& out) {
+  std::vector<int> found;
+  for (int unit = 0; unit < unitCount(out); ++unit) {
+    PartRecord record;
+    std::string why;
+    if (readPartRecord(unitDirectory(out, unit), record, why) == RecordRead::read &&
+        record.fullDimensionCodes > 0)
+      found.push_back(unit);
+  }
+  return found;
+}
+
+std::string wholeRun(const SplitCase& c) {
+  TempDir other;
+  SilentReporter quiet;
+  return classifyRequest(requestOf(c, other.path()), quiet).summaryLine;
+}
+
+// A second task reads the top the first left, and searches only units.
+TEST(SplitRunTop, IsSearchedOnceAndNotAgainByTheNextTask) {
+  TempDir dir;
+  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+  SilentReporter quiet;
+  const ClassificationResult first = classifyRequest(partRequest(base, 2, 0, 3), quiet);
+  ASSERT_EQ(first.outcome, RunOutcome::completed) << first.reason;
+  EXPECT_GT(first.codesPerDimension[3], 0) << "the first task searched the top";
+  const fs::path topH = dir.path() / kTopDirectoryName / "16_8_2.2h";
+  const std::string topText = readFile(topH);
+  const auto topTime = fs::last_write_time(topH);
+  const int units = unitCount(dir.path());
+  ASSERT_GT(units, 2);
+  fs::remove_all(dir.path() / kUnitsDirectoryName);
+
+  SummaryCounter reporter;
+  const ClassificationResult second = classifyRequest(partRequest(base, 2, 1, 3), reporter);
+  ASSERT_EQ(second.outcome, RunOutcome::completed) << second.reason;
+  EXPECT_FALSE(second.alreadyComplete);
+  EXPECT_EQ(reporter.summaries, 1);
+  for (int m = 1; m <= 3; ++m) EXPECT_EQ(second.codesPerDimension[m], 0) << "dimension " << m;
+  EXPECT_EQ(second.codesPerDimension[0],
+            std::accumulate(first.codesPerDimension.begin() + 4, first.codesPerDimension.end(),
+                            std::int64_t{0}))
+      << "the second found below the split what the first did";
+  EXPECT_EQ(readFile(topH), topText);
+  EXPECT_EQ(fs::last_write_time(topH), topTime);
+  EXPECT_EQ(unitCount(dir.path()), units);
+  const MergeResult merged = mergeParts(dir.path().string(), quiet);
+  ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
+  EXPECT_EQ(merged.result.summaryLine, wholeRun(kSelfDual16));
+}
+
+// A task that waits for the top another task holds goes on once it is free.
+TEST(SplitRunTop, HeldByAnotherTaskIsWaitedFor) {
+  TempDir dir;
+  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+  fs::create_directories(dir.path() / kTopDirectoryName);
+  auto held = std::make_unique<DirectoryLock>((dir.path() / kTopDirectoryName).string());
+  ASSERT_TRUE(held->held());
+  std::thread release([&held]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    held.reset();
+  });
+  SilentReporter quiet;
+  const ClassificationResult result = classifyRequest(partRequest(base, 2, 1, 3), quiet);
+  release.join();
+  ASSERT_EQ(result.outcome, RunOutcome::completed) << result.reason;
+  EXPECT_TRUE(fs::exists(topRecord(dir.path())));
+}
+
+TEST(SplitRunResume, RedoesOnlyTheUnitWithoutCompletionRecord) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   runAllParts(base, 3, kAutomatic);
-  const std::string kept = readFile(recordPath(dir.path(), 0, 3));
-  fs::remove(recordPath(dir.path(), 1, 3));
+  const std::string kept = readFile(unitRecord(dir.path(), 0));
+  const std::string top = readFile(topRecord(dir.path()));
+  fs::remove(unitRecord(dir.path(), 1));
 
   for (int part = 0; part < 3; ++part) {
     SummaryCounter reporter;
     const ClassificationResult result =
         classifyRequest(partRequest(base, 3, part, kAutomatic), reporter);
     ASSERT_EQ(result.outcome, RunOutcome::completed) << result.reason;
-    EXPECT_EQ(result.alreadyComplete, part != 1) << "part " << part;
-    EXPECT_EQ(reporter.summaries, part == 1 ? 1 : 0) << "part " << part;
+    EXPECT_EQ(result.alreadyComplete, part != 0) << "part " << part;
+    EXPECT_EQ(reporter.summaries, part == 0 ? 1 : 0) << "part " << part;
     EXPECT_GT(result.codesPerDimension[0], 0);
   }
-  EXPECT_EQ(readFile(recordPath(dir.path(), 0, 3)), kept);
-  EXPECT_TRUE(fs::exists(recordPath(dir.path(), 1, 3)));
+  EXPECT_EQ(readFile(unitRecord(dir.path(), 0)), kept);
+  EXPECT_EQ(readFile(topRecord(dir.path())), top);
+  EXPECT_TRUE(fs::exists(unitRecord(dir.path(), 1)));
 
   SilentReporter quiet;
-  TempDir other;
-  const ClassificationResult whole = classifyRequest(requestOf(kSelfDual16, other.path()), quiet);
   const MergeResult merged = mergeParts(dir.path().string(), quiet);
   ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
-  EXPECT_EQ(merged.result.summaryLine, whole.summaryLine);
+  EXPECT_EQ(merged.result.summaryLine, wholeRun(kSelfDual16));
 }
 
 // Asks for a stop after a number of polls, as a signal would.
@@ -345,23 +447,55 @@ class StoppingReporter : public SilentReporter {
   mutable long long polls_ = 0;
 };
 
-TEST(SplitRunResume, StoppedPartLeavesNoRecordAndRunsAgainFromTheStart) {
-  TempDir dir;
-  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
-  StoppingReporter stopping(50);
-  const ClassificationResult stopped =
-      classifyRequest(partRequest(base, 2, 1, kAutomatic), stopping);
-  EXPECT_EQ(stopped.outcome, RunOutcome::interrupted);
-  EXPECT_FALSE(fs::exists(recordPath(dir.path(), 1, 2)));
+// Asks for a stop once `units` units of the run in `directory` are complete.
+class StoppingAfterUnits : public SilentReporter {
+ public:
+  StoppingAfterUnits(fs::path directory, int units)
+      : directory_(std::move(directory)), units_(units) {}
+  bool stopRequested() const override {
+    int complete = 0;
+    for (int unit = 0; fs::exists(unitDirectory(directory_, unit)); ++unit)
+      complete += fs::exists(unitDirectory(directory_, unit) / kCompletionRecordName);
+    return complete >= units_;
+  }
 
-  SilentReporter quiet;
-  EXPECT_EQ(mergeParts(dir.path().string(), quiet).result.outcome, RunOutcome::refused);
-  runAllParts(base, 2, kAutomatic);
-  const MergeResult merged = mergeParts(dir.path().string(), quiet);
-  ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
-  TempDir other;
-  EXPECT_EQ(merged.result.codesPerDimension,
-            classifyRequest(requestOf(kSelfDual16, other.path()), quiet).codesPerDimension);
+ private:
+  fs::path directory_;
+  int units_;
+};
+
+// Stopped in the top, a task leaves no top; stopped among the units, it
+// keeps every unit it completed and the next task takes up the rest.
+TEST(SplitRunResume, StoppedTaskKeepsWhatItCompleted) {
+  for (const int polls : {50, 0}) {
+    SCOPED_TRACE(polls > 0 ? "stopped in the top" : "stopped after 3 units");
+    TempDir dir;
+    const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+    StoppingReporter inTop(polls);
+    StoppingAfterUnits afterUnits(dir.path(), 3);
+    ClassificationReporter& stopping =
+        polls > 0 ? static_cast<ClassificationReporter&>(inTop) : afterUnits;
+    const ClassificationResult stopped = classifyRequest(partRequest(base, 2, 1, 3), stopping);
+    EXPECT_EQ(stopped.outcome, RunOutcome::interrupted);
+    SilentReporter quiet;
+    EXPECT_EQ(mergeParts(dir.path().string(), quiet).result.outcome, RunOutcome::refused);
+    std::vector<std::string> kept;
+    for (int unit = 0; unit < unitCount(dir.path()); ++unit)
+      if (fs::exists(unitRecord(dir.path(), unit)))
+        kept.push_back(std::to_string(unit) + readFile(unitRecord(dir.path(), unit)));
+    EXPECT_EQ(fs::exists(topRecord(dir.path())), polls == 0);
+    EXPECT_EQ(kept.size(), polls == 0 ? 3u : 0u);
+
+    const ClassificationResult resumed = classifyRequest(partRequest(base, 2, 0, 3), quiet);
+    ASSERT_EQ(resumed.outcome, RunOutcome::completed) << resumed.reason;
+    for (const std::string& record : kept) {
+      const int unit = std::stoi(record);
+      EXPECT_EQ(std::to_string(unit) + readFile(unitRecord(dir.path(), unit)), record);
+    }
+    const MergeResult merged = mergeParts(dir.path().string(), quiet);
+    ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
+    EXPECT_EQ(merged.result.summaryLine, wholeRun(kSelfDual16));
+  }
 }
 
 struct ConflictCase {
@@ -372,13 +506,13 @@ struct ConflictCase {
 
 class ConflictingPart : public testing::TestWithParam<ConflictCase> {};
 
-// A part asked for in a directory that holds parts of another run is
-// refused, and neither touches the other's files nor starts a directory.
+// A task asked for in a directory that holds another run is refused, and
+// neither touches the other's files nor starts a directory.
 TEST_P(ConflictingPart, IsRefusedWithItsReason) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   runAllParts(base, 2, 3);
-  const std::string kept = readFile(recordPath(dir.path(), 0, 2));
+  const std::string kept = readFile(topRecord(dir.path()));
   ClassificationRequest other = partRequest(base, 2, 0, 3);
   GetParam().change(other);
   SilentReporter quiet;
@@ -386,7 +520,7 @@ TEST_P(ConflictingPart, IsRefusedWithItsReason) {
   EXPECT_EQ(result.outcome, RunOutcome::refused);
   EXPECT_NE(result.reason.find(GetParam().reason), std::string::npos) << result.reason;
   EXPECT_EQ(result.reason.find('\n'), std::string::npos);
-  EXPECT_EQ(readFile(recordPath(dir.path(), 0, 2)), kept);
+  EXPECT_EQ(readFile(topRecord(dir.path())), kept);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
@@ -410,88 +544,92 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
-// A part is "already complete" only when a merge would take it: one whose
-// files changed after it completed says so, and is not run over them.
-TEST(SplitRunResume, CompletePartWithChangedFilesIsNotCalledComplete) {
+// The run is "already complete" only when a merge would take it: a unit
+// whose files changed after it completed is named, and not run over them.
+TEST(SplitRunResume, CompleteUnitWithChangedFilesIsNotCalledComplete) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   runAllParts(base, 2, kAutomatic);
-  const fs::path h = dir.path() / partDirectoryName(1, 2) / "16_8_2.2h";
+  const int unit = unitsWithCodes(dir.path()).at(0);
+  const fs::path h = unitDirectory(dir.path(), unit) / "16_8_2.2h";
   std::ofstream(h, std::ios::app) << "\n";
   const std::string changed = readFile(h);
   SilentReporter quiet;
   const ClassificationResult again = classifyRequest(partRequest(base, 2, 1, kAutomatic), quiet);
   EXPECT_EQ(again.outcome, RunOutcome::refused);
-  EXPECT_NE(again.reason.find("this part was completed earlier, but its h file"), std::string::npos)
+  EXPECT_NE(again.reason.find("the run was completed earlier, but unit " + std::to_string(unit) +
+                              ": " + h.string() + " is not the file the unit completed"),
+            std::string::npos)
       << again.reason;
-  EXPECT_NE(again.reason.find("remove " + (dir.path() / partDirectoryName(1, 2)).string()),
+  EXPECT_NE(again.reason.find("remove " + unitDirectory(dir.path(), unit).string()),
             std::string::npos)
       << again.reason;
   EXPECT_EQ(readFile(h), changed);
 }
 
-TEST(SplitRunResume, OtherPartWithAnotherSplitDimensionIsRefused) {
+TEST(SplitRunResume, TaskWithAnotherSplitDimensionIsRefused) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   SilentReporter quiet;
   ASSERT_EQ(classifyRequest(partRequest(base, 2, 0, 3), quiet).outcome, RunOutcome::completed);
   const ClassificationResult result = classifyRequest(partRequest(base, 2, 1, 4), quiet);
   EXPECT_EQ(result.outcome, RunOutcome::refused);
-  EXPECT_NE(result.reason.find("part 0 of 2 was split at dimension 3, not 4"), std::string::npos)
+  EXPECT_NE(result.reason.find("made with --split-dim 3, not --split-dim 4"), std::string::npos)
       << result.reason;
-  EXPECT_FALSE(fs::exists(recordPath(dir.path(), 1, 2)));
 }
 
-// The first part to choose the split dimension leaves it beside the parts;
-// parts of the same run started later take it from there, other runs do not.
-TEST(SplitRunResume, LaterPartsTakeTheSplitDimensionChosenFirst) {
+// The split the first task chose is the run's: later tasks take it from the
+// top, whatever they would have chosen themselves.
+TEST(SplitRunResume, LaterTasksTakeTheSplitDimensionChosenFirst) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   SilentReporter quiet;
   const ClassificationResult first = classifyRequest(partRequest(base, 3, 0, kAutomatic), quiet);
   ASSERT_EQ(first.outcome, RunOutcome::completed);
-  PartRecord run;
-  ASSERT_EQ(parsePartRecord(readFile(recordPath(dir.path(), 0, 3)), run), "");
-  ASSERT_EQ(readSplitChoice(dir.path(), run), first.splitDimension);
-
-  // Another run in another directory finds no choice for itself here.
-  PartRecord other = run;
-  other.parts = 4;
-  EXPECT_EQ(readSplitChoice(dir.path(), other), 0);
-
-  // A choice changed by hand is what a later part uses, and it no longer
-  // fits the part already complete.
-  const int changed = first.splitDimension - 1;
-  ASSERT_EQ(writeSplitChoice(dir.path(), run, changed), "");
-  const ClassificationResult later = classifyRequest(partRequest(base, 3, 1, kAutomatic), quiet);
-  EXPECT_EQ(later.outcome, RunOutcome::refused);
-  EXPECT_NE(later.reason.find("split at dimension " + std::to_string(first.splitDimension) +
-                              ", not " + std::to_string(changed)),
-            std::string::npos)
-      << later.reason;
+  PartRecord top;
+  ASSERT_EQ(parsePartRecord(readFile(topRecord(dir.path())), top), "");
+  EXPECT_EQ(top.splitDimension, first.splitDimension);
+  fs::remove_all(dir.path() / kUnitsDirectoryName);
+  const ClassificationResult later = classifyRequest(partRequest(base, 3, 2, kAutomatic), quiet);
+  ASSERT_EQ(later.outcome, RunOutcome::completed) << later.reason;
+  EXPECT_EQ(later.splitDimension, first.splitDimension);
 }
 
 // ---- one writer ----------------------------------------------------------------------
 
-// Another process's lock stands in for it here: a flock taken through
-// another open file is refused to this process just the same.
-TEST(OneWriter, PartHeldByAnotherIsRefusedAndUntouched) {
+// Another process's lock stands in for a task that holds a unit: a flock
+// taken through another open file is refused to this process just the same.
+// The unit is left to its holder, untouched; the task does every other.
+TEST(OneWriter, UnitHeldByAnotherTaskIsLeftToIt) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
-  const fs::path own = dir.path() / partDirectoryName(1, 2);
+  runAllParts(base, 2, 3);
+  const int held = unitsWithCodes(dir.path()).at(0);
+  const fs::path own = unitDirectory(dir.path(), held);
+  fs::remove_all(own);
+  fs::remove(unitRecord(dir.path(), held + 1));
   fs::create_directories(own);
   SilentReporter quiet;
   {
-    const DirectoryLock held(own.string());
-    ASSERT_TRUE(held.held());
+    const DirectoryLock lock(own.string());
+    ASSERT_TRUE(lock.held());
     const ClassificationResult result = classifyRequest(partRequest(base, 2, 1, 3), quiet);
-    EXPECT_EQ(result.outcome, RunOutcome::refused);
-    EXPECT_NE(result.reason.find("(process " + std::to_string(getpid()) + ")"), std::string::npos)
-        << result.reason;
+    ASSERT_EQ(result.outcome, RunOutcome::completed) << result.reason;
+    EXPECT_FALSE(result.alreadyComplete);
+    EXPECT_TRUE(fs::exists(unitRecord(dir.path(), held + 1)));
     for (const auto& entry : fs::directory_iterator(own))
       EXPECT_EQ(entry.path().filename(), kLockFileName);
+    const SplitRunStatus status = splitRunStatus(dir.path().string());
+    ASSERT_EQ(status.units(), unitCount(dir.path())) << status.problem;
+    EXPECT_EQ(status.states.at(held).condition, PartCondition::running)
+        << status.states.at(held).reason;
+    EXPECT_EQ(status.count(PartCondition::running), 1);
+    EXPECT_FALSE(status.complete());
   }
-  EXPECT_EQ(classifyRequest(partRequest(base, 2, 1, 3), quiet).outcome, RunOutcome::completed);
+  const ClassificationResult after = classifyRequest(partRequest(base, 2, 0, 3), quiet);
+  ASSERT_EQ(after.outcome, RunOutcome::completed) << after.reason;
+  EXPECT_FALSE(after.alreadyComplete);
+  EXPECT_TRUE(splitRunStatus(dir.path().string()).complete());
 }
 
 TEST(OneWriter, MergeWhileAnotherHoldsTheDirectoryIsRefused) {
@@ -513,9 +651,17 @@ TEST(OneWriter, MergeWhileAnotherHoldsTheDirectoryIsRefused) {
 
 // ---- what the merge refuses -------------------------------------------------------
 
+// Three units of the run whose subtrees hold codes of dimension k: the
+// damage done to them shows in their files.
+struct Victims {
+  int a = 0, b = 0, c = 0;
+  fs::path dir(const fs::path& out, int unit) const { return unitDirectory(out, unit); }
+};
+
 struct BrokenSplitCase {
   const char* name;
-  void (*breakIt)(const fs::path& out);
+  void (*breakIt)(const fs::path& out, const Victims& v);
+  // What status and merge say; "{a}", "{b}", "{c}" stand for the units.
   const char* problem;
 };
 
@@ -545,15 +691,22 @@ void editRecord(const fs::path& path, Change change) {
 }
 
 // What status says about a split run, in all: its problem, its strays and
-// the reason of every part not done.
+// the reason of the top and every unit not done.
 std::vector<std::string> statusLines(const SplitRunStatus& status) {
   std::vector<std::string> lines = status.strays;
   if (!status.problem.empty()) lines.push_back(status.problem);
+  if (status.top.condition != PartCondition::done) lines.push_back("the top: " + status.top.reason);
   for (const PartState& state : status.states)
     if (state.condition != PartCondition::done)
-      lines.push_back("part " + std::to_string(state.part) + " of " + std::to_string(status.parts) +
-                      ": " + state.reason);
+      lines.push_back("unit " + std::to_string(state.part) + ": " + state.reason);
   return lines;
+}
+
+std::string withVictims(std::string text, const Victims& v) {
+  for (const auto& [key, unit] : {std::pair{"{a}", v.a}, {"{b}", v.b}, {"{c}", v.c}})
+    for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+      text.replace(at, 3, std::to_string(unit));
+  return text;
 }
 
 // Status and the merge make one check: what the merge refuses, status does
@@ -562,21 +715,25 @@ TEST_P(BrokenSplitRun, IsNotMergedAndSaysWhy) {
   TempDir dir;
   runAllParts(requestOf(kSelfDual16, dir.path()), 3, kAutomatic);
   ASSERT_TRUE(splitRunStatus(dir.path().string()).complete());
-  GetParam().breakIt(dir.path());
+  const std::vector<int> withCodes = unitsWithCodes(dir.path());
+  ASSERT_GE(withCodes.size(), 3u);
+  const Victims victims{withCodes[0], withCodes[1], withCodes[2]};
+  GetParam().breakIt(dir.path(), victims);
+  const std::string problem = withVictims(GetParam().problem, victims);
   const SplitRunStatus status = splitRunStatus(dir.path().string());
   EXPECT_FALSE(status.complete());
   const std::vector<std::string> said = statusLines(status);
-  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& line) {
-    return line.find(GetParam().problem) != std::string::npos;
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&problem](const std::string& line) {
+    return line.find(problem) != std::string::npos;
   })) << (said.empty() ? "" : said.front());
   SilentReporter quiet;
   const MergeResult merged = mergeParts(dir.path().string(), quiet);
   EXPECT_EQ(merged.result.outcome, RunOutcome::refused);
   ASSERT_FALSE(merged.problems.empty());
   bool named = false;
-  for (const std::string& problem : merged.problems) {
-    EXPECT_EQ(problem.find('\n'), std::string::npos);
-    named = named || problem.find(GetParam().problem) != std::string::npos;
+  for (const std::string& line : merged.problems) {
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    named = named || line.find(problem) != std::string::npos;
   }
   EXPECT_TRUE(named) << merged.problems.front();
   for (const char* name : {"16_8_2.2", "16_8_2.2h", "16_8_2.2inf"})
@@ -586,148 +743,173 @@ TEST_P(BrokenSplitRun, IsNotMergedAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenSplitRun,
     testing::Values(
-        BrokenSplitCase{"missing_part",
-                        [](const fs::path& out) { fs::remove_all(out / "part-2-of-3"); },
-                        "part 2 of 3: missing"},
-        BrokenSplitCase{"unfinished_part",
-                        [](const fs::path& out) { fs::remove(recordPath(out, 1, 3)); },
-                        "part 1 of 3: started, not complete"},
         BrokenSplitCase{
-            "record_cut_short",
-            [](const fs::path& out) { replaceInFile(recordPath(out, 1, 3), "end\n", ""); },
-            "part 1 of 3: its completion record"},
+            "missing_unit",
+            [](const fs::path& out, const Victims& v) { fs::remove_all(v.dir(out, v.c)); },
+            "unit {c}: missing"},
+        BrokenSplitCase{
+            "unfinished_unit",
+            [](const fs::path& out, const Victims& v) { fs::remove(unitRecord(out, v.b)); },
+            "unit {b}: started, not complete"},
+        BrokenSplitCase{"record_cut_short",
+                        [](const fs::path& out, const Victims& v) {
+                          replaceInFile(unitRecord(out, v.b), "end\n", "");
+                        },
+                        "unit {b}: its completion record"},
         BrokenSplitCase{"other_parameters",
-                        [](const fs::path& out) {
-                          editRecord(recordPath(out, 2, 3),
+                        [](const fs::path& out, const Victims& v) {
+                          editRecord(unitRecord(out, v.c),
                                      [](PartRecord& r) { r.parameters.dw = 4; });
                         },
-                        "part 2 of 3: made with other parameters than part 0 of 3 (dw 4, not 2)"},
+                        "unit {c}: made with other parameters than the top (dw 4, not 2)"},
         BrokenSplitCase{"other_split_dimension",
-                        [](const fs::path& out) {
-                          editRecord(recordPath(out, 1, 3),
+                        [](const fs::path& out, const Victims& v) {
+                          editRecord(unitRecord(out, v.b),
                                      [](PartRecord& r) { r.splitDimension = 6; });
                         },
-                        "part 1 of 3: split at dimension 6, part 0 of 3 at 7"},
-        BrokenSplitCase{"shared_dimensions_disagree",
-                        [](const fs::path& out) {
-                          editRecord(recordPath(out, 2, 3),
-                                     [](PartRecord& r) { ++r.codesPerDimension[2]; });
+                        "unit {b}: split at dimension 6, the top at 7"},
+        BrokenSplitCase{"codes_of_the_top_in_a_unit",
+                        [](const fs::path& out, const Victims& v) {
+                          editRecord(unitRecord(out, v.c), [](PartRecord& r) {
+                            ++r.codesPerDimension[2];
+                            ++r.codesPerDimension[0];
+                          });
                         },
-                        "part 2 of 3: found 11 codes of dimension 2 where part 0 of 3 found 10"},
-        BrokenSplitCase{"record_of_another_part",
-                        [](const fs::path& out) {
-                          fs::copy_file(recordPath(out, 0, 3), recordPath(out, 1, 3),
+                        "unit {c}: it holds 1 codes of dimension 2, which the top searched"},
+        BrokenSplitCase{"record_of_another_unit",
+                        [](const fs::path& out, const Victims& v) {
+                          fs::copy_file(unitRecord(out, v.a), unitRecord(out, v.b),
                                         fs::copy_options::overwrite_existing);
                         },
-                        "holds the completion record of part 0 of 3"},
+                        "holds the completion record of unit {a}"},
         BrokenSplitCase{"h_file_cut_short",
-                        [](const fs::path& out) {
-                          const fs::path h = out / "part-1-of-3" / "16_8_2.2h";
+                        [](const fs::path& out, const Victims& v) {
+                          const fs::path h = v.dir(out, v.b) / "16_8_2.2h";
                           const std::string text = readFile(h);
                           std::ofstream(h, std::ios::binary) << text.substr(0, text.rfind('?'));
                         },
-                        "part 1 of 3: its h file"},
-        BrokenSplitCase{"main_file_missing",
-                        [](const fs::path& out) { fs::remove(out / "part-0-of-3" / "16_8_2.2"); },
-                        "part 0 of 3: its main file"},
+                        "unit {b}: its h file"},
+        BrokenSplitCase{
+            "main_file_missing",
+            [](const fs::path& out, const Victims& v) { fs::remove(v.dir(out, v.a) / "16_8_2.2"); },
+            "unit {a}: its main file"},
         BrokenSplitCase{"one_entry_of_the_main_file_flipped",
-                        [](const fs::path& out) {
-                          const fs::path main = out / "part-0-of-3" / "16_8_2.2";
+                        [](const fs::path& out, const Victims& v) {
+                          const fs::path main = v.dir(out, v.a) / "16_8_2.2";
                           std::string text = readFile(main);
                           const std::size_t row = text.find('\n', text.find('?')) + 1;
                           text[row] = text[row] == '0' ? '1' : '0';
                           std::ofstream(main, std::ios::binary) << text;
                         },
-                        "part 0 of 3: its main file"},
+                        "unit {a}: its main file"},
         BrokenSplitCase{"codes_total_edited",
-                        [](const fs::path& out) {
+                        [](const fs::path& out, const Victims& v) {
                           PartRecord record;
-                          ASSERT_EQ(parsePartRecord(readFile(recordPath(out, 1, 3)), record), "");
+                          ASSERT_EQ(parsePartRecord(readFile(unitRecord(out, v.b)), record), "");
                           replaceInFile(
-                              recordPath(out, 1, 3),
+                              unitRecord(out, v.b),
                               "\ncodes " + std::to_string(record.codesPerDimension[0]),
                               "\ncodes " + std::to_string(record.codesPerDimension[0] + 1));
                         },
-                        "part 1 of 3: its completion record"},
-        BrokenSplitCase{"record_without_digests",
-                        [](const fs::path& out) { removeDigests(recordPath(out, 2, 3)); },
-                        "part 2 of 3: its completion record"},
+                        "unit {b}: its completion record"},
+        BrokenSplitCase{
+            "record_without_digests",
+            [](const fs::path& out, const Victims& v) { removeDigests(unitRecord(out, v.c)); },
+            "unit {c}: its completion record"},
         BrokenSplitCase{"codes_total_edited_with_its_checksum",
-                        [](const fs::path& out) {
-                          editRecord(recordPath(out, 1, 3),
+                        [](const fs::path& out, const Victims& v) {
+                          editRecord(unitRecord(out, v.b),
                                      [](PartRecord& r) { ++r.codesPerDimension[0]; });
                         },
                         "codes in all but"},
         BrokenSplitCase{"main_file_truncated",
-                        [](const fs::path& out) {
-                          fs::resize_file(out / "part-2-of-3" / "16_8_2.2",
-                                          fs::file_size(out / "part-2-of-3" / "16_8_2.2") - 1);
+                        [](const fs::path& out, const Victims& v) {
+                          const fs::path main = v.dir(out, v.c) / "16_8_2.2";
+                          fs::resize_file(main, fs::file_size(main) - 1);
                         },
-                        "part 2 of 3: its main file"},
+                        "unit {c}: its main file"},
         BrokenSplitCase{"main_files_swapped",
-                        [](const fs::path& out) {
-                          fs::rename(out / "part-1-of-3" / "16_8_2.2", out / "swap");
-                          fs::rename(out / "part-2-of-3" / "16_8_2.2",
-                                     out / "part-1-of-3" / "16_8_2.2");
-                          fs::rename(out / "swap", out / "part-2-of-3" / "16_8_2.2");
+                        [](const fs::path& out, const Victims& v) {
+                          fs::rename(v.dir(out, v.a) / "16_8_2.2", out / "swap");
+                          fs::rename(v.dir(out, v.b) / "16_8_2.2", v.dir(out, v.a) / "16_8_2.2");
+                          fs::rename(out / "swap", v.dir(out, v.b) / "16_8_2.2");
                         },
-                        "part 1 of 3: its main file"},
+                        "unit {a}: its main file"},
         BrokenSplitCase{"main_file_a_directory",
-                        [](const fs::path& out) {
-                          fs::remove(out / "part-1-of-3" / "16_8_2.2");
-                          fs::create_directory(out / "part-1-of-3" / "16_8_2.2");
+                        [](const fs::path& out, const Victims& v) {
+                          fs::remove(v.dir(out, v.a) / "16_8_2.2");
+                          fs::create_directory(v.dir(out, v.a) / "16_8_2.2");
                         },
                         "16_8_2.2 is a directory"},
         BrokenSplitCase{"main_file_an_endless_device",
-                        [](const fs::path& out) {
-                          fs::remove(out / "part-1-of-3" / "16_8_2.2");
-                          fs::create_symlink("/dev/zero", out / "part-1-of-3" / "16_8_2.2");
+                        [](const fs::path& out, const Victims& v) {
+                          fs::remove(v.dir(out, v.a) / "16_8_2.2");
+                          fs::create_symlink("/dev/zero", v.dir(out, v.a) / "16_8_2.2");
                         },
                         "16_8_2.2 is not a regular file"},
         BrokenSplitCase{"main_file_a_fifo",
-                        [](const fs::path& out) {
-                          const fs::path main = out / "part-1-of-3" / "16_8_2.2";
+                        [](const fs::path& out, const Victims& v) {
+                          const fs::path main = v.dir(out, v.a) / "16_8_2.2";
                           fs::remove(main);
                           ASSERT_EQ(mkfifo(main.c_str(), 0600), 0);
                         },
                         "16_8_2.2 is not a regular file"},
         BrokenSplitCase{"h_file_deleted",
-                        [](const fs::path& out) { fs::remove(out / "part-2-of-3" / "16_8_2.2h"); },
-                        "part 2 of 3: its h file"},
-        BrokenSplitCase{"length_table_edited",
-                        [](const fs::path& out) {
-                          std::ofstream(out / "part-2-of-3" / "16_8_2.2inf", std::ios::app) << " ";
+                        [](const fs::path& out, const Victims& v) {
+                          fs::remove(v.dir(out, v.c) / "16_8_2.2h");
                         },
-                        "part 2 of 3: its length table"},
+                        "unit {c}: its h file"},
+        BrokenSplitCase{"length_table_edited",
+                        [](const fs::path& out, const Victims& v) {
+                          std::ofstream(v.dir(out, v.c) / "16_8_2.2inf", std::ios::app) << " ";
+                        },
+                        "unit {c}: its length table"},
         BrokenSplitCase{"completion_record_a_directory",
-                        [](const fs::path& out) {
-                          fs::remove(recordPath(out, 1, 3));
-                          fs::create_directory(recordPath(out, 1, 3));
+                        [](const fs::path& out, const Victims& v) {
+                          fs::remove(unitRecord(out, v.b));
+                          fs::create_directory(unitRecord(out, v.b));
                         },
                         "part-complete is a directory"},
         BrokenSplitCase{"completion_record_a_fifo",
-                        [](const fs::path& out) {
-                          fs::remove(recordPath(out, 1, 3));
-                          ASSERT_EQ(mkfifo(recordPath(out, 1, 3).c_str(), 0600), 0);
+                        [](const fs::path& out, const Victims& v) {
+                          fs::remove(unitRecord(out, v.b));
+                          ASSERT_EQ(mkfifo(unitRecord(out, v.b).c_str(), 0600), 0);
                         },
                         "part-complete is not a regular file"},
-        BrokenSplitCase{"part_number_out_of_range",
-                        [](const fs::path& out) { fs::create_directory(out / "part-3-of-3"); },
-                        "part-3-of-3 is no part of a run split into 3 parts"},
-        BrokenSplitCase{"parts_of_two_splits",
-                        [](const fs::path& out) { fs::create_directory(out / "part-0-of-4"); },
-                        "parts of runs split into 3 and 4 parts"},
-        BrokenSplitCase{"no_parts",
-                        [](const fs::path& out) {
-                          for (int part = 0; part < 3; ++part)
-                            fs::remove_all(out / partDirectoryName(part, 3));
+        BrokenSplitCase{"top_h_file_cut_short",
+                        [](const fs::path& out, const Victims&) {
+                          const fs::path h = out / kTopDirectoryName / "16_8_2.2h";
+                          const std::string text = readFile(h);
+                          std::ofstream(h, std::ios::binary) << text.substr(0, text.rfind('?'));
                         },
-                        "holds no parts of a split run"}),
+                        "the top: its h file"},
+        BrokenSplitCase{"table_of_units_edited",
+                        [](const fs::path& out, const Victims&) {
+                          std::ofstream(out / kTopDirectoryName / kUnitTableName, std::ios::app)
+                              << "\n";
+                        },
+                        "the table of units"},
+        BrokenSplitCase{"top_record_missing",
+                        [](const fs::path& out, const Victims&) { fs::remove(topRecord(out)); },
+                        "the top: started, not complete"},
+        BrokenSplitCase{"unit_number_out_of_range",
+                        [](const fs::path& out, const Victims&) {
+                          fs::create_directory(unitDirectory(out, unitCount(out)));
+                        },
+                        "is no unit of this run"},
+        BrokenSplitCase{
+            "part_of_an_earlier_program",
+            [](const fs::path& out, const Victims&) { fs::create_directory(out / "part-0-of-4"); },
+            "part-0-of-4, a part of an earlier program's split run"},
+        BrokenSplitCase{
+            "no_top",
+            [](const fs::path& out, const Victims&) { fs::remove_all(out / kTopDirectoryName); },
+            "holds no split run"}),
     [](const testing::TestParamInfo<BrokenSplitCase>& param) {
       return std::string(param.param.name);
     });
 
-// ---- parts of programs with other canonical forms ---------------------------------
+// ---- units of programs with other canonical forms ---------------------------------
 
 // What a record of a program before the canonical-forms line looks like.
 void makeRecordOfAnEarlierProgram(const fs::path& path) {
@@ -736,37 +918,36 @@ void makeRecordOfAnEarlierProgram(const fs::path& path) {
 }
 
 // Programs with other canonical forms may choose other canonical parents: a
-// class would be counted in two parts or in none. Their parts are neither
+// class would be counted in two units or in none. Their units are neither
 // merged nor continued.
-TEST(SplitRunAcrossPrograms, PartsWithOtherCanonicalFormsAreNotMerged) {
+TEST(SplitRunAcrossPrograms, UnitsWithOtherCanonicalFormsAreNotMerged) {
   TempDir dir;
   runAllParts(requestOf(kSelfDual16, dir.path()), 3, kAutomatic);
-  makeRecordOfAnEarlierProgram(recordPath(dir.path(), 2, 3));
+  makeRecordOfAnEarlierProgram(unitRecord(dir.path(), 2));
   SilentReporter quiet;
   const MergeResult merged = mergeParts(dir.path().string(), quiet);
   EXPECT_EQ(merged.result.outcome, RunOutcome::refused);
   const std::string expected =
-      "part 2 of 3: made with other parameters than part 0 of 3 "
+      "unit 2: made with other parameters than the top "
       "(canonical-forms 0, not " +
       std::to_string(kCanonicalFormVersion) + ")";
   ASSERT_FALSE(merged.problems.empty());
   EXPECT_NE(merged.problems.front().find(expected), std::string::npos) << merged.problems.front();
 }
 
-TEST(SplitRunAcrossPrograms, APartIsNotAddedToThePartsOfAnEarlierProgram) {
+TEST(SplitRunAcrossPrograms, AUnitIsNotAddedToTheTopOfAnEarlierProgram) {
   TempDir dir;
   const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
   runAllParts(base, 3, kAutomatic);
-  for (int part = 0; part < 3; ++part)
-    makeRecordOfAnEarlierProgram(recordPath(dir.path(), part, 3));
-  fs::remove_all(dir.path() / partDirectoryName(2, 3));
+  makeRecordOfAnEarlierProgram(topRecord(dir.path()));
+  fs::remove_all(unitDirectory(dir.path(), 2));
   SilentReporter quiet;
   const ClassificationResult result = classifyRequest(partRequest(base, 3, 2, kAutomatic), quiet);
   EXPECT_EQ(result.outcome, RunOutcome::refused);
   EXPECT_NE(result.reason.find("canonical-forms 0, not " + std::to_string(kCanonicalFormVersion)),
             std::string::npos)
       << result.reason;
-  EXPECT_FALSE(fs::exists(recordPath(dir.path(), 2, 3)));
+  EXPECT_FALSE(fs::exists(unitRecord(dir.path(), 2)));
 }
 
 // ---- what a part request may not be ------------------------------------------------
@@ -826,10 +1007,14 @@ TEST(CompletionRecord, ReadsBackWhatWasWritten) {
   record.mainFile = {120, std::string(64, 'a')};
   record.hFile = {0, std::string(64, '0')};
   record.tableFile = {7, std::string(63, 'f') + "e"};
+  record.unit = 41;
+  record.unitsFile = {9, std::string(64, 'b')};
   PartRecord back;
   ASSERT_EQ(parsePartRecord(formatPartRecord(record), back), "");
   EXPECT_TRUE(back.intact);
   EXPECT_EQ(formatPartRecord(back), formatPartRecord(record));
+  EXPECT_EQ(back.unit, 41);
+  EXPECT_EQ(back.unitsFile.sha256, record.unitsFile.sha256);
   EXPECT_EQ(runDifference(record, back), "");
   back.parameters.maxProportional[2] = 8;
   EXPECT_EQ(runDifference(record, back).rfind("max-proportional", 0), 0u);

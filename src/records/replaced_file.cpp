@@ -1,5 +1,6 @@
 #include "records/replaced_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,16 @@ mode_t modeFor(const std::string& path) {
 
 ReplaceFailure failedAt(ReplaceFailure::Step step) { return {step, errno}; }
 
+// Makes the rename durable. The new contents are whole under the name
+// either way, so a directory that cannot be synced fails nothing.
+void syncDirectoryOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  FileDescriptor handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.isOpen()) (void)::fsync(handle.get());
+}
+
 }  // namespace
 
 ReplaceFailure replaceFileWith(const std::string& path, const std::string& text) {
@@ -48,6 +59,10 @@ ReplaceFailure replaceFileWith(const std::string& path, const std::string& text)
   if (file.close() != 0 && !result.failed()) result = failedAt(ReplaceFailure::Step::writing);
   if (!result.failed() && ::rename(temporary.c_str(), path.c_str()) != 0)
     result = failedAt(ReplaceFailure::Step::writing);
-  if (result.failed()) ::unlink(temporary.c_str());
+  if (result.failed()) {
+    ::unlink(temporary.c_str());
+    return result;
+  }
+  syncDirectoryOf(path);
   return result;
 }

@@ -14,8 +14,9 @@ struct ReplaceFailure {
   bool failed() const { return step != Step::none; }
 };
 
-// Writes `text` into a new file beside `path`, has it synced to the disk and
-// renames it onto `path`. The new file gets the permissions of the file it
+// Writes `text` into a new file beside `path`, has it synced to the disk,
+// renames it onto `path` and syncs the directory, so that a crash after the
+// return finds the new contents under the name. The new file gets the permissions of the file it
 // replaces, or those of any new file of the user when there was none. On
 // failure nothing at `path` has changed and the new file is gone.
 ReplaceFailure replaceFileWith(const std::string& path, const std::string& text);

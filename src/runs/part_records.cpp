@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "records/replaced_file.h"
 #include "runs/part_files.h"
 
 namespace {
@@ -18,7 +17,6 @@ namespace {
 constexpr const char* kFirstLine = "tessera completion record of one part of a split run";
 constexpr const char* kLastLine = "end";
 constexpr const char* kAutomaticSplit = "auto";
-constexpr const char* kTemporarySuffix = ".writing";
 constexpr const char* kLengthKey = "length";
 constexpr const char* kFormsKey = "canonical-forms";
 constexpr const char* kChecksumKey = "checksum";
@@ -305,31 +303,11 @@ std::string parsePartRecord(const std::string& text, PartRecord& record) {
 }
 
 std::string writeWhole(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path temporary =
-      path.string() + kTemporarySuffix + std::to_string(static_cast<long long>(getpid()));
-  std::FILE* file = std::fopen(temporary.c_str(), "w");
-  if (file == nullptr) return temporary.string() + " cannot be created";
-  // On disk before the name says complete: a crash after the rename must
-  // not leave a complete name on an empty file.
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                       std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(temporary.c_str());
-    return temporary.string() + " cannot be written";
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::remove(temporary.c_str());
-    return path.string() + " cannot be made: " + error.message();
-  }
-  const int directory = open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    (void)fsync(directory);
-    close(directory);
-  }
-  return "";
+  const ReplaceFailure failure = replaceFileWith(path.string(), text);
+  if (!failure.failed()) return "";
+  const char* step = failure.step == ReplaceFailure::Step::creating ? " cannot be created: "
+                                                                    : " cannot be written: ";
+  return path.string() + step + std::strerror(failure.error);
 }
 
 std::string writePartRecord(const std::filesystem::path& partDirectory, const PartRecord& record) {

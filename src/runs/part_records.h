@@ -67,8 +67,9 @@ std::string parsePartRecord(const std::string& text, PartRecord& record);
 // record. Empty, or why a file could not be read.
 std::string recordResultFiles(const std::filesystem::path& partDirectory, PartRecord& record);
 
-// Writes `text` into `path` through a temporary file of this process, synced
-// and renamed onto it: a reader sees the whole text or none. Empty, or why not.
+// Writes `text` into `path` through a new file beside it, synced and renamed
+// onto it (records/replaced_file.h): a reader sees the whole text or none.
+// Empty, or why not.
 std::string writeWhole(const std::filesystem::path& path, const std::string& text);
 
 // Writes the record through a temporary file renamed onto its name, so that

@@ -57,10 +57,7 @@ struct PackedRep {
     for (int w = 1; w <= W; ++w) {
       Word na;
       Word nb;
-      if constexpr (Kernel::twoPlanes)
-        Kernel::template addScaled<E>(xa[w], xb[w], ya[w], yb[w], na, nb);
-      else
-        Kernel::template addScaled<E>(xa[w], 0, ya[w], 0, na, nb);
+      addScaledWordAt<Kernel, E>(xa, xb, ya, yb, w, na, nb);
       sa[w] = na;
       if constexpr (Kernel::twoPlanes) sb[w] = nb;
       weight += popCount64(Kernel::nonzero(na, nb));

@@ -50,8 +50,7 @@ void addScaledPackedBy(Word* xa, Word* xb, const Word* ya, const Word* yb, int W
   for (int i = 1; i <= W; ++i) {
     Word sa;
     Word sb;
-    Kernel::template addScaled<E>(xa[i], Kernel::twoPlanes ? xb[i] : 0, ya[i],
-                                  Kernel::twoPlanes ? yb[i] : 0, sa, sb);
+    addScaledWordAt<Kernel, E>(xa, xb, ya, yb, i, sa, sb);
     xa[i] = sa;
     if constexpr (Kernel::twoPlanes) xb[i] = sb;
   }

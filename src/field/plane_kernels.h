@@ -115,6 +115,17 @@ struct PlaneKernel<4> {
   }
 };
 
+// Word w of x + E * y, for rows held as planes. Plane b is read only where
+// the field has one: a binary run may never allocate it.
+template <class Kernel, int E>
+inline void addScaledWordAt(const Word* xa, const Word* xb, const Word* ya, const Word* yb, int w,
+                            Word& sa, Word& sb) {
+  if constexpr (Kernel::twoPlanes)
+    Kernel::template addScaled<E>(xa[w], xb[w], ya[w], yb[w], sa, sb);
+  else
+    Kernel::template addScaled<E>(xa[w], 0, ya[w], 0, sa, sb);
+}
+
 // Calls `visit` with the plane kernel of the field (an empty object whose
 // type is the kernel) and returns what it returns. Called once at the entry
 // of a routine, so that its loops are compiled for one field. The field must

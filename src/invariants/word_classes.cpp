@@ -19,10 +19,7 @@ int weightOfScaledSum(const Word* xa, const Word* xb, const Word* ya, const Word
   for (int w = 1; w <= W; ++w) {
     Word sa;
     Word sb;
-    if constexpr (Kernel::twoPlanes)
-      Kernel::template addScaled<E>(xa[w], xb[w], ya[w], yb[w], sa, sb);
-    else
-      Kernel::template addScaled<E>(xa[w], 0, ya[w], 0, sa, sb);
+    addScaledWordAt<Kernel, E>(xa, xb, ya, yb, w, sa, sb);
     weight += popCount64(Kernel::nonzero(sa, sb));
   }
   return weight;

@@ -195,17 +195,28 @@ PartitionName=check Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
 }
 
+# wait_until WHAT COMMAND...: runs COMMAND every 0.2 s until it succeeds;
+# after the bound the cluster has failed with "WHAT after ...".
+wait_until() {
+  what="$1"
+  shift
+  waited=0
+  until "$@"; do
+    [ $waited -lt $((bound * 5)) ] || cluster_failed "$what after ${bound}s"
+    sleep 0.2
+    waited=$((waited + 1))
+  done
+}
+
+node_idle() { [ "$(sinfo --noheader --nodes="$node" --format=%t 2>/dev/null)" = idle ]; }
+job_in_state() { [ "$(job_state "$1")" = "$2" ]; }
+
 start_slurm() {
   slurmctld -D -c >>"$work/log/slurmctld.out" 2>&1 &
   daemons="$daemons $!"
   slurmd -D -N "$node" >>"$work/log/slurmd.out" 2>&1 &
   daemons="$daemons $!"
-  waited=0
-  until [ "$(sinfo --noheader --nodes="$node" --format=%t 2>/dev/null)" = idle ]; do
-    [ $waited -lt $((bound * 5)) ] || cluster_failed "node $node not idle after ${bound}s"
-    sleep 0.2
-    waited=$((waited + 1))
-  done
+  wait_until "node $node not idle" node_idle
 }
 
 job_state() { scontrol show job --oneliner "$1" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p'; }
@@ -299,12 +310,7 @@ until scontrol requeue "$preempted" 2>/dev/null; do
 done
 # A requeued job is queued again once it has stopped, to start two minutes
 # later; no need to wait here.
-waited=0
-until [ "$(job_state "$preempted")" = PENDING ]; do
-  [ $waited -lt $((bound * 5)) ] || cluster_failed "task $preempted not queued again after ${bound}s"
-  sleep 0.2
-  waited=$((waited + 1))
-done
+wait_until "task $preempted not queued again" job_in_state "$preempted" PENDING
 scontrol update JobId="$preempted" StartTime=now
 wait_ended "$merge1"
 wait_ended "$preempted"

@@ -441,29 +441,28 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   // apart, and wraps round to whatever the others left.
   const int units = top.table.unitCount();
   const int first = static_cast<int>(static_cast<long long>(request.part) * units / request.parts);
-  std::vector<int> heldByOthers;
   std::vector<std::string> damaged;
   int searched = searchedTop ? 1 : 0;
-  for (int i = 0; i < units; ++i) {
-    const int unit = (first + i) % units;
+  // Takes `unit` when it is free; notes it in `heldList` when a lock holds it.
+  auto tryUnit = [&](int unit, std::vector<int>& heldList) {
     bool held = false;
     bool ran = false;
-    const ClassificationResult result =
+    ClassificationResult result =
         takeUnit(plan, directory, top, unit, reporter, held, ran, counts, damaged);
-    if (result.outcome != RunOutcome::completed) return result;
-    if (held) heldByOthers.push_back(unit);
+    if (held) heldList.push_back(unit);
     searched += ran;
+    return result;
+  };
+  std::vector<int> heldByOthers;
+  for (int i = 0; i < units; ++i) {
+    const ClassificationResult result = tryUnit((first + i) % units, heldByOthers);
+    if (result.outcome != RunOutcome::completed) return result;
   }
   // A lock seen held may have been a status look, not a task: once more.
   std::vector<int> stillHeld;
   for (int unit : heldByOthers) {
-    bool held = false;
-    bool ran = false;
-    const ClassificationResult result =
-        takeUnit(plan, directory, top, unit, reporter, held, ran, counts, damaged);
+    const ClassificationResult result = tryUnit(unit, stillHeld);
     if (result.outcome != RunOutcome::completed) return result;
-    if (held) stillHeld.push_back(unit);
-    searched += ran;
   }
   if (!damaged.empty())
     return refused(damaged.front() + "; remove " +

@@ -32,8 +32,10 @@ std::uint64_t representativeNumber(const ClassRepresentatives& classes, int c, i
 // (incidence_layout.h). False for a map that does not, or that conjugates
 // some classes and not others, or that conjugates when the classes are
 // linear ones.
-bool readClassMap(const int* image, const ChildIncidence& incidence, int rows, const Field& field,
-                  bool semilinear, ColumnMap& map) {
+// `numbers`: each class's representative as representativeNumber gives it.
+bool readClassMap(const int* image, const ChildIncidence& incidence,
+                  const std::vector<std::uint64_t>& numbers, const Field& field, bool semilinear,
+                  ColumnMap& map) {
   const ClassRepresentatives& classes = incidence.classes();
   const int q = field.q();
   map.from.clear();
@@ -46,8 +48,8 @@ bool readClassMap(const int* image, const ChildIncidence& incidence, int rows, c
     if (block.conjugates && (!semilinear || (c > 1 && !map.conjugate))) return false;
     if (!block.conjugates && map.conjugate) return false;
     map.conjugate = block.conjugates;
-    map.from.push_back(representativeNumber(classes, c, rows, q));
-    map.to.push_back(representativeNumber(classes, block.target, rows, q));
+    map.from.push_back(numbers[c]);
+    map.to.push_back(numbers[block.target]);
     map.scale.push_back(q > 2 ? elementOfRotation(field, block.rotation) : 1);
   }
   return true;
@@ -67,9 +69,13 @@ std::uint64_t fingerprintOf(const std::int32_t (*rows)[kMaxPositions], int m, in
 void readClassMaps(const CanonicalLabeller& labeller, const ChildIncidence& incidence, int rows,
                    const Field& field, bool semilinear, std::vector<ColumnMap>& maps) {
   maps.resize(static_cast<std::size_t>(labeller.automorphismCount()));
+  const ClassRepresentatives& classes = incidence.classes();
+  std::vector<std::uint64_t> numbers(static_cast<std::size_t>(classes.count) + 1, 0);
+  for (int c = 1; c <= classes.count; ++c)
+    numbers[c] = representativeNumber(classes, c, rows, field.q());
   int kept = 0;
   for (int g = 0; g < labeller.automorphismCount(); ++g)
-    if (readClassMap(labeller.automorphism(g), incidence, rows, field, semilinear, maps[kept]))
+    if (readClassMap(labeller.automorphism(g), incidence, numbers, field, semilinear, maps[kept]))
       ++kept;
   maps.resize(static_cast<std::size_t>(kept));
 }

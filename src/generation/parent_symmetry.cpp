@@ -85,6 +85,7 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   }
   if (first != redundancy + 1) return;  // the runs do not tile the redundancy positions
   groupPositions();
+  if (rowForm_ == RowForm::bits) packBinaryColumns();
   Monomial g;
   for (const ColumnMap& map : columnMaps)
     if (lift(map, g) && isAutomorphism(g)) generators_.push_back(g);
@@ -136,15 +137,67 @@ void ParentSymmetry::groupPositions() {
   std::sort(byClass_.begin(), byClass_.end(), [this](int x, int y) {
     return classOf_[x] != classOf_[y] ? classOf_[x] < classOf_[y] : x < y;
   });
+  listClassKeys();
+}
+
+// Class maps name a class by any multiple of a column in it; listing every
+// multiple once per parent spares lift the division into digits and the
+// search of byClass_ for every class of every map.
+void ParentSymmetry::listClassKeys() {
+  const Field::Table& mul = field_.mul();
+  const Field::Column& inv = field_.inv();
+  classKeys_.clear();
+  for (int start = 0; start < length_;) {
+    const int p = byClass_[start];
+    int end = start + 1;
+    while (end < length_ && classOf_[byClass_[end]] == classOf_[p]) ++end;
+    if (classOf_[p] != 0) {
+      const int toLeadingOne = inv[multiple_[p]];
+      for (int c = 1; c < q_; ++c) {
+        const int factor = mul[c][toLeadingOne];
+        std::uint64_t key = 0;
+        for (int j = dimension_; j >= 1; --j)
+          key = key * static_cast<std::uint64_t>(q_) +
+                static_cast<std::uint64_t>(mul[factor][column_[p][j - 1]]);
+        classKeys_.push_back({key, start, end - start, c});
+      }
+    }
+    start = end;
+  }
+  std::sort(classKeys_.begin(), classKeys_.end(),
+            [](const ClassEntry& x, const ClassEntry& y) { return x.key < y.key; });
+}
+
+const ParentSymmetry::ClassEntry* ParentSymmetry::classEntry(std::uint64_t key) const {
+  const auto found =
+      std::lower_bound(classKeys_.begin(), classKeys_.end(), key,
+                       [](const ClassEntry& entry, std::uint64_t k) { return entry.key < k; });
+  return found != classKeys_.end() && found->key == key ? &*found : nullptr;
+}
+
+void ParentSymmetry::packBinaryColumns() {
+  columnBits_.assign(static_cast<std::size_t>(length_) + 1, 0);
+  for (int p = 1; p <= length_; ++p)
+    for (int j = 0; j < dimension_; ++j)
+      if (column_[p][j] != 0) columnBits_[p] |= std::uint64_t{1} << j;
 }
 
 // Every position stays, its value multiplied by `scale`.
 ParentSymmetry::Monomial ParentSymmetry::scaledIdentity(int scale) const {
   Monomial g;
+  setScaledIdentity(g, scale);
+  return g;
+}
+
+// The same in place, keeping g's storage.
+void ParentSymmetry::setScaledIdentity(Monomial& g, int scale) const {
   g.to.resize(static_cast<std::size_t>(length_) + 1);
   for (int p = 0; p <= length_; ++p) g.to[p] = p;
   g.scale.assign(static_cast<std::size_t>(length_) + 1, scale);
-  return g;
+  g.conjugate = false;
+  g.unreached.clear();
+  g.binaryImage.clear();
+  g.ternaryImage.clear();
 }
 
 // The positions of each class go, in increasing order, to the positions of
@@ -155,31 +208,28 @@ ParentSymmetry::Monomial ParentSymmetry::scaledIdentity(int scale) const {
 bool ParentSymmetry::lift(const ColumnMap& map, Monomial& g) const {
   const Field::Table& mul = field_.mul();
   const Field::Column& inv = field_.inv();
-  g = scaledIdentity(1);
+  setScaledIdentity(g, 1);
   g.conjugate = map.conjugate;
   if (map.from.size() != map.to.size() || map.from.size() != map.scale.size()) return false;
-  auto firstOf = [this](std::uint64_t cls) {
-    return static_cast<int>(
-        std::lower_bound(byClass_.begin(), byClass_.end(), cls,
-                         [this](int p, std::uint64_t c) { return classOf_[p] < c; }) -
-        byClass_.begin());
-  };
   for (std::size_t i = 0; i < map.from.size(); ++i) {
-    int fromLeading = 0, toLeading = 0;
-    const std::uint64_t fromClass = projectiveKey(map.from[i], fromLeading);
-    const std::uint64_t toClass = projectiveKey(map.to[i], toLeading);
-    if (fromClass == 0 || toClass == 0 || map.scale[i] <= 0 || map.scale[i] >= q_) return false;
-    int from = firstOf(fromClass), onto = firstOf(toClass);
-    for (; from < length_ && classOf_[byClass_[from]] == fromClass; ++from, ++onto) {
-      if (onto >= length_ || classOf_[byClass_[onto]] != toClass) return false;
-      const int p = byClass_[from], target = byClass_[onto];
-      int u = mul[multiple_[p]][inv[fromLeading]];
+    if (map.from[i] == 0 || map.to[i] == 0 || map.scale[i] <= 0 || map.scale[i] >= q_) return false;
+    const ClassEntry* from = classEntry(map.from[i]);
+    const ClassEntry* onto = classEntry(map.to[i]);
+    // A class the parent lacks may only go to another it lacks.
+    if (from == nullptr) {
+      if (onto != nullptr) return false;
+      continue;
+    }
+    if (onto == nullptr || onto->count != from->count) return false;
+    const int fromInverse = inv[from->leading], ontoInverse = inv[onto->leading];
+    for (int t = 0; t < from->count; ++t) {
+      const int p = byClass_[from->start + t], target = byClass_[onto->start + t];
+      int u = mul[multiple_[p]][fromInverse];
       if (g.conjugate) u = mul[u][u];
-      const int image = mul[multiple_[target]][inv[toLeading]];
+      const int image = mul[multiple_[target]][ontoInverse];
       g.to[p] = target;
       g.scale[p] = mul[mul[image][map.scale[i]]][inv[u]];
     }
-    if (onto < length_ && classOf_[byClass_[onto]] == toClass) return false;
   }
   return true;
 }
@@ -216,6 +266,7 @@ void ParentSymmetry::addUnitExchanges() {
 // the unit positions, since G has the identity there. (A semilinear map
 // carries the span of the rows onto the span of their images.)
 bool ParentSymmetry::isAutomorphism(const Monomial& g) const {
+  if (rowForm_ == RowForm::bits) return isBinaryAutomorphism(g);
   const Field::Table& mul = field_.mul();
   const Field::Table& add = field_.add();
   // mapped[to * dimension + j]: entry j of column `to` of G'.
@@ -242,6 +293,30 @@ bool ParentSymmetry::isAutomorphism(const Monomial& g) const {
         combined = add[combined][mul[column_[p][j]][mapped[at(redundancy_ + 1 + j, i)]]];
       if (combined != mapped[at(p, i)]) return false;
     }
+  }
+  return true;
+}
+
+// Over GF(2) a column is a mask of k bits and an entry of T G the parity of
+// a column of G and a row of T: column p of T G is the sum of T's columns
+// at the ones of column p of G.
+bool ParentSymmetry::isBinaryAutomorphism(const Monomial& g) const {
+  std::vector<std::uint64_t>& mapped = mappedBits_;
+  std::vector<char>& hit = hit_;
+  mapped.assign(static_cast<std::size_t>(length_) + 1, 0);
+  hit.assign(static_cast<std::size_t>(length_) + 1, 0);
+  for (int p = 1; p <= length_; ++p) {
+    const int to = g.to[p];
+    if (to < 1 || to > length_ || hit[to] || g.scale[p] != 1) return false;
+    hit[to] = 1;
+    mapped[to] = columnBits_[p];
+  }
+  const std::uint64_t* unitColumns = mapped.data() + redundancy_ + 1;
+  for (int p = 1; p <= length_; ++p) {
+    std::uint64_t combined = 0;
+    for (std::uint64_t bits = columnBits_[p]; bits != 0; bits &= bits - 1)
+      combined ^= unitColumns[__builtin_ctzll(bits)];
+    if (combined != mapped[p]) return false;
   }
   return true;
 }

@@ -64,6 +64,9 @@ class ParentSymmetry {
   // Tracks nothing until the next learn.
   void forget();
   bool tracking() const { return tracking_; }
+  // The maps kept: the class maps found to be automorphisms, the scaling and
+  // the unit exchanges.
+  int generatorCount() const { return static_cast<int>(generators_.size()); }
 
   // The status of the orbit of the new row row[1..redundancy]; the orbit is
   // traced (up to a bound on its size) the first time one of its rows comes.
@@ -96,15 +99,30 @@ class ParentSymmetry {
     std::vector<Row> ternaryImage;
   };
 
+  // A column key (any nonzero multiple of a class present in the parent):
+  // where the class's positions start in byClass_, how many there are, and
+  // the multiple of the leading-one form the key is.
+  struct ClassEntry {
+    std::uint64_t key = 0;
+    int start = 0;
+    int count = 0;
+    int leading = 0;
+  };
+
   std::uint64_t columnKey(int p) const;
   std::uint64_t projectiveKey(std::uint64_t key, int& leading) const;
   void groupPositions();
+  void listClassKeys();
+  const ClassEntry* classEntry(std::uint64_t key) const;
+  void packBinaryColumns();
   Monomial scaledIdentity(int scale) const;
+  void setScaledIdentity(Monomial& g, int scale) const;
   bool lift(const ColumnMap& map, Monomial& g) const;
   void addScaling();
   void addUnitExchanges();
   void findUnreachedPositions();
   bool isAutomorphism(const Monomial& g) const;
+  bool isBinaryAutomorphism(const Monomial& g) const;
   Row encode(const std::int32_t* values) const;
   void decode(Row row, std::int32_t* values) const;
   Row normalisedBits(Row row) const;
@@ -151,6 +169,10 @@ class ParentSymmetry {
   std::vector<int> byClass_;
   std::vector<std::uint64_t> classOf_;
   std::vector<int> multiple_;
+  // Every multiple of every class present, sorted by key: what lift looks up.
+  std::vector<ClassEntry> classKeys_;
+  // Binary: column p as a mask of dimension bits (bit j - 1 for row j).
+  std::vector<std::uint64_t> columnBits_;
   std::vector<Monomial> generators_;
   // Open-addressing table from normalised rows to orbit numbers.
   // A row and its orbit side by side, so that a probe reads one place.
@@ -167,4 +189,5 @@ class ParentSymmetry {
   // Scratch of isAutomorphism: the mapped columns, and the columns hit.
   mutable std::vector<std::int32_t> mapped_;
   mutable std::vector<char> hit_;
+  mutable std::vector<std::uint64_t> mappedBits_;
 };

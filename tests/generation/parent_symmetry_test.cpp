@@ -281,6 +281,68 @@ INSTANTIATE_TEST_SUITE_P(
         SymmetryCase{"QuaternaryOneRow", 4, 1, {{1}, {1}, {0}}}),
     [](const testing::TestParamInfo<SymmetryCase>& named) { return named.param.name; });
 
+// Every way of sending each class of proportional columns to a class with
+// a scalar, offered alone: kept exactly when some monomial automorphism of
+// the parent moves the classes so (the brute force above), whatever the
+// field's path through lift and the automorphism test.
+struct ClassMapCase {
+  const char* name;
+  int q;
+  int dimension;
+  std::vector<std::vector<int>> columns;
+};
+
+class ParentSymmetryClassMaps : public testing::TestWithParam<ClassMapCase> {};
+
+TEST_P(ParentSymmetryClassMaps, KeepsExactlyTheAutomorphisms) {
+  static Parent parent;
+  parent = makeParent(GetParam().q, GetParam().dimension, GetParam().columns);
+  const int q = parent.q;
+  std::set<std::pair<std::vector<std::uint64_t>, std::vector<int>>> automorphisms;
+  for (const ColumnMap& map : classMapsOfAutomorphisms(parent))
+    automorphisms.insert({map.to, map.scale});
+  std::vector<std::uint64_t> keys;
+  for (int r : classRepresentatives(parent)) keys.push_back(columnKey(parent, r));
+  ParentSymmetry symmetry(parent.field);
+  symmetry.learn(parent.rows, parent.dimension, parent.length(), parent.runLengths, {});
+  const int withoutMaps = symmetry.generatorCount();
+  std::vector<std::uint64_t> targets(keys);
+  std::sort(targets.begin(), targets.end());
+  int kept = 0, offered = 0;
+  do {
+    std::vector<int> scale(keys.size(), 1);
+    for (;;) {
+      const ColumnMap map{keys, targets, scale};
+      symmetry.learn(parent.rows, parent.dimension, parent.length(), parent.runLengths, {map});
+      const bool isKept = symmetry.generatorCount() > withoutMaps;
+      EXPECT_EQ(isKept, automorphisms.count({targets, scale}) == 1) << "map " << offered;
+      kept += isKept ? 1 : 0;
+      ++offered;
+      std::size_t i = 0;
+      while (i < scale.size() && scale[i] == q - 1) scale[i++] = 1;
+      if (i == scale.size()) break;
+      ++scale[i];
+    }
+  } while (std::next_permutation(targets.begin(), targets.end()));
+  // Both answers occur, so neither a test that keeps all nor one that keeps
+  // none passes.
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallParents, ParentSymmetryClassMaps,
+    testing::Values(
+        ClassMapCase{"BinaryThreeRows", 2, 3, {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}}},
+        ClassMapCase{"BinaryRepeatedColumns", 2, 3, {{1, 1, 0}, {1, 1, 0}, {0, 1, 1}, {0, 0, 0}}},
+        ClassMapCase{"BinaryFourRows", 2, 4, {{1, 1, 1, 0}, {0, 1, 1, 1}}},
+        // Proportional columns: multiples of a class met in other positions.
+        ClassMapCase{"TernaryProportional", 3, 2, {{1, 1}, {2, 2}, {1, 2}}},
+        ClassMapCase{"QuaternaryTwoRows", 4, 2, {{1, 2}, {1, 3}}},
+        ClassMapCase{"QuinaryTwoRows", 5, 2, {{1, 2}, {3, 1}}},
+        ClassMapCase{"SeptenaryTwoRows", 7, 2, {{1, 3}, {2, 6}}}),
+    [](const testing::TestParamInfo<ClassMapCase>& named) { return named.param.name; });
+
 TEST(ParentSymmetry, LeavesOutAMapThatIsNoAutomorphism) {
   static Parent parent;
   // Redundancy columns 011 and 110 (rows 1, 2, 3), then the unit columns.

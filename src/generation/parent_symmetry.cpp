@@ -1,6 +1,7 @@
 #include "generation/parent_symmetry.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -18,6 +19,23 @@ constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ULL;
 constexpr int kMaxDimension = 20;
 // Packed GF(3) rows: the 2s start at this bit.
 constexpr int kTernaryHalf = 32;
+// Rows in 4-bit lanes: the positions a row may have, the lanes' lowest and
+// highest bits.
+constexpr int kNibbleLanes = 16;
+constexpr std::uint64_t kNibbleLow = 0x1111111111111111ULL;
+constexpr std::uint64_t kNibbleHigh = 0x8888888888888888ULL;
+constexpr int kBytePatterns = 256;
+
+// Two 4-bit lanes in ascending order, for every byte: runs of two sorted by
+// one look-up.
+constexpr std::array<std::uint8_t, kBytePatterns> kSortedLanePairs = [] {
+  std::array<std::uint8_t, kBytePatterns> sorted{};
+  for (int x = 0; x < kBytePatterns; ++x) {
+    const int low = x & 15, high = x >> 4;
+    sorted[x] = static_cast<std::uint8_t>(low < high ? low | (high << 4) : high | (low << 4));
+  }
+  return sorted;
+}();
 
 std::size_t slotOf(std::uint64_t row, std::size_t mask) {
   return static_cast<std::size_t>((row * kHashMultiplier) >> 40) & mask;
@@ -44,7 +62,7 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   if (dimension < 1 || dimension > kMaxDimension || redundancy < 1) return;
   if (power(q, redundancy) == UINT64_MAX || power(q, dimension) == UINT64_MAX) return;
   q_ = q;
-  rowForm_ = rowFormFor(field_, redundancy);
+  rowForm_ = rowFormFor(redundancy);
   dimension_ = dimension;
   redundancy_ = redundancy;
   length_ = length;
@@ -53,7 +71,8 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
     for (int p = 1; p <= length; ++p) column_[p][j - 1] = rows[j][p];
   runLengths_ = runLengths;
   unitMultiples_.assign(static_cast<std::size_t>(dimension + 1) * q * (redundancy + 1), 0);
-  if (rowForm_ == RowForm::ternaryHalves || rowForm_ == RowForm::digits)
+  if (rowForm_ == RowForm::ternaryHalves || rowForm_ == RowForm::nibbles ||
+      rowForm_ == RowForm::digits)
     for (int j = 1; j <= dimension; ++j)
       for (int c = 1; c < q; ++c)
         for (int p = 1; p <= redundancy; ++p)
@@ -198,6 +217,7 @@ void ParentSymmetry::setScaledIdentity(Monomial& g, int scale) const {
   g.unreached.clear();
   g.binaryImage.clear();
   g.ternaryImage.clear();
+  g.nibblePairImage.clear();
 }
 
 // The positions of each class go, in increasing order, to the positions of
@@ -395,6 +415,7 @@ void ParentSymmetry::findUnreachedPositions() {
           g.ternaryImage[2 * static_cast<std::size_t>(p) + v - 1] =
               packedTernary(g.to[p], mul[g.scale[p]][v]);
     }
+    if (rowForm_ == RowForm::nibbles) tabulateNibblePairs(g);
     if (rowForm_ != RowForm::bits) continue;
     g.binaryImage.assign(static_cast<std::size_t>(redundancy_) + 1, 0);
     for (int p = 1; p <= redundancy_; ++p) {
@@ -454,8 +475,8 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf2(Row row, const Monomial& g) con
   return normalisedBits(moved);
 }
 
-ParentSymmetry::RowForm ParentSymmetry::rowFormFor(const Field& field, int redundancy) {
-  switch (field.planeEncoding()) {
+ParentSymmetry::RowForm ParentSymmetry::rowFormFor(int redundancy) const {
+  switch (field_.planeEncoding()) {
     case PlaneEncoding::binary:
       return RowForm::bits;
     case PlaneEncoding::ternary:
@@ -463,7 +484,8 @@ ParentSymmetry::RowForm ParentSymmetry::rowFormFor(const Field& field, int redun
     case PlaneEncoding::quaternary:
       return RowForm::quaternaryCodes;
     default:
-      return RowForm::digits;
+      return redundancy <= kNibbleLanes && packing_ == RowPacking::whereItFits ? RowForm::nibbles
+                                                                               : RowForm::digits;
   }
 }
 
@@ -545,6 +567,82 @@ ParentSymmetry::Row ParentSymmetry::imageOfValues(const std::int32_t* values,
   return normalisedValues(moved);
 }
 
+// A row in 4-bit lanes that holds `values` (1..redundancy).
+ParentSymmetry::Row ParentSymmetry::packedNibbleRow(const std::int32_t* values) const {
+  Row packed = 0;
+  for (int p = redundancy_; p >= 1; --p) packed = (packed << 4) | static_cast<Row>(values[p]);
+  return packed;
+}
+
+// What a value y that lands on position `to` adds to an image, as
+// packedTernary does for GF(3).
+ParentSymmetry::Row ParentSymmetry::packedNibbles(int to, int y) const {
+  if (to <= redundancy_) return static_cast<Row>(y) << (4 * (to - 1));
+  return packedNibbleRow(unitMultiples_.data() +
+                         (static_cast<std::size_t>(to - redundancy_) * q_ + y) * (redundancy_ + 1));
+}
+
+// Lane by lane modulo q: a lane's sum is at most 2q - 2, and adding 8 - q
+// to it sets the lane's top bit exactly when the sum reaches q (the largest,
+// q + 6, stays below 16, so no lane carries into the next).
+ParentSymmetry::Row ParentSymmetry::sumOfNibbles(Row a, Row b) const {
+  const Row sum = a + b;
+  const Row reached = ((sum + static_cast<Row>(8 - q_) * kNibbleLow) & kNibbleHigh) >> 3;
+  return sum - reached * static_cast<Row>(q_);
+}
+
+// What g does to every value pair of positions 2c + 1, 2c + 2 (the second
+// missing when the redundancy is odd); bytes with a lane of q or more never
+// occur and stay 0.
+void ParentSymmetry::tabulateNibblePairs(Monomial& g) const {
+  const Field::Table& mul = field_.mul();
+  const int pairs = (redundancy_ + 1) / 2;
+  g.nibblePairImage.assign(static_cast<std::size_t>(pairs) * kBytePatterns, 0);
+  const auto added = [&](int p, int v) {
+    return p > redundancy_ || v == 0 ? Row{0} : packedNibbles(g.to[p], mul[g.scale[p]][v]);
+  };
+  for (int c = 0; c < pairs; ++c)
+    for (int a = 0; a < q_; ++a)
+      for (int b = 0; b < q_; ++b)
+        g.nibblePairImage[static_cast<std::size_t>(c) * kBytePatterns + (b << 4) + a] =
+            sumOfNibbles(added(2 * c + 1, a), added(2 * c + 2, b));
+}
+
+// Within each run the values ascend; runs are short: a look-up for two,
+// insertion sort for more.
+ParentSymmetry::Row ParentSymmetry::normalisedNibbles(Row row) const {
+  constexpr Row kLane = 15;
+  for (const auto& [first, run] : longRuns_) {
+    const int shift = 4 * (first - 1);
+    if (run == 2) {
+      const Row pair = kSortedLanePairs[(row >> shift) & 0xFF];
+      row = (row & ~(Row{0xFF} << shift)) | (pair << shift);
+      continue;
+    }
+    Row lanes = row >> shift;
+    Row v[kNibbleLanes];
+    for (int i = 0; i < run; ++i, lanes >>= 4) {
+      const Row x = lanes & kLane;
+      int j = i;
+      for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+      v[j] = x;
+    }
+    Row sorted = 0;
+    for (int i = run - 1; i >= 0; --i) sorted = (sorted << 4) | v[i];
+    const Row mask = (run == kNibbleLanes ? ~Row{0} : (Row{1} << (4 * run)) - 1) << shift;
+    row = (row & ~mask) | (sorted << shift);
+  }
+  return row;
+}
+
+ParentSymmetry::Row ParentSymmetry::imageOverNibbles(Row row, const Monomial& g) const {
+  const Row* adds = g.nibblePairImage.data();
+  Row moved = 0;
+  for (Row rest = row; rest != 0; rest >>= 8, adds += kBytePatterns)
+    moved = sumOfNibbles(moved, adds[rest & 0xFF]);
+  return normalisedNibbles(moved);
+}
+
 int ParentSymmetry::find(Row row) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = slotOf(row, mask);; slot = (slot + 1) & mask) {
@@ -590,6 +688,8 @@ void ParentSymmetry::trace(Row start, int orbit) {
         reached = imageOfValues(scratch_.data(), g);
       else if (form == RowForm::bits)
         reached = imageOverGf2(queue_[next], g);
+      else if (form == RowForm::nibbles)
+        reached = imageOverNibbles(queue_[next], g);
       else
         reached = imageOverGf4(queue_[next], g);
       if (find(reached) >= 0) continue;
@@ -606,6 +706,8 @@ OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
     start = normalisedBits(encode(row));
   } else if (rowForm_ == RowForm::ternaryHalves) {
     start = normalisedTernary(packedTernaryRow(row));
+  } else if (rowForm_ == RowForm::nibbles) {
+    start = normalisedNibbles(packedNibbleRow(row));
   } else {
     std::copy_n(row + 1, redundancy_, scratch_.data() + 1);
     start = normalisedValues(scratch_.data());

@@ -46,10 +46,16 @@ enum class OrbitStatus : unsigned char {
   decided,  // one row has been through the whole test
 };
 
+// Rows of GF(5) and GF(7) are packed into lanes where they fit; held as
+// digits (slower, any length) they give the same orbits, which the packed
+// form is checked against.
+enum class RowPacking { whereItFits, digitsOnly };
+
 class ParentSymmetry {
  public:
   // Tracks the orbits of parents over `field`.
-  explicit ParentSymmetry(const Field& field) : field_(field) {}
+  explicit ParentSymmetry(const Field& field, RowPacking packing = RowPacking::whereItFits)
+      : field_(field), packing_(packing) {}
 
   // The parent: its rows
   // 1..dimension over positions 1..length (the redundancy positions first),
@@ -80,9 +86,10 @@ class ParentSymmetry {
   using Row = std::uint64_t;
   // How a row is held and moved, chosen in learn from the field: the bits of
   // a binary row; a GF(3) row packed in two halves (ones, twos); the 2-bit
-  // codes of a GF(4) row; the base-q digits of any other row, decoded into
-  // values to be moved.
-  enum class RowForm { bits, ternaryHalves, quaternaryCodes, digits };
+  // codes of a GF(4) row; a GF(5) or GF(7) row of at most 16 positions in
+  // 4-bit lanes (lane p - 1 for position p); the base-q digits of any other
+  // row, decoded into values to be moved.
+  enum class RowForm { bits, ternaryHalves, quaternaryCodes, nibbles, digits };
   // A monomial map: position p goes to to[p], its value (squared first,
   // with `conjugate`) multiplied by scale[p].
   struct Monomial {
@@ -97,6 +104,9 @@ class ParentSymmetry {
     // Packed GF(3) rows: [2p + v - 1], what a value v on redundancy position
     // p adds to the image.
     std::vector<Row> ternaryImage;
+    // Rows in 4-bit lanes, the image is linear in the row: [c * 256 + b],
+    // what the byte b holding positions 2c + 1 and 2c + 2 adds to the image.
+    std::vector<Row> nibblePairImage;
   };
 
   // A column key (any nonzero multiple of a class present in the parent):
@@ -130,16 +140,23 @@ class ParentSymmetry {
   Row imageOverGf2(Row row, const Monomial& g) const;
   Row imageOfValues(const std::int32_t* values, const Monomial& g) const;
   Row imageOverGf4(Row row, const Monomial& g) const;
-  static RowForm rowFormFor(const Field& field, int redundancy);
+  RowForm rowFormFor(int redundancy) const;
   Row packedTernaryRow(const std::int32_t* values) const;
   Row packedTernary(int to, int value) const;
   Row normalisedTernary(Row row) const;
   Row imageOverGf3(Row row, const Monomial& g) const;
+  Row packedNibbleRow(const std::int32_t* values) const;
+  Row packedNibbles(int to, int value) const;
+  void tabulateNibblePairs(Monomial& g) const;
+  Row sumOfNibbles(Row a, Row b) const;
+  Row normalisedNibbles(Row row) const;
+  Row imageOverNibbles(Row row, const Monomial& g) const;
   int find(Row row) const;
   void insert(Row row, int orbit);
   void trace(Row start, int orbit);
 
   const Field& field_;
+  RowPacking packing_;
   bool tracking_ = false;
   int q_ = 2;
   RowForm rowForm_ = RowForm::bits;

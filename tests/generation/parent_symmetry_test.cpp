@@ -343,6 +343,58 @@ INSTANTIATE_TEST_SUITE_P(
         ClassMapCase{"SeptenaryTwoRows", 7, 2, {{1, 3}, {2, 6}}}),
     [](const testing::TestParamInfo<ClassMapCase>& named) { return named.param.name; });
 
+// The exchange of rows 1 and 2 as a map of the classes (an automorphism
+// when the columns are closed under exchanging their first two entries).
+std::vector<ColumnMap> rowExchange(const Parent& parent) {
+  ColumnMap map;
+  for (int r : classRepresentatives(parent)) {
+    map.from.push_back(columnKey(parent, r));
+    const std::uint64_t q = static_cast<std::uint64_t>(parent.q);
+    const std::uint64_t first = parent.rows[1][r], second = parent.rows[2][r];
+    map.to.push_back(map.from.back() - first - second * q + second + first * q);
+    map.scale.push_back(1);
+  }
+  return {map};
+}
+
+// Whether each enumerated row, taken in order, opens an orbit no earlier
+// row is in (and marks it decided).
+std::vector<bool> orbitOpenings(const Parent& parent, const std::vector<ColumnMap>& maps,
+                                RowPacking packing) {
+  ParentSymmetry symmetry(parent.field, packing);
+  symmetry.learn(parent.rows, parent.dimension, parent.length(), parent.runLengths, {});
+  const int withoutMaps = symmetry.generatorCount();
+  symmetry.learn(parent.rows, parent.dimension, parent.length(), parent.runLengths, maps);
+  EXPECT_EQ(symmetry.generatorCount(), withoutMaps + static_cast<int>(maps.size()));
+  std::vector<bool> opens;
+  for (const auto& x : enumeratedRows(parent)) {
+    OrbitStatus& status = symmetry.statusOf(asRow(x).data());
+    opens.push_back(status == OrbitStatus::unknown);
+    status = OrbitStatus::decided;
+  }
+  return opens;
+}
+
+// GF(5) and GF(7) rows packed in lanes, against the same rows held as
+// digits, on parents too large for the brute force: runs to sort, values
+// landing on unit columns, proportional columns.
+TEST(ParentSymmetry, PackedRowsGiveTheOrbitsOfDigits) {
+  const std::vector<Parent> parents = {
+      makeParent(5, 2, {{1, 1}, {2, 2}, {1, 2}, {2, 1}, {1, 4}}),
+      makeParent(5, 3, {{1, 1, 2}, {1, 1, 2}, {1, 3, 0}, {3, 1, 0}, {1, 0, 1}, {0, 1, 1}}),
+      makeParent(7, 2, {{1, 1}, {1, 1}, {1, 3}, {3, 1}, {1, 6}}),
+      makeParent(7, 1, {{1}, {1}, {1}, {1}}),
+  };
+  for (const Parent& parent : parents) {
+    const auto maps = parent.dimension > 1 ? rowExchange(parent) : std::vector<ColumnMap>{};
+    const std::vector<bool> packed = orbitOpenings(parent, maps, RowPacking::whereItFits);
+    EXPECT_EQ(packed, orbitOpenings(parent, maps, RowPacking::digitsOnly))
+        << "q " << parent.q << ", " << parent.dimension << " rows";
+    // Orbits that join rows: otherwise the check would show nothing.
+    EXPECT_LT(std::count(packed.begin(), packed.end(), true), static_cast<long>(packed.size()));
+  }
+}
+
 TEST(ParentSymmetry, LeavesOutAMapThatIsNoAutomorphism) {
   static Parent parent;
   // Redundancy columns 011 and 110 (rows 1, 2, 3), then the unit columns.

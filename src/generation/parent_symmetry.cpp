@@ -92,11 +92,15 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
         if (rows[j][p] != 0) rowBits_[j] |= Row{1} << (p - 1);
   runMasks_.clear();
   longRuns_.clear();
+  pairShifts_.clear();
+  runsOfThreeOrMore_.clear();
   const bool sortsRunsByMasks = rowForm_ == RowForm::bits || rowForm_ == RowForm::ternaryHalves;
   int first = 1;
   for (int run : runLengths) {
     // A run of one is always in order.
     if (run > 1) longRuns_.emplace_back(first, run);
+    if (run == 2) pairShifts_.push_back(4 * (first - 1));
+    if (run > 2) runsOfThreeOrMore_.emplace_back(first, run);
     Row mask = 0;
     for (int p = first; p < first + run && p <= redundancy; ++p) mask |= Row{1} << (p - 1);
     if (sortsRunsByMasks && run > 1) runMasks_.push_back({mask, first - 1 + run});
@@ -612,13 +616,12 @@ void ParentSymmetry::tabulateNibblePairs(Monomial& g) const {
 // insertion sort for more.
 ParentSymmetry::Row ParentSymmetry::normalisedNibbles(Row row) const {
   constexpr Row kLane = 15;
-  for (const auto& [first, run] : longRuns_) {
+  for (const int shift : pairShifts_) {
+    const Row pair = kSortedLanePairs[(row >> shift) & 0xFF];
+    row = (row & ~(Row{0xFF} << shift)) | (pair << shift);
+  }
+  for (const auto& [first, run] : runsOfThreeOrMore_) {
     const int shift = 4 * (first - 1);
-    if (run == 2) {
-      const Row pair = kSortedLanePairs[(row >> shift) & 0xFF];
-      row = (row & ~(Row{0xFF} << shift)) | (pair << shift);
-      continue;
-    }
     Row lanes = row >> shift;
     Row v[kNibbleLanes];
     for (int i = 0; i < run; ++i, lanes >>= 4) {

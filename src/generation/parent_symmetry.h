@@ -181,6 +181,10 @@ class ParentSymmetry {
   // The runs of two or more positions, by first position and length: the
   // only ones whose values need sorting.
   std::vector<std::pair<int, int>> longRuns_;
+  // Rows in 4-bit lanes: the lowest bit of each run of exactly two, and the
+  // longer runs (as longRuns_).
+  std::vector<int> pairShifts_;
+  std::vector<std::pair<int, int>> runsOfThreeOrMore_;
   // Positions 1..length sorted by projective class, then by position; and
   // each position's multiple of its class's leading-one column.
   std::vector<int> byClass_;

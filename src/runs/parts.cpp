@@ -18,6 +18,7 @@
 #include "runs/merge.h"
 #include "runs/part_files.h"
 #include "runs/part_records.h"
+#include "runs/run_summary.h"
 #include "runs/unit_table.h"
 
 namespace {
@@ -83,6 +84,7 @@ class TaskCounts {
   void add(const PartRecord& record) {
     for (int m = 0; m <= p_.k; ++m) codes_[m] += record.codesPerDimension[m];
     full_ += record.fullDimensionCodes;
+    seconds_ += record.seconds;
     for (const LengthCount& entry : record.lengthTable)
       table_[{entry.dimension, entry.length}] += entry.count;
   }
@@ -96,11 +98,21 @@ class TaskCounts {
     result.summaryLine = summaryLineOf(summaryItems());
   }
   std::string summaryItems() const { return summaryItemsOf(p_, codes_.data()); }
+  // The counts in place of the record's own; its seconds the records' added up.
+  void intoRecord(PartRecord& record) const {
+    ClassificationResult counted;
+    into(counted);
+    record.codesPerDimension = counted.codesPerDimension;
+    record.fullDimensionCodes = counted.fullDimensionCodes;
+    record.lengthTable = counted.lengthTable;
+    record.seconds = seconds_;
+  }
 
  private:
   const RunParameters& p_;
   std::vector<std::int64_t> codes_;
   std::int64_t full_ = 0;
+  double seconds_ = 0;
   std::map<std::pair<int, int>, std::int64_t> table_;
 };
 
@@ -190,7 +202,11 @@ ClassificationResult searchTop(const SearchPlan& plan, const ClassificationReque
   result.splitDimension = split;
   result.seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
   if (result.outcome != RunOutcome::completed) return result;
-  const std::string table = formatUnitTable(top.table());
+  UnitTable units = top.table();
+  std::int64_t codes = 0;
+  for (const UnitBlock& block : units.blocks) codes += block.parents;
+  units.groupUnits(codesPerUnit(codes, request.parts));
+  const std::string table = formatUnitTable(units);
   std::string unwritten = writeWhole(own / kUnitTableName, table);
   record.splitDimension = split;
   record.unitsFile = {static_cast<std::int64_t>(table.size()), sha256Of(table)};
@@ -277,7 +293,7 @@ ClassificationResult searchUnit(const SearchPlan& plan, const fs::path& director
   const std::string unread = unitStartOf(top.table, unit, plan.parameters.q, start);
   if (!unread.empty()) return failedWith(unread);
   const int split = top.table.splitDimension;
-  OneUnit filter(split, start.parentInBlock);
+  OneUnit filter(split, start);
   TaskReporter quiet(reporter);
   ClassificationResult result = runSearch(plan, own.string() + "/", quiet, &filter,
                                           SearchStart{split, &start.children, start.rows.get()});
@@ -378,10 +394,38 @@ std::string runProblem(const fs::path& directory, const Top& top, TaskCounts& al
   return "";
 }
 
+// Whether a summary of this run says it is complete and every file it was
+// made from is still as it was then.
+bool summaryHolds(const fs::path& directory, const PartRecord& wanted, const RunSummary& summary) {
+  const PartRecord& t = summary.totals;
+  const bool sameSplit = wanted.requestedSplit == 0 ? t.requestedSplit == 0
+                                                    : t.splitDimension == wanted.requestedSplit;
+  return t.parts == wanted.parts && t.unit == kTopOfRun && sameSplit &&
+         runDifference(wanted, t).empty() && findPartDirectories(directory).empty() &&
+         runFingerprint(directory, wanted.parameters, summary.units) == summary.fingerprint;
+}
+
+ClassificationResult alreadyComplete(const PartRecord& totals, std::int64_t startMs) {
+  ClassificationResult result;
+  result.outcome = RunOutcome::completed;
+  result.alreadyComplete = true;
+  result.splitDimension = totals.splitDimension;
+  TaskCounts all(totals.parameters);
+  all.add(totals);
+  all.into(result);
+  result.seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
+  return result;
+}
+
 }  // namespace
 
 std::int64_t codesWantedAtSplit(int parts) {
   return std::max<std::int64_t>(static_cast<std::int64_t>(kCodesPerPart) * parts, kMinCodesAtSplit);
+}
+
+int codesPerUnit(std::int64_t codes, int parts) {
+  const std::int64_t units = static_cast<std::int64_t>(kUnitsPerTask) * std::max(parts, 1);
+  return static_cast<int>(std::clamp<std::int64_t>((codes + units - 1) / units, 1, INT32_MAX));
 }
 
 std::string partRefusal(const ClassificationRequest& r) {
@@ -430,6 +474,12 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   const fs::path directory =
       request.directory.empty() ? fs::path(".") : fs::path(request.directory);
 
+  // Every task after the one that found the run complete answers from the
+  // summary that one left, reading no unit's record.
+  RunSummary summary;
+  if (readRunSummary(directory, summary) && summaryHolds(directory, wanted, summary))
+    return alreadyComplete(summary.totals, startMs);
+
   Top top;
   TaskCounts counts(plan.parameters);
   bool searchedTop = false;
@@ -471,16 +521,19 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
 
   const double seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
   if (searched == 0 && stillHeld.empty()) {
-    ClassificationResult result;
-    result.outcome = RunOutcome::completed;
-    result.alreadyComplete = true;
-    result.splitDimension = top.record.splitDimension;
-    result.seconds = seconds;
+    // Taken before the look, so that a file changed meanwhile makes the
+    // summary disagree rather than vouch for what was not looked at.
+    RunSummary found;
+    found.units = units;
+    found.fingerprint = runFingerprint(directory, plan.parameters, units);
     TaskCounts all(plan.parameters);
     const std::string problem = runProblem(directory, top, all);
     if (!problem.empty()) return refused("the run was completed earlier, but " + problem);
-    all.into(result);
-    return result;
+    found.totals = top.record;
+    all.intoRecord(found.totals);
+    // Without it the next task only looks longer.
+    (void)writeRunSummary(directory, found);
+    return alreadyComplete(found.totals, startMs);
   }
   ClassificationResult result;
   result.outcome = RunOutcome::completed;

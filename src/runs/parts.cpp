@@ -1,5 +1,6 @@
 #include "runs/parts.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/search_run.h"
 #include "generation/data_directory.h"
 #include "generation/run_clock.h"
+#include "generation/search.h"
 #include "runs/merge.h"
 #include "runs/part_files.h"
 #include "runs/part_records.h"
@@ -286,8 +288,60 @@ UnitFound findUnit(const fs::path& directory, const Top& top, int unit, PartReco
   return UnitFound::damaged;
 }
 
-ClassificationResult searchUnit(const SearchPlan& plan, const fs::path& directory, const Top& top,
-                                int unit, ClassificationReporter& reporter) {
+// The one search of a task, made for its first unit and used for every unit
+// after it: its tables are allocated and its working files made once, in a
+// directory of the task's own below the system's temporary directory
+// (TMPDIR), which goes when the task ends. A unit's directory then holds
+// only what its record promises. Where no such directory can be made, each
+// unit makes a search of its own in its own directory, as a whole run does.
+class TaskSearch {
+ public:
+  explicit TaskSearch(const SearchPlan& plan) : plan_(plan) {}
+  TaskSearch(const TaskSearch&) = delete;
+  TaskSearch& operator=(const TaskSearch&) = delete;
+  ~TaskSearch() {
+    search_.reset();
+    std::error_code ignored;
+    if (!work_.empty()) fs::remove_all(work_, ignored);
+  }
+
+  const SearchPlan& plan() const { return plan_; }
+
+  ClassificationResult run(const fs::path& unitDirectory, ClassificationReporter& reporter,
+                           ParentFilter& filter, const SearchStart& start) {
+    const std::string prefix = unitDirectory.string() + "/";
+    Search* search = shared();
+    if (search == nullptr) return runSearch(plan_, prefix, reporter, &filter, start);
+    ClassificationResult result = runSearchWith(*search, plan_, prefix, reporter, &filter, start);
+    // A search stopped midway is left as it stopped; the next unit starts afresh.
+    if (result.outcome != RunOutcome::completed) search_.reset();
+    return result;
+  }
+
+ private:
+  Search* shared() {
+    if (search_ != nullptr || madeNone_) return search_.get();
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "tessera-task-XXXXXX").string();
+    if (error || ::mkdtemp(pattern.data()) == nullptr) {
+      madeNone_ = true;
+      return nullptr;
+    }
+    work_ = pattern;
+    search_ = makeSearch(plan_, work_.string() + "/");
+    return search_.get();
+  }
+
+  const SearchPlan& plan_;
+  fs::path work_;
+  std::unique_ptr<Search> search_;
+  bool madeNone_ = false;
+};
+
+// Searches the unit and records it complete; `record` is then its record.
+ClassificationResult searchUnit(TaskSearch& search, const fs::path& directory, const Top& top,
+                                int unit, ClassificationReporter& reporter, PartRecord& record) {
+  const SearchPlan& plan = search.plan();
   const fs::path own = unitDirectory(directory, unit);
   UnitStart start;
   const std::string unread = unitStartOf(top.table, unit, plan.parameters.q, start);
@@ -295,11 +349,11 @@ ClassificationResult searchUnit(const SearchPlan& plan, const fs::path& director
   const int split = top.table.splitDimension;
   OneUnit filter(split, start);
   TaskReporter quiet(reporter);
-  ClassificationResult result = runSearch(plan, own.string() + "/", quiet, &filter,
-                                          SearchStart{split, &start.children, start.rows.get()});
+  ClassificationResult result =
+      search.run(own, quiet, filter, SearchStart{split, &start.children, start.rows.get()});
   result.splitDimension = split;
   if (result.outcome != RunOutcome::completed) return result;
-  PartRecord record = top.record;
+  record = top.record;
   record.unit = unit;
   record.unitsFile = PromisedFile();
   record.requestedSplit = top.record.requestedSplit;
@@ -311,7 +365,7 @@ ClassificationResult searchUnit(const SearchPlan& plan, const fs::path& director
 
 // Takes unit `unit` when no task has done it or holds it. `held` tells that
 // another task holds it; `ran` that this task searched it.
-ClassificationResult takeUnit(const SearchPlan& plan, const fs::path& directory, const Top& top,
+ClassificationResult takeUnit(TaskSearch& search, const fs::path& directory, const Top& top,
                               int unit, ClassificationReporter& reporter, bool& held, bool& ran,
                               TaskCounts& counts, std::vector<std::string>& damaged) {
   held = false;
@@ -342,9 +396,9 @@ ClassificationResult takeUnit(const SearchPlan& plan, const fs::path& directory,
     if (!why.empty()) damaged.push_back(why);
     return nothingWrong();
   }
-  ClassificationResult result = searchUnit(plan, directory, top, unit, reporter);
+  ClassificationResult result = searchUnit(search, directory, top, unit, reporter, record);
   ran = result.outcome == RunOutcome::completed;
-  if (ran && findUnit(directory, top, unit, record, why) == UnitFound::done) counts.add(record);
+  if (ran) counts.add(record);
   return result;
 }
 
@@ -493,12 +547,13 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   const int first = static_cast<int>(static_cast<long long>(request.part) * units / request.parts);
   std::vector<std::string> damaged;
   int searched = searchedTop ? 1 : 0;
+  TaskSearch search(plan);
   // Takes `unit` when it is free; notes it in `heldList` when a lock holds it.
   auto tryUnit = [&](int unit, std::vector<int>& heldList) {
     bool held = false;
     bool ran = false;
     ClassificationResult result =
-        takeUnit(plan, directory, top, unit, reporter, held, ran, counts, damaged);
+        takeUnit(search, directory, top, unit, reporter, held, ran, counts, damaged);
     if (held) heldList.push_back(unit);
     searched += ran;
     return result;

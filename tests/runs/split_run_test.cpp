@@ -26,7 +26,9 @@
 #include "support/provenance.h"
 #include "support/temp_dir.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -464,6 +466,75 @@ class StoppingAfterUnits : public SilentReporter {
   fs::path directory_;
   int units_;
 };
+
+// Kills its own process, as a time limit's SIGKILL would, in the middle of
+// the next unit once `units` units are complete.
+class KilledAfterUnits : public SilentReporter {
+ public:
+  KilledAfterUnits(fs::path directory, int units)
+      : directory_(std::move(directory)), units_(units) {}
+  bool stopRequested() const override {
+    int complete = 0;
+    bool started = false;
+    for (int unit = 0; fs::exists(unitDirectory(directory_, unit)); ++unit) {
+      if (fs::exists(unitDirectory(directory_, unit) / kCompletionRecordName))
+        ++complete;
+      else
+        started = true;
+    }
+    if (complete >= units_ && started) ::kill(::getpid(), SIGKILL);
+    return false;
+  }
+
+ private:
+  fs::path directory_;
+  int units_;
+};
+
+// A task killed outright (no chance to clean up) loses the unit it was in
+// and nothing else: the units it completed keep their records, and the next
+// task does the one it lost and the rest.
+TEST(SplitRunResume, KilledTaskLosesOnlyTheUnitItWasIn) {
+  TempDir dir;
+  const fs::path out = dir.path() / "run";
+  const fs::path scratch = dir.path() / "tmp";
+  fs::create_directories(out);
+  fs::create_directories(scratch);
+  const ClassificationRequest base = requestOf(kSelfDual16, out);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    KilledAfterUnits killer(out, 2);
+    classifyRequest(partRequest(base, 2, 0, 3), killer);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the task ran to its end";
+  std::vector<std::string> kept;
+  int lost = 0;
+  for (int unit = 0; unit < unitCount(out); ++unit) {
+    if (fs::exists(unitRecord(out, unit)))
+      kept.push_back(std::to_string(unit) + readFile(unitRecord(out, unit)));
+    else
+      ++lost;
+  }
+  EXPECT_EQ(kept.size(), 2u);
+  EXPECT_EQ(lost, 1) << "only the unit it was in";
+
+  SilentReporter quiet;
+  const ClassificationResult resumed = classifyRequest(partRequest(base, 2, 1, 3), quiet);
+  ASSERT_EQ(resumed.outcome, RunOutcome::completed) << resumed.reason;
+  EXPECT_FALSE(resumed.alreadyComplete);
+  for (const std::string& record : kept) {
+    const int unit = std::stoi(record);
+    EXPECT_EQ(std::to_string(unit) + readFile(unitRecord(out, unit)), record);
+  }
+  const MergeResult merged = mergeParts(out.string(), quiet);
+  ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
+  EXPECT_EQ(merged.result.summaryLine, wholeRun(kSelfDual16));
+}
 
 // Stopped in the top, a task leaves no top; stopped among the units, it
 // keeps every unit it completed and the next task takes up the rest.

@@ -234,7 +234,8 @@ ClassificationResult searchWithResultFiles(Search& search, const SearchPlan& pla
   result.candidates = search.candidates().counts();
   result.labelling = search.candidates().labellerCounts();
   result.seconds = secondsSince(startMs);
-  const bool completed = !outOfMemory && !failure.failed() && files.complete(result.seconds);
+  const bool completed =
+      !outOfMemory && !failure.failed() && files.complete(result.seconds, plan.renameSync);
   files.abandon();
   collectCounts(files, p.k, result);
   result.files = files.names();

@@ -23,6 +23,9 @@ struct SearchPlan {
   // What the result files name as the command that asked for the run.
   std::string command = kMenuCommand;
   RecordFiles recordFiles = RecordFiles::mainAndH;
+  // byCaller when the caller writes a record of its own beside the result
+  // files and syncs their directory once for both (a unit of a split run).
+  RenameSync renameSync = RenameSync::directory;
 };
 
 // Chooses which accepted codes the search extends; asked in the search's

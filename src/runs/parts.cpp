@@ -296,7 +296,12 @@ UnitFound findUnit(const fs::path& directory, const Top& top, int unit, PartReco
 // unit makes a search of its own in its own directory, as a whole run does.
 class TaskSearch {
  public:
-  explicit TaskSearch(const SearchPlan& plan) : plan_(plan) {}
+  // The unit's record follows its result files into its directory, and
+  // the directory is synced once, after the record (writePartRecord): the
+  // unit is complete once that sync is done, and all four are durable.
+  explicit TaskSearch(const SearchPlan& plan) : plan_(plan) {
+    plan_.renameSync = RenameSync::byCaller;
+  }
   TaskSearch(const TaskSearch&) = delete;
   TaskSearch& operator=(const TaskSearch&) = delete;
   ~TaskSearch() {
@@ -332,7 +337,7 @@ class TaskSearch {
     return search_.get();
   }
 
-  const SearchPlan& plan_;
+  SearchPlan plan_;
   fs::path work_;
   std::unique_ptr<Search> search_;
   bool madeNone_ = false;
@@ -378,10 +383,6 @@ ClassificationResult takeUnit(TaskSearch& search, const fs::path& directory, con
     return nothingWrong();
   PartRecord record;
   std::string why;
-  if (findUnit(directory, top, unit, record, why) != UnitFound::toDo) {
-    if (!why.empty()) damaged.push_back(why);
-    return nothingWrong();
-  }
   const fs::path own = unitDirectory(directory, unit);
   std::error_code error;
   fs::create_directories(own, error);

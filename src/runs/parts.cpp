@@ -479,7 +479,8 @@ std::int64_t codesWantedAtSplit(int parts) {
 }
 
 int codesPerUnit(std::int64_t codes, int parts) {
-  const std::int64_t units = static_cast<std::int64_t>(kUnitsPerTask) * std::max(parts, 1);
+  const std::int64_t units =
+      std::max<std::int64_t>(static_cast<std::int64_t>(kUnitsPerTask) * parts, kMinUnits);
   return static_cast<int>(std::clamp<std::int64_t>((codes + units - 1) / units, 1, INT32_MAX));
 }
 

@@ -196,7 +196,7 @@ bool ResultFiles::closeWithSummary(std::FILE*& file, const std::string& path, do
   return closeFileChecked(failure_, file, path);
 }
 
-bool ResultFiles::complete(double seconds) {
+bool ResultFiles::complete(double seconds, RenameSync sync) {
   const ResultFileNames writing = partialNames();
   // Every code record must have reached its file before either file shows a
   // summary.
@@ -212,7 +212,7 @@ bool ResultFiles::complete(double seconds) {
   return (records_ == RecordFiles::none || renameChecked(failure_, writing.main, names_.main)) &&
          (records_ != RecordFiles::mainAndH || renameChecked(failure_, writing.h, names_.h)) &&
          renameChecked(failure_, writing.lengthTable, names_.lengthTable) &&
-         syncDirectoryChecked(failure_, directory_);
+         (sync == RenameSync::byCaller || syncDirectoryChecked(failure_, directory_));
 }
 
 void ResultFiles::abandon() {

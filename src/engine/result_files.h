@@ -68,6 +68,11 @@ struct LengthCount {
 // length table and the summary still cover every dimension.
 enum class RecordFiles { mainAndH, mainOnly, none };
 
+// Who makes the renames of complete() durable: complete() itself, by
+// syncing the directory, or the caller, which writes a file of its own into
+// the same directory afterwards and syncs the directory once for all.
+enum class RenameSync { directory, byCaller };
+
 class ResultFiles {
  public:
   // File failures go to `failure`, which stops the run.
@@ -95,7 +100,7 @@ class ResultFiles {
   // and renames all three onto their final names. False (nothing renamed)
   // when a file failed. A record file the run does not write is neither
   // made nor touched: one of an earlier run under the same name stays.
-  bool complete(double seconds);
+  bool complete(double seconds, RenameSync sync = RenameSync::directory);
   // Closes what is open and leaves the partial files as they are.
   void abandon();
 

@@ -203,13 +203,13 @@ SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart,
 
 namespace {
 
-ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::string& resultPrefix,
+ClassificationResult searchWithResultFiles(Search& search, const SearchPlan& plan,
+                                           const std::string& resultPrefix,
                                            ClassificationReporter& reporter, ParentFilter* filter,
                                            const SearchStart& start) {
   ClassificationResult result;
   const RunParameters& p = plan.parameters;
   const std::int64_t startMs = processorMilliseconds();
-  Search search(p, plan.doublyEven, resultPrefix);
   const RunFailure& failure = search.failure();
   ResultFiles files(p, resultPrefix, search.failure(), plan.recordFiles);
   RunForwarder forwarder(files, reporter, filter, p.k, startMs);
@@ -229,10 +229,13 @@ ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::st
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
+  // The forwarder ends here; a search used again tells its next one.
+  search.failure().tell(nullptr);
   result.candidates = search.candidates().counts();
   result.labelling = search.candidates().labellerCounts();
   result.seconds = secondsSince(startMs);
-  const bool completed = !outOfMemory && !failure.failed() && files.complete(result.seconds);
+  const bool completed =
+      !outOfMemory && !failure.failed() && files.complete(result.seconds, plan.renameSync);
   files.abandon();
   collectCounts(files, p.k, result);
   result.files = files.names();
@@ -252,6 +255,14 @@ ClassificationResult searchWithResultFiles(const SearchPlan& plan, const std::st
   return result;
 }
 
+ClassificationResult outOfMemoryBeforeStart(ClassificationReporter& reporter) {
+  ClassificationResult result;
+  result.outcome = RunOutcome::failed;
+  result.reason = "out of memory before the search started";
+  reporter.failure(kOutOfMemoryLine);
+  return result;
+}
+
 }  // namespace
 
 ClassificationResult runSearch(const SearchPlan& plan, const std::string& resultPrefix,
@@ -261,13 +272,25 @@ ClassificationResult runSearch(const SearchPlan& plan, const std::string& result
   // outgrows the memory it may have stops like one whose file failed, its
   // output kept under the partial names, instead of aborting.
   try {
-    return searchWithResultFiles(plan, resultPrefix, reporter, filter, start);
+    Search search(plan.parameters, plan.doublyEven, resultPrefix);
+    return searchWithResultFiles(search, plan, resultPrefix, reporter, filter, start);
   } catch (const std::bad_alloc&) {
-    ClassificationResult result;
-    result.outcome = RunOutcome::failed;
-    result.reason = "out of memory before the search started";
-    reporter.failure(kOutOfMemoryLine);
-    return result;
+    return outOfMemoryBeforeStart(reporter);
+  }
+}
+
+std::unique_ptr<Search> makeSearch(const SearchPlan& plan, const std::string& workPrefix) {
+  return std::make_unique<Search>(plan.parameters, plan.doublyEven, workPrefix);
+}
+
+ClassificationResult runSearchWith(Search& search, const SearchPlan& plan,
+                                   const std::string& resultPrefix,
+                                   ClassificationReporter& reporter, ParentFilter* filter,
+                                   const SearchStart& start) {
+  try {
+    return searchWithResultFiles(search, plan, resultPrefix, reporter, filter, start);
+  } catch (const std::bad_alloc&) {
+    return outOfMemoryBeforeStart(reporter);
   }
 }
 

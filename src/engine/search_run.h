@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct SearchPlan {
   // What the result files name as the command that asked for the run.
   std::string command = kMenuCommand;
   RecordFiles recordFiles = RecordFiles::mainAndH;
+  // byCaller when the caller writes a record of its own beside the result
+  // files and syncs their directory once for both (a unit of a split run).
+  RenameSync renameSync = RenameSync::directory;
 };
 
 // Chooses which accepted codes the search extends; asked in the search's
@@ -55,6 +59,23 @@ SearchPlan searchPlanFor(const RunParameters& parameters, int bruteStart,
 ClassificationResult runSearch(const SearchPlan& plan, const std::string& resultPrefix,
                                ClassificationReporter& reporter, ParentFilter* filter,
                                const SearchStart& start = SearchStart());
+
+class Search;
+
+// A search made once and used for many starts below records of one
+// dimension (runSearchWith): its tables are allocated and its working files
+// made once, below `workPrefix`, not once per start. The plan must be the
+// one every start runs with.
+std::unique_ptr<Search> makeSearch(const SearchPlan& plan, const std::string& workPrefix);
+
+// What runSearch does, with `search` (made by makeSearch for `plan`) in place
+// of a search of its own; `start` must name records (start.children set).
+// Every start on one search is the search a fresh one would make: runFrom
+// sets the rows, counters, store and record lists it reads anew.
+ClassificationResult runSearchWith(Search& search, const SearchPlan& plan,
+                                   const std::string& resultPrefix,
+                                   ClassificationReporter& reporter, ParentFilter* filter,
+                                   const SearchStart& start);
 
 // Searches, writing no result file, for the first dimension below k with at
 // least `wanted` codes, or k - 1 (at least 1) when none has that many: one

@@ -37,7 +37,10 @@ void Search::runFrom(int dimension, const SplitRecordList& children,
     for (int c = 1; c <= parameters_.n && c < kMaxPositions; ++c) this->rows()[r][c] = rows[r][c];
   records_.restart(dimension, state_.q) = children;
   extendDimension(*this, dimension, observer);
-  finish();
+  // A start below records is a piece of a run whose record lists the run
+  // that listed them keeps; writing them out again for every piece would
+  // cost a file per dimension each time.
+  if (!failure_.failed()) store_.flush();
 }
 
 void Search::finish() {

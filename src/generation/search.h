@@ -59,7 +59,10 @@ class Search {
   void run(RunObserver& observer);
   // What run() does below the records of `dimension` that it listed with
   // `rows` (RunObserver::childrenListed): the same codes, in the same order,
-  // for every record the observer takes.
+  // for every record the observer takes. One search may run from many such
+  // starts one after the other (a task of a split run does): each sets the
+  // rows, counters, store and record lists it reads anew. It leaves no
+  // record lists in the data directory.
   void runFrom(int dimension, const SplitRecordList& children,
                const std::int32_t rows[][kMaxPositions], RunObserver& observer);
 

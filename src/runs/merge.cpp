@@ -412,7 +412,8 @@ class UnitMerger {
     for (; nextBlock_ < blocks.size() && blocks[nextBlock_].hRecordsBefore <= topRecords;
          ++nextBlock_) {
       const UnitBlock& block = blocks[nextBlock_];
-      for (int unit = block.firstUnit; unit < block.firstUnit + block.parents; ++unit)
+      for (int unit = block.firstUnit; unit < block.firstUnit + status_.table.unitsOf(block);
+           ++unit)
         copyUnit(unit);
     }
   }

@@ -1,5 +1,6 @@
 #include "runs/parts.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,9 +16,11 @@
 #include "engine/search_run.h"
 #include "generation/data_directory.h"
 #include "generation/run_clock.h"
+#include "generation/search.h"
 #include "runs/merge.h"
 #include "runs/part_files.h"
 #include "runs/part_records.h"
+#include "runs/run_summary.h"
 #include "runs/unit_table.h"
 
 namespace {
@@ -83,6 +86,7 @@ class TaskCounts {
   void add(const PartRecord& record) {
     for (int m = 0; m <= p_.k; ++m) codes_[m] += record.codesPerDimension[m];
     full_ += record.fullDimensionCodes;
+    seconds_ += record.seconds;
     for (const LengthCount& entry : record.lengthTable)
       table_[{entry.dimension, entry.length}] += entry.count;
   }
@@ -96,11 +100,21 @@ class TaskCounts {
     result.summaryLine = summaryLineOf(summaryItems());
   }
   std::string summaryItems() const { return summaryItemsOf(p_, codes_.data()); }
+  // The counts in place of the record's own; its seconds the records' added up.
+  void intoRecord(PartRecord& record) const {
+    ClassificationResult counted;
+    into(counted);
+    record.codesPerDimension = counted.codesPerDimension;
+    record.fullDimensionCodes = counted.fullDimensionCodes;
+    record.lengthTable = counted.lengthTable;
+    record.seconds = seconds_;
+  }
 
  private:
   const RunParameters& p_;
   std::vector<std::int64_t> codes_;
   std::int64_t full_ = 0;
+  double seconds_ = 0;
   std::map<std::pair<int, int>, std::int64_t> table_;
 };
 
@@ -190,7 +204,11 @@ ClassificationResult searchTop(const SearchPlan& plan, const ClassificationReque
   result.splitDimension = split;
   result.seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
   if (result.outcome != RunOutcome::completed) return result;
-  const std::string table = formatUnitTable(top.table());
+  UnitTable units = top.table();
+  std::int64_t codes = 0;
+  for (const UnitBlock& block : units.blocks) codes += block.parents;
+  units.groupUnits(codesPerUnit(codes, request.parts));
+  const std::string table = formatUnitTable(units);
   std::string unwritten = writeWhole(own / kUnitTableName, table);
   record.splitDimension = split;
   record.unitsFile = {static_cast<std::int64_t>(table.size()), sha256Of(table)};
@@ -270,20 +288,77 @@ UnitFound findUnit(const fs::path& directory, const Top& top, int unit, PartReco
   return UnitFound::damaged;
 }
 
-ClassificationResult searchUnit(const SearchPlan& plan, const fs::path& directory, const Top& top,
-                                int unit, ClassificationReporter& reporter) {
+// The one search of a task, made for its first unit and used for every unit
+// after it: its tables are allocated and its working files made once, in a
+// directory of the task's own below the system's temporary directory
+// (TMPDIR), which goes when the task ends. A unit's directory then holds
+// only what its record promises. Where no such directory can be made, each
+// unit makes a search of its own in its own directory, as a whole run does.
+class TaskSearch {
+ public:
+  // The unit's record follows its result files into its directory, and
+  // the directory is synced once, after the record (writePartRecord): the
+  // unit is complete once that sync is done, and all four are durable.
+  explicit TaskSearch(const SearchPlan& plan) : plan_(plan) {
+    plan_.renameSync = RenameSync::byCaller;
+  }
+  TaskSearch(const TaskSearch&) = delete;
+  TaskSearch& operator=(const TaskSearch&) = delete;
+  ~TaskSearch() {
+    search_.reset();
+    std::error_code ignored;
+    if (!work_.empty()) fs::remove_all(work_, ignored);
+  }
+
+  const SearchPlan& plan() const { return plan_; }
+
+  ClassificationResult run(const fs::path& unitDirectory, ClassificationReporter& reporter,
+                           ParentFilter& filter, const SearchStart& start) {
+    const std::string prefix = unitDirectory.string() + "/";
+    Search* search = shared();
+    if (search == nullptr) return runSearch(plan_, prefix, reporter, &filter, start);
+    ClassificationResult result = runSearchWith(*search, plan_, prefix, reporter, &filter, start);
+    // A search stopped midway is left as it stopped; the next unit starts afresh.
+    if (result.outcome != RunOutcome::completed) search_.reset();
+    return result;
+  }
+
+ private:
+  Search* shared() {
+    if (search_ != nullptr || madeNone_) return search_.get();
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "tessera-task-XXXXXX").string();
+    if (error || ::mkdtemp(pattern.data()) == nullptr) {
+      madeNone_ = true;
+      return nullptr;
+    }
+    work_ = pattern;
+    search_ = makeSearch(plan_, work_.string() + "/");
+    return search_.get();
+  }
+
+  SearchPlan plan_;
+  fs::path work_;
+  std::unique_ptr<Search> search_;
+  bool madeNone_ = false;
+};
+
+// Searches the unit and records it complete; `record` is then its record.
+ClassificationResult searchUnit(TaskSearch& search, const fs::path& directory, const Top& top,
+                                int unit, ClassificationReporter& reporter, PartRecord& record) {
+  const SearchPlan& plan = search.plan();
   const fs::path own = unitDirectory(directory, unit);
   UnitStart start;
   const std::string unread = unitStartOf(top.table, unit, plan.parameters.q, start);
   if (!unread.empty()) return failedWith(unread);
   const int split = top.table.splitDimension;
-  OneUnit filter(split, start.parentInBlock);
+  OneUnit filter(split, start);
   TaskReporter quiet(reporter);
-  ClassificationResult result = runSearch(plan, own.string() + "/", quiet, &filter,
-                                          SearchStart{split, &start.children, start.rows.get()});
+  ClassificationResult result =
+      search.run(own, quiet, filter, SearchStart{split, &start.children, start.rows.get()});
   result.splitDimension = split;
   if (result.outcome != RunOutcome::completed) return result;
-  PartRecord record = top.record;
+  record = top.record;
   record.unit = unit;
   record.unitsFile = PromisedFile();
   record.requestedSplit = top.record.requestedSplit;
@@ -295,7 +370,7 @@ ClassificationResult searchUnit(const SearchPlan& plan, const fs::path& director
 
 // Takes unit `unit` when no task has done it or holds it. `held` tells that
 // another task holds it; `ran` that this task searched it.
-ClassificationResult takeUnit(const SearchPlan& plan, const fs::path& directory, const Top& top,
+ClassificationResult takeUnit(TaskSearch& search, const fs::path& directory, const Top& top,
                               int unit, ClassificationReporter& reporter, bool& held, bool& ran,
                               TaskCounts& counts, std::vector<std::string>& damaged) {
   held = false;
@@ -308,10 +383,6 @@ ClassificationResult takeUnit(const SearchPlan& plan, const fs::path& directory,
     return nothingWrong();
   PartRecord record;
   std::string why;
-  if (findUnit(directory, top, unit, record, why) != UnitFound::toDo) {
-    if (!why.empty()) damaged.push_back(why);
-    return nothingWrong();
-  }
   const fs::path own = unitDirectory(directory, unit);
   std::error_code error;
   fs::create_directories(own, error);
@@ -326,9 +397,9 @@ ClassificationResult takeUnit(const SearchPlan& plan, const fs::path& directory,
     if (!why.empty()) damaged.push_back(why);
     return nothingWrong();
   }
-  ClassificationResult result = searchUnit(plan, directory, top, unit, reporter);
+  ClassificationResult result = searchUnit(search, directory, top, unit, reporter, record);
   ran = result.outcome == RunOutcome::completed;
-  if (ran && findUnit(directory, top, unit, record, why) == UnitFound::done) counts.add(record);
+  if (ran) counts.add(record);
   return result;
 }
 
@@ -378,10 +449,39 @@ std::string runProblem(const fs::path& directory, const Top& top, TaskCounts& al
   return "";
 }
 
+// Whether a summary of this run says it is complete and every file it was
+// made from is still as it was then.
+bool summaryHolds(const fs::path& directory, const PartRecord& wanted, const RunSummary& summary) {
+  const PartRecord& t = summary.totals;
+  const bool sameSplit = wanted.requestedSplit == 0 ? t.requestedSplit == 0
+                                                    : t.splitDimension == wanted.requestedSplit;
+  return t.parts == wanted.parts && t.unit == kTopOfRun && sameSplit &&
+         runDifference(wanted, t).empty() && findPartDirectories(directory).empty() &&
+         runFingerprint(directory, wanted.parameters, summary.units) == summary.fingerprint;
+}
+
+ClassificationResult alreadyComplete(const PartRecord& totals, std::int64_t startMs) {
+  ClassificationResult result;
+  result.outcome = RunOutcome::completed;
+  result.alreadyComplete = true;
+  result.splitDimension = totals.splitDimension;
+  TaskCounts all(totals.parameters);
+  all.add(totals);
+  all.into(result);
+  result.seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
+  return result;
+}
+
 }  // namespace
 
 std::int64_t codesWantedAtSplit(int parts) {
   return std::max<std::int64_t>(static_cast<std::int64_t>(kCodesPerPart) * parts, kMinCodesAtSplit);
+}
+
+int codesPerUnit(std::int64_t codes, int parts) {
+  const std::int64_t units =
+      std::max<std::int64_t>(static_cast<std::int64_t>(kUnitsPerTask) * parts, kMinUnits);
+  return static_cast<int>(std::clamp<std::int64_t>((codes + units - 1) / units, 1, INT32_MAX));
 }
 
 std::string partRefusal(const ClassificationRequest& r) {
@@ -430,6 +530,12 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   const fs::path directory =
       request.directory.empty() ? fs::path(".") : fs::path(request.directory);
 
+  // Every task after the one that found the run complete answers from the
+  // summary that one left, reading no unit's record.
+  RunSummary summary;
+  if (readRunSummary(directory, summary) && summaryHolds(directory, wanted, summary))
+    return alreadyComplete(summary.totals, startMs);
+
   Top top;
   TaskCounts counts(plan.parameters);
   bool searchedTop = false;
@@ -443,12 +549,13 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   const int first = static_cast<int>(static_cast<long long>(request.part) * units / request.parts);
   std::vector<std::string> damaged;
   int searched = searchedTop ? 1 : 0;
+  TaskSearch search(plan);
   // Takes `unit` when it is free; notes it in `heldList` when a lock holds it.
   auto tryUnit = [&](int unit, std::vector<int>& heldList) {
     bool held = false;
     bool ran = false;
     ClassificationResult result =
-        takeUnit(plan, directory, top, unit, reporter, held, ran, counts, damaged);
+        takeUnit(search, directory, top, unit, reporter, held, ran, counts, damaged);
     if (held) heldList.push_back(unit);
     searched += ran;
     return result;
@@ -471,16 +578,19 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
 
   const double seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
   if (searched == 0 && stillHeld.empty()) {
-    ClassificationResult result;
-    result.outcome = RunOutcome::completed;
-    result.alreadyComplete = true;
-    result.splitDimension = top.record.splitDimension;
-    result.seconds = seconds;
+    // Taken before the look, so that a file changed meanwhile makes the
+    // summary disagree rather than vouch for what was not looked at.
+    RunSummary found;
+    found.units = units;
+    found.fingerprint = runFingerprint(directory, plan.parameters, units);
     TaskCounts all(plan.parameters);
     const std::string problem = runProblem(directory, top, all);
     if (!problem.empty()) return refused("the run was completed earlier, but " + problem);
-    all.into(result);
-    return result;
+    found.totals = top.record;
+    all.intoRecord(found.totals);
+    // Without it the next task only looks longer.
+    (void)writeRunSummary(directory, found);
+    return alreadyComplete(found.totals, startMs);
   }
   ClassificationResult result;
   result.outcome = RunOutcome::completed;

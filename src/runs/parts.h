@@ -25,10 +25,24 @@
 inline constexpr int kCodesPerPart = 20;
 inline constexpr int kMinCodesAtSplit = 200;
 inline constexpr int kMaxParts = 100000;
+// A unit costs a millisecond or two whatever it holds (its files written
+// and synced, its parent labelled), and most codes of the split dimension
+// have subtrees of about that size. So a unit takes consecutive codes of one
+// block, as many as leave about this many units per task, and at least
+// kMinUnits in all: enough for the queue to even the tasks out (the same
+// heavy tail as above), few enough that the units' own cost stays small
+// against the run. A block (the children of one parent) is never shared, so
+// there are at least as many units as blocks.
+inline constexpr int kUnitsPerTask = 8;
+inline constexpr int kMinUnits = 200;
 
 // The number of codes the automatic split dimension needs: the first
 // dimension with that many is taken, else k - 1.
 std::int64_t codesWantedAtSplit(int parts);
+
+// The codes a unit takes at most when the split dimension has `codes` codes
+// and the run has `parts` tasks.
+int codesPerUnit(std::int64_t codes, int parts);
 
 // Why the part fields of a request cannot be run, or an empty string.
 std::string partRefusal(const ClassificationRequest& request);

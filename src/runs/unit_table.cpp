@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "runs/part_files.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char* kFirstLine = "tessera units of a split run";
 constexpr const char* kLastLine = "end";
+constexpr const char* kCodesPerUnitKey = "codes-per-unit";
 constexpr int kParentFlag = 1;
 // Some hundred bytes a unit: far beyond the tens of thousands of units a
 // frontier run has, and still a bound on what a damaged file can make us read.
@@ -56,6 +58,15 @@ bool readKeyed(const std::string& text, std::size_t& at, const char* key, long l
 
 }  // namespace
 
+void UnitTable::groupUnits(int codes) {
+  codesPerUnit = std::max(codes, 1);
+  int units = 0;
+  for (UnitBlock& block : blocks) {
+    block.firstUnit = units;
+    units += unitsOf(block);
+  }
+}
+
 const UnitBlock& UnitTable::blockOf(int unit) const {
   const auto after =
       std::upper_bound(blocks.begin(), blocks.end(), unit,
@@ -68,6 +79,7 @@ std::string formatUnitTable(const UnitTable& table) {
   text += "split-dimension " + std::to_string(table.splitDimension) + "\n";
   text += "length " + std::to_string(table.length) + "\n";
   text += "blocks " + std::to_string(table.blocks.size()) + "\n";
+  text += std::string(kCodesPerUnitKey) + " " + std::to_string(table.codesPerUnit) + "\n";
   for (const UnitBlock& block : table.blocks) {
     text += "block " + std::to_string(block.hRecordsBefore) + " " + std::to_string(block.parents) +
             " " + std::to_string(block.recordText.size()) + "\n";
@@ -88,9 +100,20 @@ std::string parseUnitTable(const std::string& text, UnitTable& table) {
       !readKeyed(text, at, "length", length) || length < 1 || length >= kMaxPositions ||
       !readKeyed(text, at, "blocks", blocks))
     return "its head is malformed";
+  long long codesPerUnit = 1;
+  const std::size_t afterHead = at;
+  if (!readKeyed(text, at, kCodesPerUnitKey, codesPerUnit)) {
+    // The tables of earlier programs: a unit of one code, no line for it.
+    at = afterHead;
+    codesPerUnit = 1;
+    if (text.compare(at, std::strlen(kCodesPerUnitKey), kCodesPerUnitKey) == 0)
+      return "its head is malformed";
+  }
+  if (codesPerUnit < 1 || codesPerUnit > INT32_MAX) return "its head is malformed";
   UnitTable read;
   read.splitDimension = static_cast<int>(split);
   read.length = static_cast<int>(length);
+  read.codesPerUnit = static_cast<int>(codesPerUnit);
   const std::size_t rowBytes = static_cast<std::size_t>(length) + 1;
   std::int64_t lastH = 0;
   int units = 0;
@@ -114,7 +137,7 @@ std::string parseUnitTable(const std::string& text, UnitTable& table) {
     block.recordText = text.substr(at, static_cast<std::size_t>(bytes));
     at += static_cast<std::size_t>(bytes);
     lastH = h;
-    units += block.parents;
+    units += read.unitsOf(block);
     read.blocks.push_back(std::move(block));
   }
   if (!nextLine(text, at, line) || line != kLastLine || at != text.size())
@@ -146,7 +169,8 @@ std::string unitStartOf(const UnitTable& table, int unit, int q, UnitStart& star
   for (std::size_t i = 0; i < start.children.size(); ++i)
     parents += start.children[i].flag == kParentFlag;
   if (!read || parents != block.parents) return which + " holds malformed records";
-  start.parentInBlock = unit - block.firstUnit;
+  start.firstParent = (unit - block.firstUnit) * table.codesPerUnit;
+  start.parentCount = std::min(table.codesPerUnit, block.parents - start.firstParent);
   return "";
 }
 

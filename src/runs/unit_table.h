@@ -24,7 +24,7 @@ inline constexpr const char* kUnitTableName = "units";
 struct UnitBlock {
   std::int64_t hRecordsBefore = 0;  // the top's h records up to the block's end
   int firstUnit = 0;
-  int parents = 0;         // its records with the parent flag: its units
+  int parents = 0;         // its records with the parent flag: the codes its units share
   std::string rowsText;    // rows 1..s - 1 of the parent, positions 1..length
   std::string recordText;  // the block's split records, as a record file holds them
 };
@@ -32,11 +32,19 @@ struct UnitBlock {
 struct UnitTable {
   int splitDimension = 0;
   int length = 0;  // the last position of the rows kept
+  // The parent records a unit takes at most; tables of earlier programs,
+  // which have no such line, took one.
+  int codesPerUnit = 1;
   std::vector<UnitBlock> blocks;
 
-  int unitCount() const {
-    return blocks.empty() ? 0 : blocks.back().firstUnit + blocks.back().parents;
+  int unitsOf(const UnitBlock& block) const {
+    return (block.parents + codesPerUnit - 1) / codesPerUnit;
   }
+  int unitCount() const {
+    return blocks.empty() ? 0 : blocks.back().firstUnit + unitsOf(blocks.back());
+  }
+  // Deals the codes of every block out anew, `codes` to a unit.
+  void groupUnits(int codes);
   // The block of unit `unit` (0 <= unit < unitCount()).
   const UnitBlock& blockOf(int unit) const;
 };
@@ -50,7 +58,10 @@ std::string parseUnitTable(const std::string& text, UnitTable& table);
 struct UnitStart {
   SplitRecordList children;
   std::unique_ptr<std::int32_t[][kMaxPositions]> rows;
-  int parentInBlock = 0;  // j: the unit is the j-th parent record of the block
+  // The unit is the parent records firstParent .. firstParent + parentCount - 1
+  // of its block, counted from 0.
+  int firstParent = 0;
+  int parentCount = 1;
 };
 // Empty, or why the block of `unit` cannot be read back.
 std::string unitStartOf(const UnitTable& table, int unit, int q, UnitStart& start);
@@ -73,16 +84,24 @@ class TopOfRun : public ParentFilter {
 };
 
 // The filter of a unit's search: of the split dimension it extends only
-// the j-th parent of the block.
+// the unit's own parents of the block, in the block's order; the single run
+// extends them one after the other in that order too.
 class OneUnit : public ParentFilter {
  public:
-  OneUnit(int splitDimension, int parentInBlock)
-      : splitDimension_(splitDimension), wanted_(parentInBlock) {}
-  bool takes(int dimension) override { return dimension != splitDimension_ || next_++ == wanted_; }
+  OneUnit(int splitDimension, const UnitStart& start)
+      : splitDimension_(splitDimension),
+        first_(start.firstParent),
+        end_(start.firstParent + start.parentCount) {}
+  bool takes(int dimension) override {
+    if (dimension != splitDimension_) return true;
+    const int parent = next_++;
+    return parent >= first_ && parent < end_;
+  }
 
  private:
   int splitDimension_;
-  int wanted_;
+  int first_;
+  int end_;
   int next_ = 0;
 };
 

@@ -21,11 +21,14 @@
 #include "runs/merge.h"
 #include "runs/part_records.h"
 #include "runs/parts.h"
+#include "runs/run_summary.h"
 #include "runs/unit_table.h"
 #include "support/provenance.h"
 #include "support/temp_dir.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -463,6 +466,75 @@ class StoppingAfterUnits : public SilentReporter {
   fs::path directory_;
   int units_;
 };
+
+// Kills its own process, as a time limit's SIGKILL would, in the middle of
+// the next unit once `units` units are complete.
+class KilledAfterUnits : public SilentReporter {
+ public:
+  KilledAfterUnits(fs::path directory, int units)
+      : directory_(std::move(directory)), units_(units) {}
+  bool stopRequested() const override {
+    int complete = 0;
+    bool started = false;
+    for (int unit = 0; fs::exists(unitDirectory(directory_, unit)); ++unit) {
+      if (fs::exists(unitDirectory(directory_, unit) / kCompletionRecordName))
+        ++complete;
+      else
+        started = true;
+    }
+    if (complete >= units_ && started) ::kill(::getpid(), SIGKILL);
+    return false;
+  }
+
+ private:
+  fs::path directory_;
+  int units_;
+};
+
+// A task killed outright (no chance to clean up) loses the unit it was in
+// and nothing else: the units it completed keep their records, and the next
+// task does the one it lost and the rest.
+TEST(SplitRunResume, KilledTaskLosesOnlyTheUnitItWasIn) {
+  TempDir dir;
+  const fs::path out = dir.path() / "run";
+  const fs::path scratch = dir.path() / "tmp";
+  fs::create_directories(out);
+  fs::create_directories(scratch);
+  const ClassificationRequest base = requestOf(kSelfDual16, out);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    KilledAfterUnits killer(out, 2);
+    classifyRequest(partRequest(base, 2, 0, 3), killer);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the task ran to its end";
+  std::vector<std::string> kept;
+  int lost = 0;
+  for (int unit = 0; unit < unitCount(out); ++unit) {
+    if (fs::exists(unitRecord(out, unit)))
+      kept.push_back(std::to_string(unit) + readFile(unitRecord(out, unit)));
+    else
+      ++lost;
+  }
+  EXPECT_EQ(kept.size(), 2u);
+  EXPECT_EQ(lost, 1) << "only the unit it was in";
+
+  SilentReporter quiet;
+  const ClassificationResult resumed = classifyRequest(partRequest(base, 2, 1, 3), quiet);
+  ASSERT_EQ(resumed.outcome, RunOutcome::completed) << resumed.reason;
+  EXPECT_FALSE(resumed.alreadyComplete);
+  for (const std::string& record : kept) {
+    const int unit = std::stoi(record);
+    EXPECT_EQ(std::to_string(unit) + readFile(unitRecord(out, unit)), record);
+  }
+  const MergeResult merged = mergeParts(out.string(), quiet);
+  ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
+  EXPECT_EQ(merged.result.summaryLine, wholeRun(kSelfDual16));
+}
 
 // Stopped in the top, a task leaves no top; stopped among the units, it
 // keeps every unit it completed and the next task takes up the rest.
@@ -906,6 +978,130 @@ INSTANTIATE_TEST_SUITE_P(
             [](const fs::path& out, const Victims&) { fs::remove_all(out / kTopDirectoryName); },
             "holds no split run"}),
     [](const testing::TestParamInfo<BrokenSplitCase>& param) {
+      return std::string(param.param.name);
+    });
+
+// ---- the summary late tasks answer from --------------------------------------------
+
+fs::path summaryFile(const fs::path& out) { return out / kTopDirectoryName / kRunSummaryName; }
+
+// The summary as it was, with every count doubled and its checksum made
+// again: only the fingerprint of the files tells it from the truth.
+void restoreWithOtherCounts(const fs::path& out, const std::string& earlier) {
+  RunSummary summary;
+  ASSERT_EQ(parseRunSummary(earlier, summary), "");
+  for (std::int64_t& count : summary.totals.codesPerDimension) count *= 2;
+  std::ofstream(summaryFile(out), std::ios::binary) << formatRunSummary(summary);
+}
+
+struct LateTaskCase {
+  const char* name;
+  // Changes the complete run in `out`; `summary` is the summary's text.
+  void (*change)(const fs::path& out, int unit, const std::string& summary);
+  RunOutcome outcome;
+  bool alreadyComplete;
+  const char* reason;  // part of the refusal, or ""
+  bool summaryKept;    // the summary file is the one there before the task
+};
+
+class LateTask : public testing::TestWithParam<LateTaskCase> {};
+
+// The first task to find the run complete leaves a summary; the tasks after
+// it answer from it while the files it was made from are unchanged, and look
+// at the units again, as before, as soon as one is not.
+TEST_P(LateTask, AnswersFromTheSummaryOnlyWhileTheUnitsAgree) {
+  const LateTaskCase& c = GetParam();
+  TempDir dir;
+  const ClassificationRequest base = requestOf(kSelfDual16, dir.path());
+  runAllParts(base, 3, kAutomatic);
+  const std::string single = wholeRun(kSelfDual16);
+  const std::string written = readFile(summaryFile(dir.path()));
+  RunSummary summary;
+  ASSERT_EQ(parseRunSummary(written, summary), "") << "the second task wrote it";
+  EXPECT_EQ(summary.units, unitCount(dir.path()));
+  EXPECT_EQ(summaryLineOf(
+                summaryItemsOf(summary.totals.parameters, summary.totals.codesPerDimension.data())),
+            single);
+  const auto inode = [&dir]() {
+    struct stat about {};
+    return ::stat(summaryFile(dir.path()).c_str(), &about) == 0 ? about.st_ino : 0;
+  };
+  ASSERT_NE(inode(), 0u);
+
+  c.change(dir.path(), unitsWithCodes(dir.path()).at(0), written);
+  const auto changed = inode();
+  SilentReporter quiet;
+  const ClassificationResult late = classifyRequest(partRequest(base, 3, 2, kAutomatic), quiet);
+  ASSERT_EQ(late.outcome, c.outcome) << late.reason;
+  EXPECT_NE(late.reason.find(c.reason), std::string::npos) << late.reason;
+  if (late.outcome != RunOutcome::completed) return;
+  EXPECT_EQ(late.alreadyComplete, c.alreadyComplete);
+  if (c.alreadyComplete) {
+    EXPECT_EQ(late.summaryLine, single);
+  }
+  EXPECT_EQ(inode() == changed, c.summaryKept) << "a summary that was not trusted is made again";
+  if (!c.summaryKept && c.alreadyComplete) {
+    EXPECT_TRUE(readRunSummary(dir.path(), summary));
+  }
+  const MergeResult merged = mergeParts(dir.path().string(), quiet);
+  ASSERT_EQ(merged.result.outcome, RunOutcome::completed);
+  EXPECT_EQ(merged.result.summaryLine, single);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LateTask,
+    testing::Values(
+        LateTaskCase{"nothing_changed", [](const fs::path&, int, const std::string&) {},
+                     RunOutcome::completed, true, "", true},
+        LateTaskCase{"unit_h_file_grown",
+                     [](const fs::path& out, int unit, const std::string&) {
+                       std::ofstream(unitDirectory(out, unit) / "16_8_2.2h", std::ios::app) << "\n";
+                     },
+                     RunOutcome::refused, false, "is not the file the unit completed", false},
+        LateTaskCase{"unit_main_file_replaced_by_a_copy_of_itself",
+                     [](const fs::path& out, int unit, const std::string&) {
+                       const fs::path main = unitDirectory(out, unit) / "16_8_2.2";
+                       const std::string text = readFile(main);
+                       fs::remove(main);
+                       std::ofstream(main, std::ios::binary) << text;
+                     },
+                     RunOutcome::completed, true, "", false},
+        LateTaskCase{"unit_record_edited",
+                     [](const fs::path& out, int unit, const std::string&) {
+                       replaceInFile(unitRecord(out, unit), "seconds ", "seconds 1");
+                     },
+                     RunOutcome::refused, false, "changed after the unit wrote it", false},
+        LateTaskCase{"unit_record_removed",
+                     [](const fs::path& out, int unit, const std::string&) {
+                       fs::remove(unitRecord(out, unit));
+                     },
+                     RunOutcome::completed, false, "", true},
+        LateTaskCase{"summary_edited",
+                     [](const fs::path& out, int, const std::string&) {
+                       replaceInFile(summaryFile(out), "units ", "units 1");
+                     },
+                     RunOutcome::completed, true, "", false},
+        LateTaskCase{"summary_a_directory",
+                     [](const fs::path& out, int, const std::string&) {
+                       fs::remove(summaryFile(out));
+                       fs::create_directory(summaryFile(out));
+                     },
+                     RunOutcome::completed, true, "", true},
+        // A summary of the run before a unit was redone: its counts may be
+        // anything, the units now are what counts.
+        LateTaskCase{"summary_older_than_a_unit",
+                     [](const fs::path& out, int unit, const std::string& summary) {
+                       fs::remove(unitRecord(out, unit));
+                       SilentReporter quiet;
+                       ASSERT_EQ(
+                           classifyRequest(
+                               partRequest(requestOf(kSelfDual16, out), 3, 0, kAutomatic), quiet)
+                               .outcome,
+                           RunOutcome::completed);
+                       restoreWithOtherCounts(out, summary);
+                     },
+                     RunOutcome::completed, true, "", false}),
+    [](const testing::TestParamInfo<LateTaskCase>& param) {
       return std::string(param.param.name);
     });
 

@@ -42,12 +42,60 @@ TEST(UnitTable, ReadsBackWhatTheTopWrote) {
   // Unit 1 is the second parent record of the first block.
   UnitStart start;
   ASSERT_EQ(unitStartOf(back, 1, 3, start), "");
-  EXPECT_EQ(start.parentInBlock, 1);
+  EXPECT_EQ(start.firstParent, 1);
+  EXPECT_EQ(start.parentCount, 1);
   ASSERT_EQ(start.children.size(), 3u);
   EXPECT_EQ(start.children[2].number, 3);
   EXPECT_EQ(start.children.count(start.children[2], 0, 1), 4);
   EXPECT_EQ(start.rows[2][2], 1);
   EXPECT_EQ(start.rows[2][6], 2);
+}
+
+// Grouped, a unit takes consecutive parents of one block and never crosses
+// into the next block; the last unit of a block takes what is left.
+TEST(UnitTable, GroupedUnitsTakeConsecutiveParentsOfOneBlock) {
+  UnitTable table = twoBlocks();
+  table.blocks[0].parents = 3;
+  table.blocks[0].recordText += "\n? 3 1  4  1\n 2 0 1 ";
+  table.groupUnits(2);
+  UnitTable back;
+  ASSERT_EQ(parseUnitTable(formatUnitTable(table), back), "");
+  EXPECT_EQ(back.codesPerUnit, 2);
+  ASSERT_EQ(back.unitCount(), 3) << "parents 0-1 and 2 of the first block, 0 of the second";
+  struct Expected {
+    int unit, firstParent, parentCount;
+    std::int64_t hRecordsBefore;
+  };
+  for (const Expected& e : {Expected{0, 0, 2, 4}, Expected{1, 2, 1, 4}, Expected{2, 0, 1, 9}}) {
+    UnitStart start;
+    ASSERT_EQ(unitStartOf(back, e.unit, 3, start), "") << "unit " << e.unit;
+    EXPECT_EQ(start.firstParent, e.firstParent) << "unit " << e.unit;
+    EXPECT_EQ(start.parentCount, e.parentCount) << "unit " << e.unit;
+    EXPECT_EQ(back.blockOf(e.unit).hRecordsBefore, e.hRecordsBefore) << "unit " << e.unit;
+  }
+  // The filter of unit 0 extends the first two parents of its block only.
+  UnitStart start;
+  ASSERT_EQ(unitStartOf(back, 0, 3, start), "");
+  OneUnit filter(3, start);
+  EXPECT_TRUE(filter.takes(2)) << "the dimensions above the split are the block's own";
+  const bool taken[] = {filter.takes(3), filter.takes(3), filter.takes(3)};
+  EXPECT_TRUE(taken[0]);
+  EXPECT_TRUE(taken[1]);
+  EXPECT_FALSE(taken[2]);
+}
+
+// The tables that earlier programs wrote have no codes-per-unit line: one
+// code a unit, as they were run.
+TEST(UnitTable, TableWithoutGroupingLineHasOneCodePerUnit) {
+  std::string text = formatUnitTable(twoBlocks());
+  const std::string line = "codes-per-unit 1\n";
+  const std::size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, line.size());
+  UnitTable back;
+  ASSERT_EQ(parseUnitTable(text, back), "");
+  EXPECT_EQ(back.codesPerUnit, 1);
+  EXPECT_EQ(back.unitCount(), 3);
 }
 
 struct DamagedTableCase {
@@ -93,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
             "a_block_without_parents",
             [](std::string text) { return replaced(text, "block 9 1 ", "block 9 0 "); },
             "block 1 is malformed"},
+        DamagedTableCase{
+            "no_codes_per_unit",
+            [](std::string text) { return replaced(text, "codes-per-unit 1", "codes-per-unit 0"); },
+            "head is malformed"},
         DamagedTableCase{"a_negative_count",
                          [](std::string text) { return replaced(text, "blocks 2", "blocks -2"); },
                          "head is malformed"},

@@ -26,6 +26,8 @@ extern "C" {
 #include "invariants/word_classes.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 namespace {
 
 // The one field of these measurements: the ternary Golay code's.
@@ -269,5 +271,7 @@ void BM_TernaryGolayMinimumWordsTraces(benchmark::State& state) {
 BENCHMARK(BM_TernaryGolayMinimumWordsTraces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tessera
 
 BENCHMARK_MAIN();

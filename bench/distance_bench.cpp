@@ -17,6 +17,8 @@
 #include "../tests/distance/code_fixtures.h"
 #include "distance/minimum_distance.h"
 
+namespace tessera {
+
 using namespace fixtures;
 
 namespace {
@@ -81,7 +83,7 @@ void plainEnumeration(benchmark::State& state, const BenchCode& code, int d) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   static const std::vector<BenchCode> codes = benchCodes();
   for (const BenchCode& code : codes) {
     const int d = minimumDistanceOf(code);
@@ -102,3 +104,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+}  // namespace tessera
+
+int main(int argc, char** argv) { return tessera::runProgram(argc, argv); }

@@ -13,6 +13,8 @@
 #include "referee/code_algebra.h"
 #include "referee/given_codes.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr referee::InputFormat kFormats[] = {
@@ -33,7 +35,7 @@ void check(bool condition) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t choice = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -57,4 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(referee::rankOf(referee::FiniteField(r.q), r.rows) == r.dimension);
   }
   return 0;
+}
+
+}  // namespace tessera
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return tessera::fuzzOneInput(data, size);
 }

@@ -16,6 +16,8 @@
 #include "generation/split_tables.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int kFields[] = {2, 3, 4, 5, 7};
@@ -55,7 +57,7 @@ std::string writtenAgain(const ParsedRecord& record) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;  // fmemopen wants a buffer of at least one byte
   const int q = kFields[data[0] % (sizeof kFields / sizeof kFields[0])];
   std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "r");
@@ -74,4 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::fclose(file);
   return 0;
+}
+
+}  // namespace tessera
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return tessera::fuzzOneInput(data, size);
 }

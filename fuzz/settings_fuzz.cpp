@@ -9,6 +9,8 @@
 
 #include "control/settings_text.h"
 
+namespace tessera {
+
 namespace {
 
 bool inRange(int value, int low, int high) { return value >= low && value <= high; }
@@ -35,7 +37,7 @@ bool same(const RunParameters& a, const RunParameters& b) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   RunParameters read;
   const std::string problem = parseSettings(text, read);
@@ -49,4 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunParameters again;
   if (!parseSettings(formatSettings(read), again).empty() || !same(read, again)) __builtin_trap();
   return 0;
+}
+
+}  // namespace tessera
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return tessera::fuzzOneInput(data, size);
 }

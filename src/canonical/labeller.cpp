@@ -6,6 +6,8 @@
 #include "canonical/storage.h"
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr const char* kSearchModule = "canon";
@@ -364,3 +366,5 @@ std::uint32_t CanonicalLabeller::computeCertificate() const {
   }
   return value;
 }
+
+}  // namespace tessera

@@ -29,6 +29,8 @@
 #include "canonical/refinement.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // What a labeller did since its counts were last cleared.
 struct LabellerCounts {
   std::uint64_t labellings = 0;  // calls of label
@@ -173,3 +175,5 @@ class CanonicalLabeller {
   std::vector<int> colourFill_;
   LabellerCounts counts_;
 };
+
+}  // namespace tessera

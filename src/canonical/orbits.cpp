@@ -2,6 +2,8 @@
 
 #include "canonical/storage.h"
 
+namespace tessera {
+
 void ColumnOrbits::reset(int columns) {
   columns_ = columns;
   growTo(parent_, static_cast<std::size_t>(columns) + 1);
@@ -78,3 +80,5 @@ void ColumnOrbits::numberOrbits(std::vector<int>& number) {
     number[c] = root == c ? ++next : number[root];
   }
 }
+
+}  // namespace tessera

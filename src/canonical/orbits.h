@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace tessera {
+
 class ColumnOrbits {
  public:
   // Every column 1..columns its own orbit; no generator stored.
@@ -49,3 +51,5 @@ class ColumnOrbits {
   std::vector<int> images_;      // generator g at [g * (columns_ + 1) ...]
   int generators_ = 0;
 };
+
+}  // namespace tessera

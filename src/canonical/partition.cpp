@@ -6,6 +6,8 @@
 #include "canonical/storage.h"
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 // The check texts of the canonical form's memory and search, as the
 // operator knows them.
@@ -124,3 +126,5 @@ int Partition::firstSmallestCell() const {
   if (chosen == 0) failCheckWithMessage("ERROR1", kSearchModule, kNoTargetLine, "1");
   return chosen;
 }
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace tessera {
+
 struct Partition {
   std::vector<int> element;     // [position]: the element there
   std::vector<int> cellOf;      // [element]: the first position of its cell
@@ -42,3 +44,5 @@ struct Partition {
   // The first cell of least length above one; the same halt when there is none.
   int firstSmallestCell() const;
 };
+
+}  // namespace tessera

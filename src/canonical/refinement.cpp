@@ -6,6 +6,8 @@
 
 #include "canonical/storage.h"
 
+namespace tessera {
+
 namespace {
 
 // Cells this short are sorted by insertion, which beats any table for them.
@@ -286,3 +288,5 @@ std::uint32_t Refiner::columnProfile(const Partition& rows, int column) const {
     sum += spread(static_cast<std::uint32_t>(rows.cellOf[columnEntries_[k]]));
   return sum;
 }
+
+}  // namespace tessera

@@ -24,6 +24,8 @@
 #include "canonical/partition.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 class Refiner {
  public:
   // Reads the 1-entries of `matrix` (rows 1..rows, columns 1..n), by row and
@@ -91,3 +93,5 @@ class Refiner {
   std::uint32_t hash_ = 0;
   std::uint64_t splitters_ = 0;
 };
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include "referee/given_codes.h"
 #include "referee/json_text.h"
 
+namespace tessera {
+
 namespace {
 
 struct ClassesArguments {
@@ -217,3 +219,5 @@ void addClassesCommand(CLI::App& app, int& exitCode) {
   command->add_flag("--json", arguments->json, "print one JSON document instead of lines");
   command->callback([arguments, &exitCode] { exitCode = executeClasses(*arguments); });
 }
+
+}  // namespace tessera

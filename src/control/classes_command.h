@@ -7,4 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+namespace tessera {
+
 void addClassesCommand(CLI::App& app, int& exitCode);
+
+}  // namespace tessera

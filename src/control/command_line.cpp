@@ -20,6 +20,8 @@
 #include "records/checks.h"
 #include "runs/parts.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr std::int64_t kTerminalProgressMs = 1000;
@@ -272,3 +274,5 @@ int runCommandLine(int argc, char** argv) {
   if (runSplitRunCommand(app, splitRunOptions, status)) return status;
   return refereeExit;
 }
+
+}  // namespace tessera

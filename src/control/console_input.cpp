@@ -5,6 +5,8 @@
 
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 enum class LineRead { kLine, kTooLong, kEnded };
@@ -124,3 +126,5 @@ void endOfInput() {
   std::fprintf(stderr, "tessera: standard input ended while an answer was expected\n");
   std::exit(kHaltExitStatus);
 }
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 
+namespace tessera {
+
 // Longest line, without its newline, that a reader accepts.
 inline constexpr int kNumberLineLength = 99;
 inline constexpr int kAnswerLineLength = 49;
@@ -36,3 +38,5 @@ void waitForEnter();
 // dry. Says so on standard error and ends the program with kHaltExitStatus,
 // rather than asking again for ever.
 [[noreturn]] void endOfInput();
+
+}  // namespace tessera

@@ -1,5 +1,7 @@
 #include "control/interrupts.h"
 
+namespace tessera {
+
 namespace {
 constexpr int kSignalExitBase = 128;
 volatile std::sig_atomic_t receivedSignal = 0;
@@ -23,3 +25,5 @@ InterruptWatch::~InterruptWatch() {
 bool interruptRequested() { return receivedSignal != 0; }
 
 int interruptExitStatus() { return kSignalExitBase + receivedSignal; }
+
+}  // namespace tessera

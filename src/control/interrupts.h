@@ -7,6 +7,8 @@
 
 #include <csignal>
 
+namespace tessera {
+
 // Records SIGINT and SIGTERM while it lives; restores the earlier handlers
 // when it ends.
 class InterruptWatch {
@@ -24,3 +26,5 @@ class InterruptWatch {
 bool interruptRequested();
 // 128 + the number of the signal received.
 int interruptExitStatus();
+
+}  // namespace tessera

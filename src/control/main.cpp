@@ -6,7 +6,9 @@
 #include "control/command_line.h"
 #include "control/menu.h"
 
-int main(int argc, char** argv) {
+namespace tessera {
+
+int runProgram(int argc, char** argv) {
   // Over a file-size limit (ulimit -f) the kernel would kill the process
   // without a word; ignored, the write fails with EFBIG and the run stops
   // with a line naming the file and the reason.
@@ -24,3 +26,7 @@ int main(int argc, char** argv) {
   }
   return kExitFailure;
 }
+
+}  // namespace tessera
+
+int main(int argc, char** argv) { return tessera::runProgram(argc, argv); }

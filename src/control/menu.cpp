@@ -14,6 +14,8 @@
 #include "field/field_tables.h"
 #include "generation/data_directory.h"
 
+namespace tessera {
+
 namespace {
 
 void printBanner(std::FILE* out, int q) {
@@ -249,3 +251,5 @@ int mainMenu() {
     runMenuItem(*choice);
   }
 }
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 
 #include "generation/run_parameters.h"
 
+namespace tessera {
+
 // The settings file, inside the data directory of the working directory.
 extern const std::string settingsPath;
 
@@ -39,3 +41,5 @@ void printMenuScreen(std::FILE* out, const RunParameters& p);
 void changeInputParameters();
 // Item 3: asks each allowed weight whether it stays allowed.
 void restrictWeights();
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 
 #include "records/replaced_file.h"
 
+namespace tessera {
+
 namespace {
 
 // Where an output replaces a file: the file itself, or the one a link names,
@@ -37,3 +39,5 @@ std::string writeOutputFile(const std::string& path, const std::string& text) {
   if (!out.flush()) return errno != 0 ? std::strerror(errno) : "write failed";
   return "";
 }
+
+}  // namespace tessera

@@ -5,7 +5,11 @@
 
 #include <string>
 
+namespace tessera {
+
 // Writes `text` to `path`; why not (the system's reason), or nothing. A link
 // at `path` stays a link to the replaced file; a FIFO, a terminal or a
 // device takes the text as a stream.
 std::string writeOutputFile(const std::string& path, const std::string& text);
+
+}  // namespace tessera

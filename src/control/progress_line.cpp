@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace tessera {
+
 namespace {
 
 constexpr int kSecondsPerMinute = 60;
@@ -57,3 +59,5 @@ std::string progressLine(const ProgressFigures& figures) {
 }
 
 std::string wallTimeLine(double seconds) { return formatted("wall time %.2f s", seconds); }
+
+}  // namespace tessera

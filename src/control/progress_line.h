@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tessera {
+
 struct ProgressFigures {
   std::string label;  // which part of a split run, or empty
   bool choosingSplit = false;
@@ -24,3 +26,5 @@ std::string duration(double seconds);
 
 // The closing line: "wall time 12.71 s".
 std::string wallTimeLine(double seconds);
+
+}  // namespace tessera

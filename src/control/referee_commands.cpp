@@ -19,6 +19,8 @@
 #include "referee/run_header.h"
 #include "referee/verification.h"
 
+namespace tessera {
+
 namespace {
 
 // The name that stands for standard input.
@@ -532,3 +534,5 @@ void addRefereeCommands(CLI::App& app, int& exitCode) {
   addInfoCommand(app, exitCode);
   addExportCommand(app, exitCode);
 }
+
+}  // namespace tessera

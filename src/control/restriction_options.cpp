@@ -1,5 +1,7 @@
 #include "control/restriction_options.h"
 
+namespace tessera {
+
 void addRestrictionOptions(CLI::App& command, RestrictionOptions& options) {
   command.add_option("--dw", options.dw, "every weight is divisible by W")->type_name("W");
   command.add_flag("--self-orthogonal", options.selfOrthogonal,
@@ -40,3 +42,5 @@ ClassificationRequest requestWith(int n, int k, int d, int q, const RestrictionO
   request.linearEquivalence = options.equivalence == "linear";
   return request;
 }
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 
 #include "engine/classification.h"
 
+namespace tessera {
+
 struct RestrictionOptions {
   int dw = 1;
   bool selfOrthogonal = false;
@@ -22,3 +24,5 @@ void addRestrictionOptions(CLI::App& command, RestrictionOptions& options);
 
 // The request for [n, k, d; q] with these restrictions.
 ClassificationRequest requestWith(int n, int k, int d, int q, const RestrictionOptions& options);
+
+}  // namespace tessera

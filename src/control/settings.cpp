@@ -12,6 +12,8 @@
 #include "records/bounded_file.h"
 #include "records/replaced_file.h"
 
+namespace tessera {
+
 namespace {
 
 // A settings file holds a few hundred bytes, one value a line; anything far
@@ -90,3 +92,5 @@ void loadSettings(const std::string& path) {
 }
 
 void saveSettings(const std::string& path) { writeSettingsFile(path, runParameters); }
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "generation/run_parameters.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // The operator's parameter block: what the menu shows and edits, and what
 // the settings file keeps.
 extern RunParameters runParameters;
@@ -26,3 +28,5 @@ void loadSettings(const std::string& path);
 // only once it is complete; on any failure the old file stays and one line on
 // standard error says why.
 void saveSettings(const std::string& path);
+
+}  // namespace tessera

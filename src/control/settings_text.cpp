@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace tessera {
+
 namespace {
 
 constexpr int kDefaultUnreadSlot2 = 4;
@@ -197,3 +199,5 @@ std::string parseSettings(std::string_view text, RunParameters& p) {
   if (problem.empty()) p = read;
   return problem;
 }
+
+}  // namespace tessera

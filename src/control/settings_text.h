@@ -14,6 +14,8 @@
 
 #include "generation/run_parameters.h"
 
+namespace tessera {
+
 // The parameters of a first start: [24,12,8;2], weights 8..24, no limits.
 void setDefaultParameters(RunParameters& p);
 
@@ -25,3 +27,5 @@ std::string formatSettings(const RunParameters& p);
 // accepts; otherwise `p` holds the defaults and the result says, on one line,
 // what was wrong. Values after the last one the format has are ignored.
 std::string parseSettings(std::string_view text, RunParameters& p);
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "runs/merge.h"
 #include "runs/parts.h"
 
+namespace tessera {
+
 namespace {
 
 // The merged summary on standard output in the form a run prints it; file
@@ -247,3 +249,5 @@ bool runSplitRunCommand(const CLI::App& app, const SplitRunOptions& options, int
   }
   return false;
 }
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 
 #include "engine/classification.h"
 
+namespace tessera {
+
 struct PartOptions {
   int parts = 0;
   int part = 0;
@@ -29,3 +31,5 @@ struct SplitRunOptions {
 void addSplitRunCommands(CLI::App& app, SplitRunOptions& options);
 // Runs the verb parsed, if it was one of these; false otherwise.
 bool runSplitRunCommand(const CLI::App& app, const SplitRunOptions& options, int& exitStatus);
+
+}  // namespace tessera

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tessera {
+
 void reportWorkCounts(const ClassificationResult& result) {
   if (std::getenv("TESSERA_STATS") == nullptr) return;
   const CandidateCounts& c = result.candidates;
@@ -24,3 +26,5 @@ void reportWorkCounts(const ClassificationResult& result) {
       static_cast<unsigned long long>(l.leaves), static_cast<unsigned long long>(l.automorphisms),
       static_cast<unsigned long long>(l.splitters));
 }
+
+}  // namespace tessera

@@ -5,4 +5,8 @@
 
 #include "engine/classification.h"
 
+namespace tessera {
+
 void reportWorkCounts(const ClassificationResult& result);
+
+}  // namespace tessera

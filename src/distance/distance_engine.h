@@ -22,6 +22,8 @@
 #include "field/field_tables.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // Word class numbers (word_classes.h) are pairwise invariants modulo this
 // prime, plus one; the span keeps a rank per class number.
 inline constexpr int kInvariantModulus = 101;
@@ -92,3 +94,5 @@ struct DistanceEngine {
 
 // True when the engine holds its words as bit planes.
 inline bool usesPackedWords(const DistanceEngine& engine) { return engine.field.bitPlanes(); }
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 
 #include "distance/distance_engine.h"
 
+namespace tessera::detail {
+
 // Rows of pivotColumns: the pivots of the systematic form, its dependent
 // source rows, and a per-column mark.
 inline constexpr int kPivotRow = 0;
@@ -25,3 +27,5 @@ void enumerateEveryWord(DistanceEngine& engine);
 // words) prepares it at its first word; later words only grow it.
 void ensureStoreRowPacked(DistanceEngine& engine, std::uint64_t position, int words, int q);
 void ensureStoreRowBytes(DistanceEngine& engine, std::uint64_t position, int n, int q);
+
+}  // namespace tessera::detail

@@ -7,13 +7,15 @@
 #include "distance/information_sets.h"
 #include "field/field_tables.h"
 
+namespace tessera {
+
 namespace {
 
 void writeDualOfSystematic(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& reduced) {
   const int n = reduced.n;
   const int r = reduced.dim;
-  const int* pivots = engine.pivotColumns.a[kPivotRow];
-  int* isPivot = engine.pivotColumns.a[kColumnMarkRow];
+  const int* pivots = engine.pivotColumns.a[detail::kPivotRow];
+  int* isPivot = engine.pivotColumns.a[detail::kColumnMarkRow];
   for (int c = 1; c <= n; ++c) isPivot[c] = 0;
   for (int j = 1; j <= r; ++j) isPivot[pivots[j]] = 1;
   dual = ensureByteMatrix(dual, n - r, n, reduced.q);
@@ -35,3 +37,5 @@ void dualCode(DistanceEngine& engine, ByteMatrix& dual, const ByteMatrix& code) 
   systematicForm(engine, engine.dualScratch, code);
   writeDualOfSystematic(engine, dual, engine.dualScratch);
 }
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include "distance/information_sets.h"
 #include "distance/representations.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int kBitsPerWord = 64;
@@ -168,7 +170,7 @@ void enumeratePacked(DistanceEngine& engine, int j, int totalRows) {
   const int W = P.n;
   PackedMatrix& running = engine.runningWords;
   running = ensurePackedMatrix(running, 2 * totalRows + 2, W, Kernel::q);
-  PackedRep<Kernel> rep{W, running.a, running.b, P.a, P.b, &engine};
+  detail::PackedRep<Kernel> rep{W, running.a, running.b, P.a, P.b, &engine};
   runEnumerator(rep, engine, j, Kernel::q);
 }
 
@@ -191,7 +193,7 @@ void enumerateBytes(DistanceEngine& engine, int j, int totalRows) {
   fillScaledRows(engine.field, M, engine.scaledRows);
   ByteMatrix& running = engine.runningBytes;
   running = ensureByteMatrix(running, 2 * totalRows + 2, M.n, M.q);
-  ByteRep<kCharacteristicTwo> rep{M.n, M.q, running.a, engine.scaledRows.a, &engine};
+  detail::ByteRep<kCharacteristicTwo> rep{M.n, M.q, running.a, engine.scaledRows.a, &engine};
   runEnumerator(rep, engine, j, M.q);
 }
 
@@ -214,7 +216,9 @@ void enumerateMatrix(DistanceEngine& engine, int j) {
     enumerateBytes<false>(engine, j, totalRows);
 }
 
-void enumerateEveryWord(DistanceEngine& engine) {
+void detail::enumerateEveryWord(DistanceEngine& engine) {
   engine.infoSets.depth[1] = engine.infoSets.rank[1];
   enumerateMatrix(engine, 1);
 }
+
+}  // namespace tessera

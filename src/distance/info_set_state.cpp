@@ -4,6 +4,8 @@
 
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 // Allocation failures of these records are reported under the name of the
@@ -70,3 +72,5 @@ InfoSetState releaseInfoSetState(InfoSetState c) {
   c.mem = kNoStorage;
   return c;
 }
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // What an enumeration of the information sets is for: to find out whether a
 // word lighter than a threshold exists (and stop at the first), or to
 // collect the words up to a target weight (counting or storing them).
@@ -54,3 +56,5 @@ enum class MatrixPlan {
 InfoSetState createInfoSetState(InfoSetState c, int dim, int n, MatrixPlan plan);
 InfoSetState ensureInfoSetState(InfoSetState c, int dim, int n, MatrixPlan plan);
 InfoSetState releaseInfoSetState(InfoSetState c);
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "distance/row_ops.h"
 #include "field/packed.h"
 
+namespace tessera {
+
 DistanceEngine::~DistanceEngine() {
   infoSets = releaseInfoSetState(infoSets);
   releaseRecordArray(matrices);
@@ -82,8 +84,8 @@ int systematicForm(DistanceEngine& engine, ByteMatrix& dest, const ByteMatrix& c
   dest = ensureByteMatrix(dest, std::max(k, 1), n, code.q);
   dest.rows = k;
   pivotColumns = ensureIntMatrix(pivotColumns, 2, std::max(k, n), 0);
-  int* pivots = pivotColumns.a[kPivotRow];
-  int* dependent = pivotColumns.a[kDependentRow];
+  int* pivots = pivotColumns.a[detail::kPivotRow];
+  int* dependent = pivotColumns.a[detail::kDependentRow];
   int s = 1;
   int dependentCount = 0;
   for (int i = 1; i <= k; ++i) {
@@ -135,7 +137,8 @@ void buildInformationSets(DistanceEngine& engine, const ByteMatrix& code) {
   InfoSetState& s = engine.infoSets;
   const int n = code.n;
   const int q = code.q;
-  if (s.mode == EnumerationMode::collect && s.storeWords) prepareWordStore(engine, code.rows, n, q);
+  if (s.mode == EnumerationMode::collect && s.storeWords)
+    detail::prepareWordStore(engine, code.rows, n, q);
   const int r = systematicForm(engine, engine.systematicMatrix, code);
   const int rows = std::max(r, 1);
   s = ensureInfoSetState(s, rows, n, MatrixPlan::several);
@@ -181,5 +184,7 @@ void buildSingleMatrix(DistanceEngine& engine, const ByteMatrix& code) {
   s.dimension = r1;
   makePackedCopy(engine, 1);
   if (s.mode == EnumerationMode::collect && s.storeWords)
-    prepareWordStore(engine, wordsUpToScalars(q, r1), n, q);
+    detail::prepareWordStore(engine, detail::wordsUpToScalars(q, r1), n, q);
 }
+
+}  // namespace tessera

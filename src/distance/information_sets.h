@@ -6,6 +6,8 @@
 
 #include "distance/distance_engine.h"
 
+namespace tessera {
+
 // Reduces the rows of `code` into `dest` (sized to the code) and returns the
 // rank: rows 1..rank in reduced row-echelon form with their pivot columns in
 // row kPivotRow of engine.pivotColumns, then the dependent rows as given.
@@ -27,3 +29,5 @@ std::uint64_t costSum(int x, int t);
 void planAndEnumerate(DistanceEngine& engine);
 // Enumerates matrix j at depth[j] (with its cosets when of lower rank).
 void enumerateMatrix(DistanceEngine& engine, int j);
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "distance/information_sets.h"
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr const char* kModule = "dist";
@@ -69,7 +71,7 @@ void planAndEnumerate(DistanceEngine& engine) {
   if (s.mem == kNoStorage) failCheck(kModule, 1965, "0==infsettv.mem");
   if (engine.matrices.allocated == 0) failCheck(kModule, 1966, "0==dinvar.matamem");
   if (s.matrixCount == 0) {
-    enumerateEveryWord(engine);
+    detail::enumerateEveryWord(engine);
     return;
   }
   const int m = s.matrixCount;
@@ -132,7 +134,7 @@ void computeMinimumDistance(DistanceEngine& engine, const ByteMatrix& code) {
   buildInformationSets(engine, code);
   clearDepths(s);
   if (s.matrixCount == 0) {
-    enumerateEveryWord(engine);
+    detail::enumerateEveryWord(engine);
     return;
   }
   const int m = s.matrixCount;
@@ -164,3 +166,5 @@ void computeMinimumDistance(DistanceEngine& engine, const ByteMatrix& code) {
     }
   }
 }
+
+}  // namespace tessera

@@ -16,6 +16,8 @@
 #include "field/packed.h"
 #include "field/plane_kernels.h"
 
+namespace tessera::detail {
+
 template <class Kernel>
 struct PackedRep {
   // With 1 the only nonzero scalar, every word of a full-rank matrix can be
@@ -138,3 +140,5 @@ struct ByteRep {
     setStoredWeightBytes(row, weight);
   }
 };
+
+}  // namespace tessera::detail

@@ -7,6 +7,8 @@
 #include "field/plane_kernels.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // row[c] += e * src[c] for c = 1..n.
 inline void addScaledRow(const Field& field, Byte* row, const Byte* src, int e, int n) {
   const Field::Table& add = field.add();
@@ -85,3 +87,5 @@ int packedElement(const Word* a, const Word* b, int c) {
   const Word bit = bitOfColumn(c);
   return Kernel::element((a[w] & bit) != 0, Kernel::twoPlanes && (b[w] & bit) != 0);
 }
+
+}  // namespace tessera

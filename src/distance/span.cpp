@@ -6,6 +6,8 @@
 #include "distance/weight_distribution.h"
 #include "field/packed.h"
 
+namespace tessera {
+
 namespace {
 
 int basisRank(const DistanceEngine& engine) { return engine.infoSets.rank[1]; }
@@ -151,3 +153,5 @@ int addToSpan(DistanceEngine& engine, std::uint64_t first) {
     });
   return addToSpanBytes(engine, first, n, q);
 }
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 #include "distance/weight_distribution.h"
 #include "field/packed.h"
 
+namespace tessera {
+
 namespace {
 
 // What one preparation of a store reserves at most; beyond it the store grows.
@@ -24,7 +26,7 @@ void collectAll(DistanceEngine& engine, const ByteMatrix& code, bool store) {
   buildSingleMatrix(engine, code);
   for (int w = 0; w <= code.n; ++w) s.weightSpectrum[w] = 0;
   enumerateMatrix(engine, 1);
-  if (store) closeWordStore(engine);
+  if (store) detail::closeWordStore(engine);
 }
 
 // spectrumPosition[w]: the number of words lighter than w, for the weights
@@ -67,13 +69,13 @@ void sortByteStore(DistanceEngine& engine, int n, int words) {
 
 }  // namespace
 
-std::uint64_t wordsUpToScalars(int q, int r) {
+std::uint64_t detail::wordsUpToScalars(int q, int r) {
   std::uint64_t words = 0;
   for (int i = 0; i < r && words < kLargestReservation; ++i) words = words * q + 1;
   return std::min(words, kLargestReservation);
 }
 
-void prepareWordStore(DistanceEngine& engine, std::uint64_t words, int n, int q) {
+void detail::prepareWordStore(DistanceEngine& engine, std::uint64_t words, int n, int q) {
   const int rows = static_cast<int>(std::clamp<std::uint64_t>(words, 1, kLargestReservation));
   if (usesPackedWords(engine)) {
     PackedMatrix& S = engine.packedWordStore;
@@ -84,7 +86,7 @@ void prepareWordStore(DistanceEngine& engine, std::uint64_t words, int n, int q)
   }
 }
 
-void closeWordStore(DistanceEngine& engine) {
+void detail::closeWordStore(DistanceEngine& engine) {
   const int words = static_cast<int>(engine.infoSets.wordCount);
   if (usesPackedWords(engine)) {
     engine.packedWordStore.rows = words;
@@ -94,7 +96,8 @@ void closeWordStore(DistanceEngine& engine) {
   }
 }
 
-void ensureStoreRowPacked(DistanceEngine& engine, std::uint64_t position, int words, int q) {
+void detail::ensureStoreRowPacked(DistanceEngine& engine, std::uint64_t position, int words,
+                                  int q) {
   PackedMatrix& S = engine.packedWordStore;
   // The usual case, once per stored word: the row is there already.
   if (position > 1 && position <= static_cast<std::uint64_t>(S.rowsCap)) return;
@@ -105,7 +108,7 @@ void ensureStoreRowPacked(DistanceEngine& engine, std::uint64_t position, int wo
   S = growPackedStore(S, position);
 }
 
-void ensureStoreRowBytes(DistanceEngine& engine, std::uint64_t position, int n, int q) {
+void detail::ensureStoreRowBytes(DistanceEngine& engine, std::uint64_t position, int n, int q) {
   ByteMatrix& S = engine.byteWordStore;
   if (position > 1 && position <= static_cast<std::uint64_t>(S.rowsCap)) return;
   if (position == 1 && (S.mem == kNoStorage || S.nCap < n)) S = ensureByteMatrix(S, 1, n, q);
@@ -141,3 +144,5 @@ void sortByWeight(DistanceEngine& engine, const ByteMatrix& code) {
   else
     sortByteStore(engine, code.n, words);
 }
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 
 #include "distance/distance_engine.h"
 
+namespace tessera {
+
 // infoSets.weightSpectrum[w] = number of nonzero words of weight w up to
 // scalar multiples.
 void weightDistribution(DistanceEngine& engine, const ByteMatrix& code);
@@ -22,3 +24,5 @@ int addToSpan(DistanceEngine& engine, std::uint64_t first);
 int storedWeightPacked(const PackedMatrix& store, int i);
 int storedWeightBytes(const ByteMatrix& store, int i);
 void setStoredWeightBytes(Byte* row, int weight);
+
+}  // namespace tessera

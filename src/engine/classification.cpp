@@ -8,6 +8,8 @@
 #include "engine/replacement_check.h"
 #include "engine/search_run.h"
 
+namespace tessera {
+
 namespace {
 
 std::string directoryPrefix(const std::string& directory) {
@@ -120,3 +122,5 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
   }
   return runSearch(plan, resultPrefix, reporter, nullptr);
 }
+
+}  // namespace tessera

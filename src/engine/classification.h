@@ -12,6 +12,8 @@
 #include "generation/candidate.h"
 #include "generation/run_parameters.h"
 
+namespace tessera {
+
 struct ClassificationRequest {
   int n = 0;
   int k = 0;
@@ -144,3 +146,5 @@ ClassificationResult classifyParameters(const RunParameters& parameters, int bru
                                         const std::string& resultPrefix,
                                         ClassificationReporter& reporter,
                                         const LaunchOrigin& origin = LaunchOrigin());
+
+}  // namespace tessera

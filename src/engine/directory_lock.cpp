@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace tessera {
+
 namespace {
 
 std::string shownDirectory(const std::string& directory) {
@@ -69,3 +71,5 @@ DirectoryLock::~DirectoryLock() {
   // Closing releases the lock; the file stays, empty of meaning once unlocked.
   if (descriptor_ >= 0) close(descriptor_);
 }
+
+}  // namespace tessera

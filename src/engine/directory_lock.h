@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace tessera {
+
 inline constexpr const char* kLockFileName = ".tessera-lock";
 
 class DirectoryLock {
@@ -33,3 +35,5 @@ class DirectoryLock {
   bool busy_ = false;
   std::string refusal_;
 };
+
+}  // namespace tessera

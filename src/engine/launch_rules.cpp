@@ -5,6 +5,8 @@
 
 #include "field/field_tables.h"
 
+namespace tessera {
+
 namespace {
 
 template <typename... Numbers>
@@ -141,3 +143,5 @@ void applyLaunchRules(RunParameters& p, std::int32_t& doublyEvenFlag) {
       break;
   }
 }
+
+}  // namespace tessera

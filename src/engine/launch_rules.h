@@ -7,6 +7,8 @@
 
 #include "generation/run_parameters.h"
 
+namespace tessera {
+
 // The invariant tables of the generation hold this many binary columns; a
 // column class needs 2(q-1) of them, and a code of length L has at most L
 // classes.
@@ -29,3 +31,5 @@ std::int64_t seedRecordCount(const RunParameters& p);
 // allowed weights; sets `doublyEvenFlag` for q = 2. For q = 5 and 7 a
 // self-orthogonal run loses the weights no self-orthogonal word has.
 void applyLaunchRules(RunParameters& p, std::int32_t& doublyEvenFlag);
+
+}  // namespace tessera

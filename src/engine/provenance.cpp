@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace tessera {
+
 namespace {
 
 std::string localTime(std::time_t when) {
@@ -94,3 +96,5 @@ std::string provenanceTrailer(std::time_t end, double wallSeconds, double proces
   return "== End: " + localTime(end) + "\n== Wall time: " + seconds(wallSeconds) +
          "\n== Processor time: " + seconds(processorSeconds) + "\n";
 }
+
+}  // namespace tessera

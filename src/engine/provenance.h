@@ -13,6 +13,8 @@
 
 #include "generation/run_parameters.h"
 
+namespace tessera {
+
 inline constexpr const char* kProgramVersion = "tessera 1.2";
 inline constexpr const char* kMenuCommand = "menu";
 
@@ -40,3 +42,5 @@ std::string provenanceHeader(const RunParameters& p, const RunProvenance& proven
 
 // The lines after the summary: end time, wall and processor seconds.
 std::string provenanceTrailer(std::time_t end, double wallSeconds, double processorSeconds);
+
+}  // namespace tessera

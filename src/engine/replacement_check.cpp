@@ -12,6 +12,8 @@
 #include "engine/provenance.h"
 #include "engine/result_files.h"
 
+namespace tessera {
+
 namespace {
 
 // The header and provenance lines of any result file fit in this many bytes
@@ -105,3 +107,5 @@ std::string replacementConflict(const std::string& mainPath, const RunParameters
          "); this run: " + restrictionsText(p, doublyEven) + ", " + equivalenceText(p) +
          " equivalence; --force replaces it";
 }
+
+}  // namespace tessera

@@ -9,9 +9,13 @@
 
 #include "generation/run_parameters.h"
 
+namespace tessera {
+
 // Why a complete result at `mainPath` must not be replaced by a run with
 // block `p` (as the search runs it) and this doubly-even flag, naming what
 // each classifies; empty when there is no such file or it holds the same
 // classification.
 std::string replacementConflict(const std::string& mainPath, const RunParameters& p,
                                 int doublyEven);
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 #include "generation/checked_files.h"
 #include "generation/run_failure.h"
 
+namespace tessera {
+
 namespace {
 constexpr char kEntryDigits[] = "0123456789ABCDEF";
 constexpr int kEntryDigitCount = 16;
@@ -244,3 +246,5 @@ bool ResultFiles::writeLengthTable(const std::string& path, const std::string& t
   syncFileChecked(failure_, file, path);
   return closeFileChecked(failure_, file, path);
 }
+
+}  // namespace tessera

@@ -20,6 +20,8 @@
 #include "records/limits.h"
 #include "records/zeroed_table.h"
 
+namespace tessera {
+
 inline constexpr const char* kPartialSuffix = ".partial";
 
 // Lengths 1..800, dimensions 1..20 of the length table.
@@ -140,3 +142,5 @@ class ResultFiles {
   int longestLength_ = 0;
   char lineBuffer_[kMaxPositions + 2] = {};  // one row of entries and its newline
 };
+
+}  // namespace tessera

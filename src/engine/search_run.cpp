@@ -11,6 +11,8 @@
 #include "generation/run_observer.h"
 #include "generation/search.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr double kMillisecondsPerSecond = 1000.0;
@@ -316,3 +318,5 @@ bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,
     }
   }
 }
+
+}  // namespace tessera

@@ -14,6 +14,8 @@
 #include "generation/run_parameters.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 // The parameter block a search runs with (launch rules applied, a brute
 // generation's own changes made: length raised by k, restrictions relaxed)
 // and the doubly-even flag the launch rules derived.
@@ -91,3 +93,5 @@ void collectCounts(const ResultFiles& files, int k, ClassificationResult& result
 
 // "==  Elapsed time: <seconds>s\n", the end of the summary.
 std::string elapsedText(double seconds);
+
+}  // namespace tessera

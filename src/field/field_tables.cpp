@@ -6,6 +6,8 @@
 #include <cpuid.h>
 #endif
 
+namespace tessera {
+
 constexpr std::array<std::int32_t, 65536> popCount16 = [] {
   std::array<std::int32_t, 65536> counts{};
   for (unsigned w = 0; w < counts.size(); ++w) counts[w] = std::popcount(w);
@@ -124,3 +126,5 @@ void Field::fillImages() {
     }
   }
 }
+
+}  // namespace tessera

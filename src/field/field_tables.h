@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+namespace tessera {
+
 inline constexpr int kFieldTableSize = 20;
 
 // How the distance engine and the codeword sets hold vectors: bit planes, one
@@ -117,3 +119,5 @@ inline int popCountTable(std::uint64_t w) {
 inline int popCount64(std::uint64_t w) {
   return hasPopcnt ? __builtin_popcountll(w) : popCountTable(w);
 }
+
+}  // namespace tessera

@@ -1,5 +1,7 @@
 #include "field/packed.h"
 
+namespace tessera {
+
 void packRowBinary(PackedMatrix& P, const ByteMatrix& M, int i) {
   Word* row = P.a[i];
   const Byte* entries = M.a[i];
@@ -76,3 +78,5 @@ void packMatrix(PackedMatrix& P, const ByteMatrix& M) {
       break;
   }
 }
+
+}  // namespace tessera

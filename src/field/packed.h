@@ -11,6 +11,8 @@
 #include "field/field_tables.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // The word (from 1) of coordinate c in a packed row, and its bit in that word.
 inline int wordOfColumn(int c) { return (c - 1) / 64 + 1; }
 inline Word bitOfColumn(int c) { return Word{1} << ((c - 1) % 64); }
@@ -86,3 +88,5 @@ inline int weightQuaternary(const Word* a, const Word* b, int W) {
   for (int i = 1; i <= W; ++i) w += popCount64(a[i] | b[i]);
   return w;
 }
+
+}  // namespace tessera

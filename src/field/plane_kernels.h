@@ -19,6 +19,8 @@
 #include "field/packed.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 template <int Q>
 struct PlaneKernel;
 
@@ -151,3 +153,5 @@ void scaledBy(int e, Word a, Word b, Word& sa, Word& sb) {
     if (e == 2) return Kernel::template scaled<2>(a, b, sa, sb);
   Kernel::template scaled<1>(a, b, sa, sb);
 }
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 #include "generation/run_observer.h"
 #include "generation/search.h"
 
+namespace tessera {
+
 namespace {
 
 int redundancyLength(const Search& search) { return search.state().n - search.state().k; }
@@ -229,3 +231,5 @@ void CandidateTest::learnParentSymmetry(Search& search, int a, std::int64_t numb
       if (t.parentTable[c][0][i] > 0) runLengths_.push_back(t.parentTable[c][0][i]);
   symmetry_.learn(search.rows(), a, length, runLengths_, columnMaps_);
 }
+
+}  // namespace tessera

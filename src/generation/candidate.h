@@ -25,6 +25,8 @@
 #include "generation/parent_test.h"
 #include "generation/restrictions.h"
 
+namespace tessera {
+
 class RunObserver;
 class Search;
 struct SplitTables;
@@ -121,3 +123,5 @@ class CandidateTest {
   std::vector<int> runLengths_;
   std::vector<ColumnMap> columnMaps_;
 };
+
+}  // namespace tessera

@@ -10,6 +10,8 @@
 
 #include "generation/run_failure.h"
 
+namespace tessera {
+
 namespace {
 constexpr std::size_t kCopyBlock = 1 << 16;
 }  // namespace
@@ -114,3 +116,5 @@ bool copyFileChecked(RunFailure& failure, const std::string& from, const std::st
   if (!closeFileChecked(failure, out, to)) ok = false;
   return ok;
 }
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace tessera {
+
 class RunFailure;
 
 // Why the last operation on `file` went wrong: the system's reason, or the end
@@ -32,3 +34,5 @@ bool checkStream(RunFailure& failure, std::FILE* file, const std::string& path);
 bool closeFileChecked(RunFailure& failure, std::FILE*& file, const std::string& path);
 // Copies `from` byte for byte into a new `to`.
 bool copyFileChecked(RunFailure& failure, const std::string& from, const std::string& to);
+
+}  // namespace tessera

@@ -3,6 +3,8 @@
 #include "field/field_tables.h"
 #include "invariants/column_invariants.h"
 
+namespace tessera {
+
 void ChildColumns::learnParent(const std::int32_t (*rows)[kMaxPositions], int a, int length,
                                const Field& field) {
   parentRows_ = a;
@@ -59,3 +61,5 @@ void ChildColumns::countEqual(const std::uint64_t* keys, int count, int* multipl
   }
   for (int i = 0; i < count; ++i) multiplicity[i] = slotCount_[slotOf_[i]];
 }
+
+}  // namespace tessera

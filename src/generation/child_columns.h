@@ -12,6 +12,8 @@
 #include "field/field_tables.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 class ChildColumns {
  public:
   // Reads the columns 1..length of rows 1..a (the parent), over `field`.
@@ -49,3 +51,5 @@ class ChildColumns {
   std::uint32_t stamp_ = 0;
   int slotOf_[kMaxPositions] = {};
 };
+
+}  // namespace tessera

@@ -2,6 +2,8 @@
 
 #include "invariants/codeword_sets.h"
 
+namespace tessera {
+
 namespace {
 // Below q^m < kFewWordsFactor * q every codeword is enumerated for the
 // codeword set; above it only the light ones.
@@ -51,3 +53,5 @@ void ChildIncidence::build(int m, int d, bool orientScalarBlocks) {
     selectCodewordsLowWeight(engine_, classCode_, target_);
   }
 }
+
+}  // namespace tessera

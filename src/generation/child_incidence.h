@@ -15,6 +15,8 @@
 #include "records/matrix_records.h"
 #include "records/zeroed_table.h"
 
+namespace tessera {
+
 class ChildIncidence {
  public:
   // Builds over `field` with `engine`; both outlive it.
@@ -72,3 +74,5 @@ class ChildIncidence {
   int coloursInUse_ = 0;
   IncidenceTarget target_{invariants_, incidence_, colours_, coloursInUse_};
 };
+
+}  // namespace tessera

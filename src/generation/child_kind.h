@@ -2,7 +2,11 @@
 // stages need to know it.
 #pragma once
 
+namespace tessera {
+
 enum class ChildKind {
   enumerated,  // built by the split enumeration
   forced,      // every class held one column
 };
+
+}  // namespace tessera

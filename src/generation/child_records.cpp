@@ -3,6 +3,8 @@
 #include "generation/run_observer.h"
 #include "generation/search.h"
 
+namespace tessera {
+
 bool isNewCanonicalForm(Search& search, const CanonicalCode& form) {
   return search.store().lookupOrInsert(form, kFirstHashFile) == 1;
 }
@@ -35,3 +37,5 @@ void writeSplitRecord(Search& search, bool accepted, int m, ChildKind type) {
   ++progress.pending[m];
   progress.representatives[m] += flag;
 }
+
+}  // namespace tessera

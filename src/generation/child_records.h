@@ -11,6 +11,8 @@
 #include "generation/code_store.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 class RunObserver;
 class Search;
 
@@ -25,3 +27,5 @@ void handOverAccepted(Search& search, const std::int32_t (*rows)[kMaxPositions],
 // Appends the split record of the child of dimension m (flag 1 when
 // accepted) to the record list of its dimension.
 void writeSplitRecord(Search& search, bool accepted, int m, ChildKind type);
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 #include "canonical/labeller.h"
 #include "generation/child_incidence.h"
 
+namespace tessera {
+
 namespace {
 
 // The element whose exponent index in the incidence layout is 1 + k: the
@@ -104,3 +106,5 @@ const std::vector<ColumnMap>* KeptClassMaps::find(int a, std::int64_t number,
 void KeptClassMaps::forget(int a) {
   if (a <= kMaxRows) kept_[a].clear();
 }
+
+}  // namespace tessera

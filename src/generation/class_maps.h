@@ -10,6 +10,8 @@
 #include "generation/parent_symmetry.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 class CanonicalLabeller;
 class ChildIncidence;
 
@@ -41,3 +43,5 @@ class KeptClassMaps {
   };
   std::vector<Kept> kept_[kMaxRows + 1];
 };
+
+}  // namespace tessera

@@ -10,6 +10,8 @@
 #include "generation/checked_files.h"
 #include "generation/run_failure.h"
 
+namespace tessera {
+
 namespace {
 // The store has a single file; the hash still chooses among this many.
 constexpr std::uint32_t kStoreFiles = 1;
@@ -222,3 +224,5 @@ int CodeStore::lookupOrInsert(const CanonicalCode& code, StoreFile file) {
   ++bucketCount_[slot.bucket];
   return 1;
 }
+
+}  // namespace tessera

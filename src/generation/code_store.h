@@ -24,6 +24,8 @@
 
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 inline constexpr int kHashTableSize = 555;
 // A bucket head or next field with this value points nowhere.
 inline constexpr std::uint64_t kNoRecord = 1;
@@ -124,3 +126,5 @@ class CodeStore {
 // row r, in wrapping 64-bit arithmetic.
 std::uint64_t mixHashWord(std::uint64_t h, std::uint64_t word, int r, int l,
                           std::uint32_t certificate);
+
+}  // namespace tessera

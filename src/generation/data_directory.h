@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tessera {
+
 inline constexpr const char* kDataDirectoryName = "RES_DIR";
 
 // Creates the data directory below `resultPrefix` (a directory with its
@@ -13,3 +15,5 @@ inline constexpr const char* kDataDirectoryName = "RES_DIR";
 // or cannot be made) is ignored: opening the first working file reports
 // what matters.
 std::string makeDataDirectory(const std::string& resultPrefix);
+
+}  // namespace tessera

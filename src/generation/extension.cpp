@@ -9,6 +9,8 @@
 #include "generation/search.h"
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int kParentFlag = 1;
@@ -392,3 +394,5 @@ void extendDimension(Search& search, int a, RunObserver& observer) {
     extendDimension(search, a + 1, observer);
   }
 }
+
+}  // namespace tessera

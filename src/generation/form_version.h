@@ -6,4 +6,8 @@
 // test).
 #pragma once
 
+namespace tessera {
+
 inline constexpr int kCanonicalFormVersion = 2;
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 #include "generation/search.h"
 #include "invariants/light_words.h"
 
+namespace tessera {
+
 FirstKeyTest::FirstKeyTest(const Field& field, ChildRestrictions& restrictions,
                            ChildIncidence& incidence)
     : field_(field), restrictions_(restrictions), incidence_(incidence) {}
@@ -101,3 +103,5 @@ void FirstKeyTest::colourByKeys() {
   }
   sortIntoCells(invariants, incidence_.colourMatrix());
 }
+
+}  // namespace tessera

@@ -12,6 +12,8 @@
 #include "generation/child_columns.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 class ChildIncidence;
 class ChildRestrictions;
 class Search;
@@ -52,3 +54,5 @@ class FirstKeyTest {
   int classRank_[kMaxPositions] = {};
   int classOrder_[kMaxPositions] = {};
 };
+
+}  // namespace tessera

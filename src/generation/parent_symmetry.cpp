@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace tessera {
+
 namespace {
 
 // An orbit is traced no further than this many rows; the rest of it is met
@@ -723,3 +725,5 @@ OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
   }
   return status_[orbit];
 }
+
+}  // namespace tessera

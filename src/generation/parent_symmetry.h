@@ -27,6 +27,8 @@
 #include "field/field_tables.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 // A permutation of a parent's column classes with scalars: the class of
 // column from[i] goes to the class of column to[i], and a codeword's value
 // on to[i] becomes scale[i] times its value on from[i] (times its square,
@@ -212,3 +214,5 @@ class ParentSymmetry {
   mutable std::vector<char> hit_;
   mutable std::vector<std::uint64_t> mappedBits_;
 };
+
+}  // namespace tessera

@@ -3,6 +3,8 @@
 #include "generation/child_incidence.h"
 #include "invariants/incidence.h"
 
+namespace tessera {
+
 namespace {
 // For q = 5, 7 the incidence matrices have many small column cells (one
 // block of columns per coordinate): branching on the smallest cell shortens
@@ -85,3 +87,5 @@ CanonicalCode ParentTest::canonicalForm(const ChildIncidence& incidence) const {
   code.rowWords = labeller_.canonicalRowWords();
   return code;
 }
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include "field/field_tables.h"
 #include "generation/code_store.h"
 
+namespace tessera {
+
 class ChildIncidence;
 
 enum class ParentVerdict {
@@ -42,3 +44,5 @@ class ParentTest {
   CanonicalLabeller labeller_;
   std::vector<int> scalingImage_;  // the incidence columns under a global scaling
 };
+
+}  // namespace tessera

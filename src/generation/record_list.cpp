@@ -4,6 +4,8 @@
 #include "generation/run_failure.h"
 #include "generation/split_record.h"
 
+namespace tessera {
+
 void SplitRecordList::clear(int q) {
   q_ = q;
   records_.clear();
@@ -104,3 +106,5 @@ bool RecordLevels::save(RunFailure& failure, const std::string& directory) {
   }
   return ok;
 }
+
+}  // namespace tessera

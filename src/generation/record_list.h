@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace tessera {
+
 class RunFailure;
 
 class SplitRecordList {
@@ -88,3 +90,5 @@ bool readRecordFile(RunFailure& failure, const std::string& path, int q, SplitRe
 // both; failures are reported.
 bool writeRecordFiles(RunFailure& failure, const std::string& first, const std::string& second,
                       const SplitRecordList& list);
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 #include "generation/search.h"
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 // Dimensions from this one on use the multi-matrix distance check.
@@ -233,3 +235,5 @@ const std::int32_t (*ChildRestrictions::rowsToWrite(Search& search, int m))[kMax
   if (!searchesSquareForm(search)) return search.rows();
   return squareForms_.scaledRows(search.rows(), m, search.state().currentLength);
 }
+
+}  // namespace tessera

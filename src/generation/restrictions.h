@@ -13,6 +13,8 @@
 #include "records/limits.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 class Search;
 
 class ChildRestrictions {
@@ -72,3 +74,5 @@ class ChildRestrictions {
   // candidate self-orthogonal, and the scaled rows written for it.
   SquareForms squareForms_;
 };
+
+}  // namespace tessera

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+namespace tessera {
+
 std::int64_t processorMilliseconds() {
   return static_cast<std::int64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
 }
@@ -15,3 +17,5 @@ bool ProgressClock::intervalPassed(std::int64_t intervalMs) {
   lastReport_ = now;
   return true;
 }
+
+}  // namespace tessera

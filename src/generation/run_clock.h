@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 std::int64_t processorMilliseconds();
 
 // When the search reports its progress: once per interval of processor
@@ -25,3 +27,5 @@ class ProgressClock {
   std::int64_t lastReport_;
   int callsSinceRead_ = 0;
 };
+
+}  // namespace tessera

@@ -2,6 +2,8 @@
 
 #include "generation/run_observer.h"
 
+namespace tessera {
+
 void RunFailure::reportFileFailure(const std::string& path, const char* what) {
   if (failed_) return;
   failed_ = true;
@@ -14,3 +16,5 @@ void RunFailure::reportInterruption() {
   failed_ = true;
   reason_ = "interrupted";
 }
+
+}  // namespace tessera

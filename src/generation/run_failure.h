@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tessera {
+
 class RunObserver;
 
 class RunFailure {
@@ -27,3 +29,5 @@ class RunFailure {
   std::string reason_;
   RunObserver* observer_;
 };
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "generation/run_parameters.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 class SplitRecordList;
 
 // The search's own counters at the moment of a progress report, per
@@ -51,3 +53,5 @@ class RunObserver {
   virtual void childrenListed(int /*dimension*/, const SplitRecordList& /*children*/,
                               const std::int32_t /*rows*/[][kMaxPositions]) {}
 };
+
+}  // namespace tessera

@@ -1,5 +1,7 @@
 #include "generation/run_parameters.h"
 
+namespace tessera {
+
 RunState runStateOf(const RunParameters& p) {
   RunState state;
   state.n = p.n;
@@ -10,3 +12,5 @@ RunState runStateOf(const RunParameters& p) {
   state.currentLength = p.n;
   return state;
 }
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // Table sizes: weights and positions 0..799, dimensions 0..19.
 inline constexpr int kWeightTableSize = 800;
 inline constexpr int kDimensionTableSize = 20;
@@ -59,3 +61,5 @@ struct RunState {
 // n, k, d, q and dualDistance of `p`; the current length is n, the current
 // dimension 0.
 RunState runStateOf(const RunParameters& p);
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 #include "generation/run_observer.h"
 #include "generation/seed_file.h"
 
+namespace tessera {
+
 Search::Search(const RunParameters& runParameters, std::int32_t doublyEvenFlag,
                const std::string& resultPrefix)
     : parameters_(runParameters),
@@ -49,3 +51,5 @@ void Search::finish() {
   // The store file is left holding the last parent's records.
   if (!failure_.failed()) store_.flush();
 }
+
+}  // namespace tessera

@@ -22,6 +22,8 @@
 #include "records/limits.h"
 #include "records/zeroed_table.h"
 
+namespace tessera {
+
 class RunObserver;
 
 // Per dimension 1..19: records still to be read as siblings for the current
@@ -114,3 +116,5 @@ class Search {
   ZeroedTable<SplitTables> tables_;
   std::unique_ptr<CandidateTest> candidates_;
 };
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 #include "generation/checked_files.h"
 #include "generation/search.h"
 
+namespace tessera {
+
 namespace {
 struct SeedWriter {
   ProgressCounters& progress;
@@ -93,3 +95,5 @@ bool writeSeeds(Search& search) {
   if (!closeFileChecked(search.failure(), file, path)) return false;
   return copyFileChecked(search.failure(), path, seedCopyPath(search));
 }
+
+}  // namespace tessera

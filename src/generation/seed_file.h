@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace tessera {
+
 class Search;
 struct ProgressCounters;
 
@@ -22,3 +24,5 @@ int writeSeedRecords(ProgressCounters& progress, std::FILE* file, int q, int z, 
 // Progress counters, generator rows, a fresh code store,
 // the seed file and its copy. False (and the run stopped) when a file failed.
 bool writeSeeds(Search& search);
+
+}  // namespace tessera

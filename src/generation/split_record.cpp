@@ -6,6 +6,8 @@
 #include "generation/split_tables.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr char kRecordMark = '?';
@@ -114,3 +116,5 @@ void appendRecordText(std::string& out, int q, int rows, std::int64_t number, in
   }
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace tessera {
+
 struct SplitRecordHeader {
   int cols = 0;  // q
   int rows = 0;  // classes
@@ -69,3 +71,5 @@ class SplitRecordText {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+}  // namespace tessera

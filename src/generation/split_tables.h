@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 // Classes of one dimension, and values per class (room for q <= 10).
 inline constexpr int kMaxClasses = 800;
 inline constexpr int kMaxValues = 10;
@@ -36,3 +38,5 @@ struct SplitTables {
   int nextSearchedClass[kMaxClasses];
   std::int32_t suffixBound[kMaxClasses][kMaxValues][kMaxValues];
 };
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 
 #include "field/field_tables.h"
 
+namespace tessera {
+
 namespace {
 
 std::uint32_t bit(int x) { return std::uint32_t{1} << x; }
@@ -235,3 +237,5 @@ const std::int32_t (*SquareForms::scaledRows(const std::int32_t (*rows)[kMaxPosi
       w.scaled[r][p] = w.classOf[p] < 0 ? rows[r][p] : mul(rows[r][p], w.scale[p]);
   return w.scaled;
 }
+
+}  // namespace tessera

@@ -26,6 +26,8 @@
 #include "records/limits.h"
 #include "records/zeroed_table.h"
 
+namespace tessera {
+
 class SquareForms {
  public:
   // `field` is the run's field, GF(5) or GF(7) when a form is searched.
@@ -95,3 +97,5 @@ class SquareForms {
   int squareRoot_[8] = {};
   int nonSquare_ = 0;
 };
+
+}  // namespace tessera

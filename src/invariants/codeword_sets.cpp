@@ -8,6 +8,8 @@
 #include "field/field_tables.h"
 #include "invariants/word_classes.h"
 
+namespace tessera {
+
 namespace {
 
 // Adds the words of each weight, lightest first, to the span basis until
@@ -123,3 +125,5 @@ void selectCodewordsLowWeight(DistanceEngine& engine, const ByteMatrix& code,
   lowWeightGeneratingSet(engine, code, engine.infoSets.minWeightFound);
   buildFromStore(engine, code, target);
 }
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 #include "distance/distance_engine.h"
 #include "invariants/incidence.h"
 
+namespace tessera {
+
 // Every word (up to scalars) of weight <= x, x the smallest weight at which
 // these words span the code; byte store (the field's layout is bytes).
 void generatingSetByWeight(DistanceEngine& engine, const ByteMatrix& code);
@@ -21,3 +23,5 @@ void selectCodewordsAll(DistanceEngine& engine, const ByteMatrix& code, Incidenc
 // For larger codes: from the light codewords only.
 void selectCodewordsLowWeight(DistanceEngine& engine, const ByteMatrix& code,
                               IncidenceTarget& target);
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 #include "invariants/column_invariants.h"
 #include "invariants/incidence.h"
 
+namespace tessera {
+
 namespace {
 
 void openClass(const std::int32_t (*G)[kMaxPositions], int k, int column, std::uint64_t key,
@@ -110,3 +112,5 @@ void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, const F
   invariants.q = q;
   sortIntoCells(invariants, colours);
 }
+
+}  // namespace tessera

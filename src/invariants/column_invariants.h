@@ -15,6 +15,8 @@
 #include "records/limits.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // Room of every invariant array: 2(q-1) binary columns per column class.
 inline constexpr int kInvariantCapacity = 8000;
 
@@ -66,3 +68,5 @@ void columnClasses(const std::int32_t (*G)[kMaxPositions], int k, int n, const F
 // Sorts the binaryColumnCount values into cells (ties keep column order), sets firstNonzeroValue,
 // cellOf and row 0 of `colours`.
 void sortIntoCells(ColumnInvariants& invariants, IntMatrix& colours);
+
+}  // namespace tessera

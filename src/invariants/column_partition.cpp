@@ -4,6 +4,8 @@
 #include "invariants/incidence.h"
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr const char* kModule = "distw";
@@ -73,3 +75,5 @@ void partitionColumns(IncidenceTarget& target) {
   sortIntoCells(inv, target.colours);
   target.useColours = 1;
 }
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 #include "field/packed.h"
 #include "field/plane_kernels.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int kWordValueModulus = 1111;
@@ -293,3 +295,5 @@ void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& p
   target.matrix.dim = target.matrix.rows;
   if (field.bitPlanes()) partitionColumns(target);
 }
+
+}  // namespace tessera

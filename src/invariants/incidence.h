@@ -24,6 +24,8 @@
 #include "invariants/column_invariants.h"
 #include "records/matrix_records.h"
 
+namespace tessera {
+
 // Where the incidence matrix and its column colouring go; the storage is the
 // caller's (the canonical labeller's input).
 struct IncidenceTarget {
@@ -66,3 +68,5 @@ void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& p
 // the colours, and switches the colours on. For codes whose words are in bit
 // planes; the others are coloured from their column keys instead.
 void partitionColumns(IncidenceTarget& target);
+
+}  // namespace tessera

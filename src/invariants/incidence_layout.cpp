@@ -2,6 +2,8 @@
 
 #include "invariants/incidence.h"
 
+namespace tessera {
+
 IncidenceLayout::IncidenceLayout(int q)
     : q_(q), width_(incidenceBlockWidth(q)), step_(incidenceRotationStep(q)) {}
 
@@ -52,3 +54,5 @@ BlockImage IncidenceLayout::rotatedImage(const int* image, int base, BlockImage 
   found.rotation = offset / step_;
   return found;
 }
+
+}  // namespace tessera

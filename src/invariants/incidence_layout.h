@@ -4,6 +4,8 @@
 // incidence.cpp; this is its decoder, for those who read automorphisms.
 #pragma once
 
+namespace tessera {
+
 // What a column permutation does to one coordinate block.
 struct BlockImage {
   bool keepsBlock = false;  // the block goes onto one block as a whole, as a scaling would
@@ -40,3 +42,5 @@ class IncidenceLayout {
   int width_;
   int step_;
 };
+
+}  // namespace tessera

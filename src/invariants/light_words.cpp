@@ -5,6 +5,8 @@
 #include "field/field_tables.h"
 #include "field/packed.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int kBitsPerWord = 64;
@@ -347,3 +349,5 @@ bool CodeWalker::walkTernaryWord(int m, const unsigned char* acceptable, int fir
   }
   return true;
 }
+
+}  // namespace tessera

@@ -19,6 +19,8 @@
 #include "records/matrix_records.h"
 #include "records/zeroed_table.h"
 
+namespace tessera {
+
 // Weights counted per column: from the required minimum distance on.
 inline constexpr int kProfileWeights = 3;
 // Codes with more codewords than this, up to scalar multiples, are not
@@ -154,3 +156,5 @@ class CodeWalker {
   std::uint64_t byteCounts_[kProfileWeights][kLanes] = {};
   int pendingWords_ = 0;
 };
+
+}  // namespace tessera

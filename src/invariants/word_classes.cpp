@@ -6,6 +6,8 @@
 #include "field/packed.h"
 #include "field/plane_kernels.h"
 
+namespace tessera {
+
 namespace {
 
 // Batches at least this large are not classed: the pairwise sums would cost
@@ -95,3 +97,5 @@ void classifyWords(const Field& field, PackedMatrix& store, WordClassScratch& sc
     store.b[first + t][0] = static_cast<Word>(classNumber[store.a[first + t][-1]]);
   }
 }
+
+}  // namespace tessera

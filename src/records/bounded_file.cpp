@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+namespace tessera {
+
 namespace {
 
 constexpr std::size_t kReadBlock = 1 << 16;
@@ -152,3 +154,5 @@ TextFile readTextFile(const std::string& path, const TextLimits& limits) {
   }
   return readTextStream(opened.descriptor.get(), limits);
 }
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+namespace tessera {
+
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {
  public:
@@ -71,3 +73,5 @@ TextFile readTextStream(int fd, const TextLimits& limits);
 
 // "a directory", "a FIFO", ... for a file mode that is not a regular file.
 std::string fileTypeName(unsigned mode);
+
+}  // namespace tessera

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tessera {
+
 namespace {
 bool operatorPresent = true;
 }  // namespace
@@ -50,3 +52,5 @@ void haltWithMessage(const char* message) {
   std::printf("%s\n", message);
   haltForOperator();
 }
+
+}  // namespace tessera

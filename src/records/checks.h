@@ -3,6 +3,8 @@
 // the operator.
 #pragma once
 
+namespace tessera {
+
 // Exit status of a halted process whose standard input has ended.
 inline constexpr int kHaltExitStatus = 3;
 
@@ -26,3 +28,5 @@ inline constexpr int kHaltExitStatus = 3;
 // ERRORm.txt, then says so on standard error and exits with kHaltExitStatus
 // at once instead of waiting at the console.
 void setNoOperator();
+
+}  // namespace tessera

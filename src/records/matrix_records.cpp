@@ -5,6 +5,8 @@
 
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr const char* kModule = "cons_str";
@@ -363,3 +365,5 @@ PackedMatrix growPackedStore(PackedMatrix store, std::uint64_t wordCount) {
   store.rowsCap += kPackedStoreStep;
   return store;
 }
+
+}  // namespace tessera

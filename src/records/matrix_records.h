@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tessera {
+
 using Byte = unsigned char;
 using Word = std::uint64_t;
 
@@ -149,3 +151,5 @@ inline constexpr int kPackedStoreStep = 100;
 // old rows keep their addresses and contents.
 ByteMatrix growByteStore(ByteMatrix store, std::uint64_t wordCount);
 PackedMatrix growPackedStore(PackedMatrix store, std::uint64_t wordCount);
+
+}  // namespace tessera

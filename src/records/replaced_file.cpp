@@ -9,6 +9,8 @@
 
 #include "records/bounded_file.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // before the umask, as fopen creates files
@@ -66,3 +68,5 @@ ReplaceFailure replaceFileWith(const std::string& path, const std::string& text)
   syncDirectoryOf(path);
   return result;
 }
+
+}  // namespace tessera

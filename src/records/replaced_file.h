@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tessera {
+
 // The step of a replacement that failed, with the system's reason.
 struct ReplaceFailure {
   enum class Step { none, creating, writing };
@@ -20,3 +22,5 @@ struct ReplaceFailure {
 // replaces, or those of any new file of the user when there was none. On
 // failure nothing at `path` has changed and the new file is gone.
 ReplaceFailure replaceFileWith(const std::string& path, const std::string& text);
+
+}  // namespace tessera

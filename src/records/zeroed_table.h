@@ -11,6 +11,8 @@
 #include <new>
 #include <type_traits>
 
+namespace tessera {
+
 // Tables from this size on are mapped pages of their own; smaller ones come
 // from calloc (which clears them, as it may reuse freed memory). Under the
 // address sanitizer every table comes from calloc, which it guards.
@@ -50,3 +52,5 @@ ZeroedTable<Table> makeZeroed() {
   }
   return ZeroedTable<Table>(static_cast<Table*>(storage));
 }
+
+}  // namespace tessera

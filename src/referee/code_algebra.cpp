@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace referee {
+namespace tessera::referee {
 
 Matrix reducedEchelon(const FiniteField& field, Matrix rows) {
   const std::size_t length = rows.empty() ? 0 : rows[0].size();
@@ -142,4 +142,4 @@ int minimumWeight(const WeightDistribution& distribution) {
   return 0;
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

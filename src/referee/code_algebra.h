@@ -13,7 +13,7 @@
 #include "referee/code_records.h"
 #include "referee/finite_field.h"
 
-namespace referee {
+namespace tessera::referee {
 
 // Entry w: the number of codewords of weight w, w = 0..n.
 using WeightDistribution = std::vector<mpz_class>;
@@ -79,4 +79,4 @@ WeightDistribution macWilliamsTransform(const WeightDistribution& code, int q, i
 // Smallest nonzero weight, 0 when the code has no nonzero word.
 int minimumWeight(const WeightDistribution& distribution);
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -9,7 +9,7 @@
 
 #include "referee/code_algebra.h"
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -149,4 +149,4 @@ CodeClasses groupIntoClasses(const std::vector<const CodeRecord*>& codes, Equiva
   return result;
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

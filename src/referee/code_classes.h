@@ -15,7 +15,7 @@
 #include "referee/code_records.h"
 #include "referee/monomial_automorphisms.h"
 
-namespace referee {
+namespace tessera::referee {
 
 struct CodeClass {
   std::size_t representative = 0;    // index of its first code
@@ -41,4 +41,4 @@ struct CodeClasses {
 // The codes must have full rank (their dimension is their number of rows).
 CodeClasses groupIntoClasses(const std::vector<const CodeRecord*>& codes, Equivalence equivalence);
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -2,7 +2,7 @@
 
 #include "referee/monomial_automorphisms.h"
 
-namespace referee {
+namespace tessera::referee {
 
 CodeDescription describeCode(const CodeRecord& record) {
   CodeDescription description;
@@ -44,4 +44,4 @@ CodeDescription describeCode(const CodeRecord& record) {
   return description;
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

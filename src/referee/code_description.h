@@ -11,7 +11,7 @@
 #include "referee/code_algebra.h"
 #include "referee/code_records.h"
 
-namespace referee {
+namespace tessera::referee {
 
 struct CodeDescription {
   std::string failure;  // why the code could not be described; empty otherwise
@@ -24,4 +24,4 @@ struct CodeDescription {
 
 CodeDescription describeCode(const CodeRecord& record);
 
-}  // namespace referee
+}  // namespace tessera::referee

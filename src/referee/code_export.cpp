@@ -7,7 +7,7 @@
 
 #include "referee/json_text.h"
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -224,4 +224,4 @@ std::string listNameRefusal(const std::string& name, ExportFormat format) {
   return "";
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -17,7 +17,7 @@
 #include "referee/code_records.h"
 #include "referee/run_header.h"
 
-namespace referee {
+namespace tessera::referee {
 
 enum class ExportFormat { Gap, Magma, Sage, Json };
 
@@ -43,4 +43,4 @@ std::string listNameOf(const std::string& path);
 // Empty when `name` may name the list in `format`, else why not.
 std::string listNameRefusal(const std::string& name, ExportFormat format);
 
-}  // namespace referee
+}  // namespace tessera::referee

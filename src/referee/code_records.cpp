@@ -3,7 +3,7 @@
 #include <optional>
 #include <sstream>
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -342,4 +342,4 @@ std::string recordShape(const CodeRecord& record) {
          std::to_string(record.q) + "]";
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

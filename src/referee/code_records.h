@@ -14,7 +14,7 @@
 #include "records/bounded_file.h"
 #include "referee/finite_field.h"
 
-namespace referee {
+namespace tessera::referee {
 
 using Row = std::vector<Element>;
 using Matrix = std::vector<Row>;
@@ -77,4 +77,4 @@ bool startsLikeResultFile(std::string_view head);
 // "[n,k;q]" for messages.
 std::string recordShape(const CodeRecord& record);
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -1,6 +1,6 @@
 #include "referee/finite_field.h"
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -43,4 +43,4 @@ FiniteField::FiniteField(int q) : q_(q) {
   }
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-namespace referee {
+namespace tessera::referee {
 
 using Element = std::uint8_t;
 
@@ -46,4 +46,4 @@ class FiniteField {
   std::array<int, kLargestField> exponent_{};
 };
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -8,7 +8,7 @@
 #include "referee/plain_matrices.h"
 #include "referee/system_matrices.h"
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -201,4 +201,4 @@ void readGivenFile(const std::filesystem::path& path, const ReadOptions& options
   readGivenText(content, name, options, into);
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

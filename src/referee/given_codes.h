@@ -16,7 +16,7 @@
 
 #include "referee/code_records.h"
 
-namespace referee {
+namespace tessera::referee {
 
 enum class InputFormat { Detect, Tessera, Gap, Magma, Sage, Json, Plain };
 
@@ -56,4 +56,4 @@ void readGivenText(std::string_view text, const std::string& name, const ReadOpt
                    GivenCodes& into);
 void readGivenFile(const std::filesystem::path& path, const ReadOptions& options, GivenCodes& into);
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace referee {
+namespace tessera::referee {
 
 LineIndex::LineIndex(std::string_view text) {
   starts_.push_back(0);
@@ -15,4 +15,4 @@ int LineIndex::lineOf(std::size_t offset) const {
                           starts_.begin());
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

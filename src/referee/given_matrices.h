@@ -10,7 +10,7 @@
 
 #include "referee/code_records.h"
 
-namespace referee {
+namespace tessera::referee {
 
 // The field of a matrix that names none (a plain integer matrix, a JSON
 // code without "q"), or 0 when there is no default.
@@ -43,4 +43,4 @@ class LineIndex {
   std::vector<std::size_t> starts_;
 };
 
-}  // namespace referee
+}  // namespace tessera::referee

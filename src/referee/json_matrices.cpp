@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -299,4 +299,4 @@ GivenMatrices parseJsonMatrices(std::string_view text, int defaultQ) {
   return codes.take();
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -9,9 +9,9 @@
 
 #include "referee/given_matrices.h"
 
-namespace referee {
+namespace tessera::referee {
 
 // `defaultQ`: the field of codes without "q".
 GivenMatrices parseJsonMatrices(std::string_view text, int defaultQ);
 
-}  // namespace referee
+}  // namespace tessera::referee

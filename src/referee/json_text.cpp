@@ -1,6 +1,6 @@
 #include "referee/json_text.h"
 
-namespace referee {
+namespace tessera::referee {
 
 std::string jsonString(const std::string& s) {
   std::string out = "\"";
@@ -100,4 +100,4 @@ std::string jsonRunHeader(const RunHeader& header) {
          ", \"processor_time\": " + optionalString(header.processorTime) + "}";
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -11,7 +11,7 @@
 #include "referee/code_records.h"
 #include "referee/run_header.h"
 
-namespace referee {
+namespace tessera::referee {
 
 std::string jsonString(const std::string& s);
 std::string jsonBool(bool value);
@@ -29,4 +29,4 @@ std::string jsonCodeFields(const CodeRecord& record, const CodeDescription* desc
 // The run as the file's header states it, or null when it does not.
 std::string jsonRunHeader(const RunHeader& header);
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -185,4 +185,4 @@ mpq_class selfDualCodesInClass(const FiniteField& field, const Matrix& rows, int
   return count;
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

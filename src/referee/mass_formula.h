@@ -20,7 +20,7 @@
 #include "referee/code_records.h"
 #include "referee/finite_field.h"
 
-namespace referee {
+namespace tessera::referee {
 
 enum class SelfDualFamily {
   Binary,      // all binary self-dual codes, n even
@@ -59,4 +59,4 @@ mpz_class squareFormCount(const FiniteField& field, const Matrix& rows, int n);
 mpq_class selfDualCodesInClass(const FiniteField& field, const Matrix& rows, int n,
                                const mpz_class& automorphismOrder);
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -53,7 +53,7 @@
 #include "referee/code_algebra.h"
 #include "referee/permutation_group.h"
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -358,4 +358,4 @@ void releaseThreadWorkspace() {
   naugraph_freedyn();
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

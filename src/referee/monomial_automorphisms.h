@@ -12,7 +12,7 @@
 #include "referee/code_records.h"
 #include "referee/finite_field.h"
 
-namespace referee {
+namespace tessera::referee {
 
 // A code too large for the graph is refused with a reason instead of
 // exhausting the machine.
@@ -56,4 +56,4 @@ EquivalenceKey equivalenceKey(const FiniteField& field, const Matrix& echelon, i
 // what it kept is lost with it.
 void releaseThreadWorkspace();
 
-}  // namespace referee
+}  // namespace tessera::referee

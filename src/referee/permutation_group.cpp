@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -160,4 +160,4 @@ bool PermutationGroup::contains(const Permutation& element) const {
   return sift(residue, 0) == levels_.size() && isIdentity(residue);
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace referee {
+namespace tessera::referee {
 
 // Images of the points 0..degree-1.
 using Permutation = std::vector<int>;
@@ -51,4 +51,4 @@ class PermutationGroup {
   mpz_class order_;
 };
 
-}  // namespace referee
+}  // namespace tessera::referee

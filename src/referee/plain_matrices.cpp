@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -120,4 +120,4 @@ GivenMatrices parsePlainMatrices(std::string_view text, int defaultQ) {
   return PlainReader(text, defaultQ).run();
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -15,9 +15,9 @@
 
 #include "referee/given_matrices.h"
 
-namespace referee {
+namespace tessera::referee {
 
 // `defaultQ`: the field of the blocks before the first "q=" line.
 GivenMatrices parsePlainMatrices(std::string_view text, int defaultQ);
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <map>
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -350,4 +350,4 @@ std::vector<FileProblem> headerContradictions(const ResultFile& file, const RunH
   return problems;
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

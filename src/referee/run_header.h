@@ -14,7 +14,7 @@
 
 #include "referee/code_records.h"
 
-namespace referee {
+namespace tessera::referee {
 
 struct HeaderRestrictions {
   int n = 0;  // the operator's n, also for a brute generation
@@ -53,4 +53,4 @@ RunHeader readRunHeader(const ResultFile& file);
 // Contradictions between the header, the records and the RES line.
 std::vector<FileProblem> headerContradictions(const ResultFile& file, const RunHeader& header);
 
-}  // namespace referee
+}  // namespace tessera::referee

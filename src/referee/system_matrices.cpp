@@ -9,7 +9,7 @@
 
 #include "referee/finite_field.h"
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -623,4 +623,4 @@ GivenMatrices parseSystemMatrices(std::string_view text, AlgebraSystem system, i
   return SystemReader(text, system, defaultQ).run();
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

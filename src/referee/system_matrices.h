@@ -21,11 +21,11 @@
 
 #include "referee/given_matrices.h"
 
-namespace referee {
+namespace tessera::referee {
 
 enum class AlgebraSystem { Gap, Magma, Sage };
 
 // `defaultQ`: the field of a matrix whose text names none.
 GivenMatrices parseSystemMatrices(std::string_view text, AlgebraSystem system, int defaultQ);
 
-}  // namespace referee
+}  // namespace tessera::referee

@@ -6,7 +6,7 @@
 #include "engine/launch_rules.h"
 #include "referee/code_algebra.h"
 
-namespace referee {
+namespace tessera::referee {
 
 namespace {
 
@@ -308,4 +308,4 @@ VerifyReport verifyHFile(const ResultFile& file, const RunRestrictions& restrict
   return FileVerifier(file, restrictions, withoutMass, true).run();
 }
 
-}  // namespace referee
+}  // namespace tessera::referee

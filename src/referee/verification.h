@@ -16,7 +16,7 @@
 #include "referee/mass_formula.h"
 #include "referee/monomial_automorphisms.h"
 
-namespace referee {
+namespace tessera::referee {
 
 // The restrictions a run actually applies.
 struct RunRestrictions {
@@ -79,4 +79,4 @@ VerifyReport verifyMainFile(const ResultFile& file, const RunRestrictions& restr
 VerifyReport verifyHFile(const ResultFile& file, const RunRestrictions& restrictions,
                          const VerifyOptions& options);
 
-}  // namespace referee
+}  // namespace tessera::referee

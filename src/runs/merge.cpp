@@ -19,6 +19,8 @@
 #include "generation/run_failure.h"
 #include "runs/part_files.h"
 
+namespace tessera {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -613,3 +615,5 @@ MergeResult mergeParts(const std::string& directory, ClassificationReporter& rep
   UnitMerger merger(directory, status);
   return merger.merge(reporter, command);
 }
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "runs/part_records.h"
 #include "runs/unit_table.h"
 
+namespace tessera {
+
 enum class PartCondition {
   done,        // complete, and of the same run as the top
   missing,     // no directory: never started
@@ -68,3 +70,5 @@ struct MergeResult {
 // `command` goes into the merged files' provenance lines.
 MergeResult mergeParts(const std::string& directory, ClassificationReporter& reporter,
                        const std::string& command = "tessera merge");
+
+}  // namespace tessera

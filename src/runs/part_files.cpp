@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace tessera {
+
 struct Sha256::Context {
   EVP_MD_CTX* md = nullptr;
 };
@@ -165,3 +167,5 @@ std::string digestOfFile(const std::filesystem::path& path, std::int64_t& size,
   digest = file.digest();
   return "";
 }
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace tessera {
+
 // The SHA-256 digest of a byte stream, as 64 lowercase hexadecimal digits.
 class Sha256 {
  public:
@@ -80,3 +82,5 @@ Opened readSmallFile(const std::filesystem::path& path, std::size_t maxBytes, st
 // The size and digest of a whole file; "" or why not (one line naming it).
 std::string digestOfFile(const std::filesystem::path& path, std::int64_t& size,
                          std::string& digest);
+
+}  // namespace tessera

@@ -12,6 +12,8 @@
 #include "records/replaced_file.h"
 #include "runs/part_files.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr const char* kFirstLine = "tessera completion record of one part of a split run";
@@ -385,3 +387,5 @@ std::vector<FoundPart> findPartDirectories(const std::filesystem::path& director
   });
   return found;
 }
+
+}  // namespace tessera

@@ -12,6 +12,8 @@
 #include "generation/form_version.h"
 #include "generation/run_parameters.h"
 
+namespace tessera {
+
 inline constexpr const char* kCompletionRecordName = "part-complete";
 
 // "part-3-of-64": the layout of earlier programs, which ran every part as a
@@ -92,3 +94,5 @@ struct FoundPart {
 };
 // The part directories of `directory`, ordered by number of parts, then part.
 std::vector<FoundPart> findPartDirectories(const std::filesystem::path& directory);
+
+}  // namespace tessera

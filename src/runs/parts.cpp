@@ -23,6 +23,8 @@
 #include "runs/run_summary.h"
 #include "runs/unit_table.h"
 
+namespace tessera {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -601,3 +603,5 @@ ClassificationResult classifyPart(const ClassificationRequest& request,
   reporter.summary(counts.summaryItems() + elapsedText(seconds));
   return result;
 }
+
+}  // namespace tessera

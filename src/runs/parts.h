@@ -17,6 +17,8 @@
 
 #include "engine/classification.h"
 
+namespace tessera {
+
 // The sizes of the subtrees below the codes of one dimension are heavy
 // tailed (one in a hundred may hold a tenth of the run). Taken from a queue,
 // they even out over the tasks once there are some tens of codes per task
@@ -59,3 +61,5 @@ ClassificationResult classifyRequest(const ClassificationRequest& request,
 // answers alreadyComplete. A directory holding another run is refused.
 ClassificationResult classifyPart(const ClassificationRequest& request,
                                   ClassificationReporter& reporter);
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 #include "runs/part_files.h"
 #include "runs/unit_table.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr const char* kFirstLine = "tessera summary of a complete split run";
@@ -103,3 +105,5 @@ bool readRunSummary(const std::filesystem::path& directory, RunSummary& summary)
 std::string writeRunSummary(const std::filesystem::path& directory, const RunSummary& summary) {
   return writeWhole(topDirectory(directory) / kRunSummaryName, formatRunSummary(summary));
 }
+
+}  // namespace tessera

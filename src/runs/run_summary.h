@@ -14,6 +14,8 @@
 
 #include "runs/part_records.h"
 
+namespace tessera {
+
 inline constexpr const char* kRunSummaryName = "run-complete";
 
 struct RunSummary {
@@ -40,3 +42,5 @@ bool readRunSummary(const std::filesystem::path& directory, RunSummary& summary)
 // Writes it whole or not at all; a summary that cannot be written costs the
 // next task a longer look, nothing more. Empty, or why not.
 std::string writeRunSummary(const std::filesystem::path& directory, const RunSummary& summary);
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "runs/part_files.h"
 #include "runs/part_records.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr const char* kFirstLine = "tessera units of a split run";
@@ -220,3 +222,5 @@ std::string loadUnitTable(const std::filesystem::path& topDirectory, const Promi
   if (!why.empty()) return "the table of units " + path.string() + " is not valid: " + why;
   return "";
 }
+
+}  // namespace tessera

@@ -19,6 +19,8 @@
 #include "generation/record_list.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 inline constexpr const char* kUnitTableName = "units";
 
 struct UnitBlock {
@@ -111,3 +113,5 @@ struct PromisedFile;
 // empty, or why it cannot be used (one line naming the file).
 std::string loadUnitTable(const std::filesystem::path& topDirectory, const PromisedFile& promised,
                           UnitTable& table);
+
+}  // namespace tessera

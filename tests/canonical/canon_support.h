@@ -12,7 +12,7 @@
 #include "canonical/labeller.h"
 #include "records/matrix_records.h"
 
-namespace canontest {
+namespace tessera::canontest {
 
 struct Matrix01 {
   int rows = 0;
@@ -293,4 +293,4 @@ inline Matrix01 randomRegularBipartite(int n, int k, std::mt19937& rng) {
   }
 }
 
-}  // namespace canontest
+}  // namespace tessera::canontest

@@ -8,7 +8,8 @@
 
 #include "canon_support.h"
 
-namespace canontest {
+namespace tessera::canontest {
+
 namespace {
 
 TEST(CanonicalForm, RootAlreadyDiscreteIsTheLeaf) {
@@ -323,4 +324,5 @@ TEST(CanonicalForm, DeepSearchesNeedNoLimit) {
 }
 
 }  // namespace
-}  // namespace canontest
+
+}  // namespace tessera::canontest

@@ -11,7 +11,8 @@
 #include "canon_support.h"
 #include "canonical/orbits.h"
 
-namespace canontest {
+namespace tessera::canontest {
+
 namespace {
 
 // Union-find over columns 0..n-1.
@@ -248,4 +249,5 @@ TEST_F(OrbitBookkeeping, FilterUsesOnlyGeneratorsFixingThePath) {
 }
 
 }  // namespace
-}  // namespace canontest
+
+}  // namespace tessera::canontest

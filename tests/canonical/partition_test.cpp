@@ -13,6 +13,8 @@
 #include "canonical/partition.h"
 #include "records/checks.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int kElements = 8;
@@ -150,3 +152,5 @@ TEST_F(PartitionHalts, NoCellToBranchOn) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -9,7 +9,8 @@
 #include "canon_support.h"
 #include "canonical/refinement.h"
 
-namespace canontest {
+namespace tessera::canontest {
+
 namespace {
 
 std::vector<std::vector<int>> cellsOf(const Partition& p) {
@@ -237,4 +238,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
-}  // namespace canontest
+
+}  // namespace tessera::canontest

@@ -14,6 +14,8 @@
 #include "referee/monomial_brute.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 using generated_runs::RunSpec;
@@ -227,3 +229,5 @@ TEST(ClassesCommand, BadInputGivesOneLineAndExitStatusOne) {
 }
 
 }  // namespace
+
+}  // namespace tessera

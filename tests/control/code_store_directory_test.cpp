@@ -3,6 +3,8 @@
 #include "generation/code_store.h"
 #include "generation/run_failure.h"
 
+namespace tessera {
+
 namespace {
 
 // A new store has all 555 buckets empty, before any file is made (the
@@ -19,3 +21,5 @@ TEST(CodeStoreDirectory, StartsWithEveryBucketEmpty) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "control/program_runner.h"
 #include "support/provenance.h"
 
+namespace tessera {
+
 namespace {
 
 using tessera_test::ProgramRun;
@@ -215,3 +217,5 @@ TEST(CommandLine, RecordFileChoicesAreForWholeRunsAndExcludeEachOther) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace tessera {
+
 namespace {
 
 // Feeds `input` to a reader through a temporary file and collects what the
@@ -115,3 +117,5 @@ INSTANTIATE_TEST_SUITE_P(
                     YesNoCase{"y", std::nullopt, 1}));
 
 }  // namespace
+
+}  // namespace tessera

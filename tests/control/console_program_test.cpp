@@ -6,6 +6,8 @@
 
 #include "control/program_runner.h"
 
+namespace tessera {
+
 namespace {
 
 using tessera_test::countOccurrences;
@@ -45,3 +47,5 @@ INSTANTIATE_TEST_SUITE_P(NotYesOrNo, WeightAnswerProgram,
                                          "n" + std::string(80, 'o')));
 
 }  // namespace
+
+}  // namespace tessera

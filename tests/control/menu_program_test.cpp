@@ -9,6 +9,8 @@
 #include "control/program_runner.h"
 #include "engine/directory_lock.h"
 
+namespace tessera {
+
 namespace {
 
 using tessera_test::countOccurrences;
@@ -329,3 +331,5 @@ TEST(MenuProgram, StartInADirectoryAnotherProcessWritesToIsNotStarted) {
 }
 
 }  // namespace
+
+}  // namespace tessera

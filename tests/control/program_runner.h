@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tessera_test {
+namespace tessera::tessera_test {
 
 struct ProgramRun {
   int status = -1;  // exit status, or -1 when the program did not exit normally
@@ -113,4 +113,4 @@ inline int lineCount(const std::string& text) {
   return count;
 }
 
-}  // namespace tessera_test
+}  // namespace tessera::tessera_test

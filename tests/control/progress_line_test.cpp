@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tessera {
+
 namespace {
 
 ProgressFigures figures(double wall, double share) {
@@ -46,3 +48,5 @@ TEST(ProgressLine, DurationsReadAsSecondsMinutesOrHours) {
 TEST(ProgressLine, WallTimeHasItsOwnLine) { EXPECT_EQ(wallTimeLine(12.714), "wall time 12.71 s"); }
 
 }  // namespace
+
+}  // namespace tessera

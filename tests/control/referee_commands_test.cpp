@@ -8,6 +8,8 @@
 #include "engine/generated_runs.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 using generated_runs::RunSpec;
@@ -400,3 +402,5 @@ TEST(ExportCommand, NamesTheListAfterTheFileOrAsAsked) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include "engine/generated_runs.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 using generated_runs::RunSpec;
@@ -224,3 +226,5 @@ TEST_F(Inputs, ExportFailingPartWayKeepsTheEarlierOutput) {
   const ProgramRun discarded = run("export 7_4_3.2 --format gap -o /dev/null");
   EXPECT_EQ(discarded.status, kSuccess) << discarded.err;
 }
+
+}  // namespace tessera

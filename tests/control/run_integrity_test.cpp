@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace tessera {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -202,3 +204,5 @@ TEST(RunIntegrity, FileOfAnotherKindUnderTheResultNameIsKept) {
 }
 
 }  // namespace
+
+}  // namespace tessera

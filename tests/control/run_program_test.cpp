@@ -8,6 +8,8 @@
 
 #include "control/program_runner.h"
 
+namespace tessera {
+
 namespace {
 
 using tessera_test::countOccurrences;
@@ -76,3 +78,5 @@ TEST(RunProgram, UnusableDataDirectoryStopsTheRunAndReturnsToTheMenu) {
 }
 
 }  // namespace
+
+}  // namespace tessera

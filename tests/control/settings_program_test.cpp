@@ -11,6 +11,8 @@
 
 #include "control/program_runner.h"
 
+namespace tessera {
+
 namespace {
 
 using tessera_test::lineCount;
@@ -78,3 +80,5 @@ TEST(SettingsProgram, ReadOnlyWorkingDirectoryIsNamedAsTheReason) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -13,6 +13,8 @@
 #include "control/program_runner.h"
 #include "support/file_size_limit.h"
 
+namespace tessera {
+
 namespace {
 
 using tessera_test::readFile;
@@ -429,3 +431,5 @@ TEST_F(SettingsFile, AFileCutShortIsKeptAndReported) {
 }
 
 }  // namespace
+
+}  // namespace tessera

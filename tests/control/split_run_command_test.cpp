@@ -16,6 +16,8 @@
 #include "engine/directory_lock.h"
 #include "support/provenance.h"
 
+namespace tessera {
+
 namespace {
 
 // The sanitizer build runs these classifications many times slower; the
@@ -311,3 +313,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace tessera

@@ -41,6 +41,8 @@ void free(void* p) { __libc_free(p); }
 }
 #endif
 
+namespace tessera {
+
 using namespace fixtures;
 
 namespace {
@@ -103,3 +105,5 @@ TEST(DistanceAllocation, SecondCallOfTheSameSizeAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -14,6 +14,8 @@
 #include "distance/weight_distribution.h"
 #include "stored_words.h"
 
+namespace tessera {
+
 using namespace fixtures;
 
 namespace {
@@ -289,3 +291,5 @@ INSTANTIATE_TEST_SUITE_P(Fields, DistanceAgainstBruteForce,
                          caseName);
 
 }  // namespace
+
+}  // namespace tessera

@@ -14,7 +14,7 @@
 #include "field/field_tables.h"
 #include "records/matrix_records.h"
 
-namespace fixtures {
+namespace tessera::fixtures {
 
 // The field of the code under test, and the engine the distance tests ask,
 // kept from call to call as a run keeps its own.
@@ -259,4 +259,4 @@ inline Rows randomRows(int k, int n, int q, std::uint32_t seed) {
   return rows;
 }
 
-}  // namespace fixtures
+}  // namespace tessera::fixtures

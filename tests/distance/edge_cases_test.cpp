@@ -17,6 +17,8 @@
 #include "distance/weight_distribution.h"
 #include "records/checks.h"
 
+namespace tessera {
+
 using namespace fixtures;
 
 namespace {
@@ -241,3 +243,5 @@ TEST_F(PlanAssertions, UnallocatedMatricesHalt) {
 }
 
 }  // namespace
+
+}  // namespace tessera

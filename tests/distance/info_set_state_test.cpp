@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tessera {
+
 namespace {
 
 TEST(InfoSetStateRecord, SlotCountFollowsTheModeAndStorageOnlyGrows) {
@@ -23,3 +25,5 @@ TEST(InfoSetStateRecord, SlotCountFollowsTheModeAndStorageOnlyGrows) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
 
+namespace tessera {
+
 using namespace fixtures;
 
 namespace {
@@ -107,3 +109,5 @@ TEST(KnownCodesDual, Golay24IsSelfDualInDistance) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -12,7 +12,7 @@
 #include "distance/weight_distribution.h"
 #include "field/packed.h"
 
-namespace fixtures {
+namespace tessera::fixtures {
 
 inline int packedCoordinate(const Word* a, const Word* b, int c, int q) {
   const int w = wordOfColumn(c);
@@ -96,4 +96,4 @@ inline Rows rowsOf(const ByteMatrix& M) {
   return rows;
 }
 
-}  // namespace fixtures
+}  // namespace tessera::fixtures

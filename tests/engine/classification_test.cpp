@@ -11,6 +11,8 @@
 
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 // Keeps every line the engine reports; asks for a stop after a number of polls.
@@ -217,3 +219,5 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{make(666, 2, 600, 7), "seed records"}));
 
 }  // namespace
+
+}  // namespace tessera

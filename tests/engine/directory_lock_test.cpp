@@ -9,6 +9,8 @@
 
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 // flock belongs to an open file description, so two locks taken in one
@@ -59,3 +61,5 @@ TEST(DirectoryLock, MissingDirectoryIsRefusedWithItsReason) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -16,7 +16,7 @@
 #include "referee/code_records.h"
 #include "support/temp_dir.h"
 
-namespace generated_runs {
+namespace tessera::generated_runs {
 
 struct RunSpec {
   int n;
@@ -103,4 +103,4 @@ inline std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-}  // namespace generated_runs
+}  // namespace tessera::generated_runs

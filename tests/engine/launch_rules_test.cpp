@@ -10,6 +10,8 @@
 #include "generation/search.h"
 #include "generation/seed_file.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr std::int32_t kUntouched = 7;  // doublyEven before a rule that leaves it alone
@@ -227,3 +229,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusalCase>& testInfo) { return testInfo.param.name; });
 
 }  // namespace
+
+}  // namespace tessera

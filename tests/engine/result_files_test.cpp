@@ -16,6 +16,8 @@
 #include "support/provenance.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 RunParameters parameters(int n, int k, int d, int q) {
@@ -265,3 +267,5 @@ TEST_F(ResultFilesTest, LinkAtAPartialNameIsReplacedNotFollowed) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -16,6 +16,8 @@
 #include "engine/search_run.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,3 +180,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StartCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+}  // namespace tessera

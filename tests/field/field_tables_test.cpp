@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+namespace tessera {
+
 namespace {
 
 class FieldAxioms : public testing::TestWithParam<int> {
@@ -197,3 +199,5 @@ TEST(BitTables, PopulationCountAgreesBothWays) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+namespace tessera {
+
 namespace {
 
 constexpr Word kSentinel = 0x5a5a5a5a5a5a5a5aULL;
@@ -233,3 +235,5 @@ TEST(PackedLayout, PackingTwiceGivesTheSameWordsAndDispatchFollowsQ) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tessera {
+
 namespace {
 
 // Every pair of elements (x, y) in one coordinate each of a packed word pair:
@@ -135,3 +137,5 @@ TEST(PlaneKernels, TheFieldAnswersItsNamedQuestions) {
 }
 
 }  // namespace
+
+}  // namespace tessera

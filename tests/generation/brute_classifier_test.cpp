@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tessera {
+
 namespace {
 
 BruteRestrictions plain(int n, int k, int d, int q) {
@@ -67,3 +69,5 @@ TEST(BruteClassifier, CountsTwoDimensionalBinaryCodesAsPartitions) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include "generation/search.h"
 #include "support/run_directory.h"
 
+namespace tessera {
+
 namespace {
 
 // Asks the search to stop at its first look.
@@ -113,3 +115,5 @@ TEST_F(CandidateDecisions, AStopRequestStopsTheRunBeforeTheTest) {
 }
 
 }  // namespace
+
+}  // namespace tessera

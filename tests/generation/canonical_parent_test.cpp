@@ -16,6 +16,8 @@
 #include "generation/candidate.h"
 #include "generation/stage_codes.h"
 
+namespace tessera {
+
 namespace {
 
 using referee::Element;
@@ -322,3 +324,5 @@ INSTANTIATE_TEST_SUITE_P(Fields, CanonicalParent, testing::ValuesIn(cases()),
                          [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
+
+}  // namespace tessera

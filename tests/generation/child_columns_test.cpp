@@ -12,6 +12,8 @@
 #include "field/field_tables.h"
 #include "invariants/column_invariants.h"
 
+namespace tessera {
+
 namespace {
 
 struct Rows {
@@ -72,3 +74,5 @@ TEST_P(ChildColumnKeys, AgreeWithTheKeysOfTheChildItself) {
 INSTANTIATE_TEST_SUITE_P(EveryField, ChildColumnKeys, testing::Values(2, 3, 4, 5, 7));
 
 }  // namespace
+
+}  // namespace tessera

@@ -12,6 +12,8 @@
 #include "generation/stage_codes.h"
 #include "invariants/incidence.h"
 
+namespace tessera {
+
 namespace {
 
 using stage_codes::Matrix;
@@ -73,3 +75,5 @@ INSTANTIATE_TEST_SUITE_P(Fields, IncidenceStage, testing::Values(2, 3, 4, 5, 7),
                          });
 
 }  // namespace
+
+}  // namespace tessera

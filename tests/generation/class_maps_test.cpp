@@ -18,6 +18,8 @@
 #include "generation/restrictions.h"
 #include "generation/stage_codes.h"
 
+namespace tessera {
+
 namespace {
 
 using referee::Element;
@@ -202,3 +204,5 @@ TEST(KeptClassMaps, FindsTheMapsOfTheSameRecordWithTheSameRowsOnly) {
 }
 
 }  // namespace
+
+}  // namespace tessera

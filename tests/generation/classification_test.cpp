@@ -16,6 +16,8 @@
 #include "support/brute_classifier.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 // Orbits of groups up to this order are walked to prove codes inequivalent.
@@ -344,3 +346,5 @@ INSTANTIATE_TEST_SUITE_P(EveryStart, BruteGeneration, testing::ValuesIn(bruteCas
                          });
 
 }  // namespace
+
+}  // namespace tessera

@@ -18,6 +18,8 @@
 #include "generation/run_failure.h"
 #include "support/run_directory.h"
 
+namespace tessera {
+
 namespace {
 
 // An input incidence matrix with the orders and values a canonical labelling
@@ -455,3 +457,5 @@ TEST_F(CodeStoreTest, ResetEmptiesAFlushedFile) {
 }
 
 }  // namespace
+
+}  // namespace tessera

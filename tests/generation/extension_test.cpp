@@ -17,6 +17,8 @@
 #include "generation/search.h"
 #include "support/run_directory.h"
 
+namespace tessera {
+
 namespace {
 
 struct Record {
@@ -68,7 +70,7 @@ class ExtensionSearch : public RunDirectoryTest {
 
   // The search keeps the records in memory; the files show them once saved.
   void extendDimension(int a) {
-    ::extendDimension(*search_, a, observer_);
+    tessera::extendDimension(*search_, a, observer_);
     search_->records().save(search_->failure(), dataDirectory());
   }
   const std::string& dataDirectory() const { return search_->dataDirectory(); }
@@ -201,3 +203,5 @@ INSTANTIATE_TEST_SUITE_P(Records, DamagedRecordFile,
                          });
 
 }  // namespace
+
+}  // namespace tessera

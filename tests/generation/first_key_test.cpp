@@ -17,6 +17,8 @@
 #include "generation/stage_codes.h"
 #include "invariants/light_words.h"
 
+namespace tessera {
+
 namespace {
 
 using referee::Element;
@@ -124,3 +126,5 @@ INSTANTIATE_TEST_SUITE_P(Fields, KeyStage, testing::ValuesIn(cases()),
                          [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 
 #include "field/field_tables.h"
 
+namespace tessera {
+
 namespace {
 
 // A parent [A | I] over GF(q) of `dimension` rows: redundancy
@@ -417,3 +419,5 @@ TEST(ParentSymmetry, LeavesOutAMapThatIsNoAutomorphism) {
 }
 
 }  // namespace
+
+}  // namespace tessera

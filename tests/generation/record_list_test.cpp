@@ -12,6 +12,8 @@
 #include "generation/run_failure.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 // Two ternary records: a parent of two classes and a child of one.
@@ -89,3 +91,5 @@ TEST(RecordLevels, ReportsALevelThatCannotBeWritten) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -16,6 +16,8 @@
 #include "invariants/light_words.h"
 #include "support/brute_classifier.h"
 
+namespace tessera {
+
 namespace {
 
 using stage_codes::Matrix;
@@ -309,3 +311,5 @@ TEST_F(WrittenMember, IsTheSelfOrthogonalMemberOverGF5AndGF7) {
 }
 
 }  // namespace
+
+}  // namespace tessera

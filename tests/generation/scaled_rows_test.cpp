@@ -10,6 +10,8 @@
 #include "generation/candidate.h"
 #include "generation/split_tables.h"
 
+namespace tessera {
+
 namespace {
 
 struct ScalingCase {
@@ -89,3 +91,5 @@ INSTANTIATE_TEST_SUITE_P(Fields, GreatestMultiple,
                          });
 
 }  // namespace
+
+}  // namespace tessera

@@ -16,6 +16,8 @@
 #include "generation/search.h"
 #include "support/run_directory.h"
 
+namespace tessera {
+
 namespace {
 
 // One "?" record of a split-record file.
@@ -57,7 +59,7 @@ class SeedFileTest : public RunDirectoryTest {
   // Seeds a run of the current parameters.
   bool writeSeeds() {
     search_ = std::make_unique<Search>(parameters_, 0, "");
-    return ::writeSeeds(*search_);
+    return tessera::writeSeeds(*search_);
   }
   const ProgressCounters& progress() const { return search_->progress(); }
 
@@ -194,7 +196,7 @@ TEST_F(SeedFileTest, SeedingClearsTheRowsAndMarksTheIdentityPart) {
   }
   search.progress().pending[3] = search.progress().representatives[2] =
       search.progress().written[4] = 5;
-  ASSERT_TRUE(::writeSeeds(search));
+  ASSERT_TRUE(tessera::writeSeeds(search));
   EXPECT_EQ(search.state().currentLength, 6);
   for (int r = 0; r <= 4; ++r) {
     for (int c = 0; c <= 9; ++c) {
@@ -208,3 +210,5 @@ TEST_F(SeedFileTest, SeedingClearsTheRowsAndMarksTheIdentityPart) {
 }
 
 }  // namespace
+
+}  // namespace tessera

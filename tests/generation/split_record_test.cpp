@@ -13,6 +13,8 @@
 #include "generation/split_tables.h"
 #include "records/limits.h"
 
+namespace tessera {
+
 namespace {
 
 std::vector<std::string> recordTexts(const std::string& file) {
@@ -124,3 +126,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RecordCase>& testCase) { return testCase.param.name; });
 
 }  // namespace
+
+}  // namespace tessera

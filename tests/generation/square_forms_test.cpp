@@ -10,6 +10,8 @@
 
 #include "field/field_tables.h"
 
+namespace tessera {
+
 namespace {
 
 using Rows = std::int32_t[kMaxRows][kMaxPositions];
@@ -115,3 +117,5 @@ INSTANTIATE_TEST_SUITE_P(SmallCodes, SquareFormSearch,
                          });
 
 }  // namespace
+
+}  // namespace tessera

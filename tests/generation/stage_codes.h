@@ -17,7 +17,7 @@
 #include "referee/finite_field.h"
 #include "support/run_directory.h"
 
-namespace stage_codes {
+namespace tessera::stage_codes {
 
 // Rows of a matrix over GF(q), entries 0..q-1.
 using Matrix = std::vector<std::vector<int>>;
@@ -139,4 +139,4 @@ inline int rankOf(const referee::FiniteField& f, Matrix rows) {
   return rank;
 }
 
-}  // namespace stage_codes
+}  // namespace tessera::stage_codes

@@ -15,6 +15,8 @@
 #include "invariants/word_classes.h"
 #include "referee/monomial_brute.h"
 
+namespace tessera {
+
 namespace {
 
 // The distance engine and the invariants the codeword sets are built with;
@@ -506,3 +508,5 @@ TEST(WordClasses, BatchesOf300WordsOrMoreFormOneClass) {
 }
 
 }  // namespace
+
+}  // namespace tessera

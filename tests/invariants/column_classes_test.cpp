@@ -9,6 +9,8 @@
 #include "invariants/column_invariants.h"
 #include "invariants/incidence.h"
 
+namespace tessera {
+
 namespace {
 
 // What the classes and the partition are written into; the invariant record
@@ -167,3 +169,5 @@ TEST_F(ColumnClasses, CombinedInputColoursRankBeforeWordValues) {
 }
 
 }  // namespace
+
+}  // namespace tessera

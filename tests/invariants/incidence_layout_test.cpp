@@ -8,6 +8,8 @@
 
 #include "invariants/incidence.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int kBlocks = 3;
@@ -135,3 +137,5 @@ TEST(IncidenceLayout, NumbersBlocksAndTheirColumnsFromOne) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -10,6 +10,8 @@
 
 #include "field/field_tables.h"
 
+namespace tessera {
+
 namespace {
 
 // Rows 1..m, columns 1..n of a generator matrix in a code record.
@@ -243,3 +245,5 @@ TEST(LightWordLimits, ACodeWithTooManyWordsIsNotWalked) {
 }
 
 }  // namespace
+
+}  // namespace tessera

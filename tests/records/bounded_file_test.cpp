@@ -11,6 +11,8 @@
 
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr TextLimits kLimits{1 << 20, 1000};
@@ -140,3 +142,5 @@ TEST_F(Bounded, OpensOnlyRegularFilesForOthersToStreamFrom) {
 }
 
 }  // namespace
+
+}  // namespace tessera

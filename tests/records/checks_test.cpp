@@ -5,6 +5,8 @@
 #include "support/halt.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 TEST(CheckHaltDeathTest, WritesTheReportLineAndEndsOnEndOfInput) {
@@ -54,3 +56,5 @@ TEST(CheckHaltDeathTest, NonNumericAnswersAreDiscardedUntilInputEnds) {
 }
 
 }  // namespace
+
+}  // namespace tessera

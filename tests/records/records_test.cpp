@@ -6,6 +6,8 @@
 #include "support/halt.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 TEST(ByteMatrixRecord, EnsureKeepsStorageWhileItFitsAndReplacesItWhenItGrows) {
@@ -170,3 +172,5 @@ TEST(RecordStateDeathTest, ReportsTheConditionOfTheStateCheck) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "referee/code_algebra.h"
 #include "referee/monomial_brute.h"
 
+namespace tessera {
+
 namespace {
 
 using referee::CodeRecord;
@@ -121,3 +123,5 @@ TEST(CodeClasses, KeepsCodesOfOtherShapesOrFieldsApart) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include "referee/code_algebra.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 using generated_runs::RunSpec;
@@ -168,3 +170,5 @@ TEST(ExportFormats, NamedAsOnTheCommandLine) {
 }
 
 }  // namespace
+
+}  // namespace tessera

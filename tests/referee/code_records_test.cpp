@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tessera {
+
 namespace {
 
 using referee::RecordKind;
@@ -234,3 +236,5 @@ TEST(ResultFileReader, ReportsAFileThatCannotBeRead) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 namespace {
 
 using referee::GivenCodes;
@@ -215,3 +217,5 @@ TEST(GivenCodes, RefusesWhatIsNoRegularFileWithoutReadingIt) {
 }
 
 }  // namespace
+
+}  // namespace tessera

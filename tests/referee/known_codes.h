@@ -6,7 +6,7 @@
 
 #include "referee/code_records.h"
 
-namespace known_codes {
+namespace tessera::known_codes {
 
 using referee::Element;
 using referee::Matrix;
@@ -69,4 +69,4 @@ inline Matrix ternaryGolay12() {
 // The hexacode [6,3,4] over GF(4): [I | w-circulant].
 inline Matrix hexacode() { return systematic({{1, 2, 2}, {2, 1, 2}, {2, 2, 1}}); }
 
-}  // namespace known_codes
+}  // namespace tessera::known_codes

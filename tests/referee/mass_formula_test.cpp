@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+namespace tessera {
+
 namespace {
 
 using referee::Element;
@@ -160,3 +162,5 @@ TEST(SelfDualCodesInClass, CountsOnlyTheSelfDualMembers) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "referee/known_codes.h"
 #include "referee/monomial_brute.h"
 
+namespace tessera {
+
 namespace {
 
 using referee::Element;
@@ -182,3 +184,5 @@ TEST(MonomialLimits, RefuseACodeTooLargeToWalk) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -10,6 +10,8 @@
 #include "referee/code_algebra.h"
 #include "referee/finite_field.h"
 
+namespace tessera {
+
 namespace monomial_brute {
 
 using referee::Element;
@@ -119,3 +121,5 @@ Matrix randomEquivalentBasis(const FiniteField& field, const Matrix& rows, Rando
 }
 
 }  // namespace monomial_brute
+
+}  // namespace tessera

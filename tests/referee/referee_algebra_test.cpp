@@ -10,6 +10,8 @@
 #include "referee/known_codes.h"
 #include "referee/permutation_group.h"
 
+namespace tessera {
+
 namespace {
 
 using referee::Element;
@@ -226,3 +228,5 @@ TEST(RefereePermutationGroups, OrderAndMembershipAgreeWithTheClosure) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tessera {
+
 namespace {
 
 using referee::RecordKind;
@@ -193,3 +195,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Contradiction>& test) { return test.param.name; });
 
 }  // namespace
+
+}  // namespace tessera

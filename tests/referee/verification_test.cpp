@@ -10,6 +10,8 @@
 #include "engine/generated_runs.h"
 #include "referee/code_algebra.h"
 
+namespace tessera {
+
 namespace {
 
 using generated_runs::RunSpec;
@@ -363,3 +365,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Refusal>& test) { return test.param.name; });
 
 }  // namespace
+
+}  // namespace tessera

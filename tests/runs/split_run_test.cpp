@@ -31,6 +31,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace tessera {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -1240,3 +1242,5 @@ TEST(CompletionRecord, RefusesMalformedDigests) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 
 #include "runs/unit_table.h"
 
+namespace tessera {
+
 namespace {
 
 // Two blocks of a run of length 6 over GF(3) split at dimension 3: rows 1
@@ -170,3 +172,5 @@ TEST(UnitTable, BlockThatDoesNotFitTheRunIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include <numeric>
 #include <unordered_map>
 
+namespace tessera {
+
 namespace {
 
 // Small prime-or-four field by its own arithmetic, independent of the
@@ -424,3 +426,5 @@ bool meetsRestrictions(const std::vector<std::vector<int>>& a, const BruteRestri
   const Checker check{r, g, static_cast<int>(a[0].size()), g.m - r.k + r.dualDistance};
   return check.valid(multiset, weights);
 }
+
+}  // namespace tessera

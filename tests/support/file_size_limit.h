@@ -7,6 +7,8 @@
 
 #include <csignal>
 
+namespace tessera {
+
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -27,3 +29,5 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previous_)(int) = nullptr;
 };
+
+}  // namespace tessera

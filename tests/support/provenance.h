@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+namespace tessera {
+
 inline std::string withoutProvenance(const std::string& text) {
   std::istringstream in(text);
   std::string kept;
@@ -16,3 +18,5 @@ inline std::string withoutProvenance(const std::string& text) {
   }
   return kept;
 }
+
+}  // namespace tessera

@@ -14,6 +14,8 @@
 #include "generation/run_observer.h"
 #include "support/temp_dir.h"
 
+namespace tessera {
+
 // An observer that keeps what the search hands it and says nothing.
 class QuietObserver : public RunObserver {
  public:
@@ -45,3 +47,5 @@ class RunDirectoryTest : public ::testing::Test {
  private:
   std::filesystem::path previous_;
 };
+
+}  // namespace tessera

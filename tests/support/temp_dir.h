@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+namespace tessera {
+
 class TempDir {
  public:
   TempDir() {
@@ -32,3 +34,5 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+}  // namespace tessera

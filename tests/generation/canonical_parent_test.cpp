@@ -73,15 +73,9 @@ Column apply(const FiniteField& f, const Columns& matrix, const Column& x) {
   return y;
 }
 
-// The inverse of the invertible matrix with columns `matrix`, as columns.
-Columns inverse(const FiniteField& f, const Columns& matrix) {
-  const int m = static_cast<int>(matrix.size());
-  // Row i of [M | I].
-  stage_codes::Matrix rows(static_cast<std::size_t>(m));
-  for (int i = 0; i < m; ++i) {
-    for (int j = 0; j < m; ++j) rows[i].push_back(matrix[j][i]);
-    for (int j = 0; j < m; ++j) rows[i].push_back(i == j ? 1 : 0);
-  }
+// Gauss-Jordan on the rows [B | X] whose left m x m block B is invertible:
+// afterwards B is the identity and X is B^-1 X.
+void reduceLeftBlock(const FiniteField& f, stage_codes::Matrix& rows, int m) {
   for (int col = 0; col < m; ++col) {
     int pivot = col;
     while (rows[pivot][col] == 0) ++pivot;
@@ -94,6 +88,18 @@ Columns inverse(const FiniteField& f, const Columns& matrix) {
         rows[i][j] = f.sub(el(rows[i][j]), el(sub[j]));
     }
   }
+}
+
+// The inverse of the invertible matrix with columns `matrix`, as columns.
+Columns inverse(const FiniteField& f, const Columns& matrix) {
+  const int m = static_cast<int>(matrix.size());
+  // Row i of [M | I].
+  stage_codes::Matrix rows(static_cast<std::size_t>(m));
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < m; ++j) rows[i].push_back(matrix[j][i]);
+    for (int j = 0; j < m; ++j) rows[i].push_back(i == j ? 1 : 0);
+  }
+  reduceLeftBlock(f, rows, m);
   Columns result(static_cast<std::size_t>(m), Column(static_cast<std::size_t>(m)));
   for (int i = 0; i < m; ++i)
     for (int j = 0; j < m; ++j) result[j][i] = rows[i][m + j];
@@ -203,18 +209,7 @@ Presentation present(const FiniteField& f, const Columns& code, int last, std::m
     for (int b : basis) rows[i].push_back(code[b][i]);
     for (int c = 0; c < n; ++c) rows[i].push_back(code[c][i]);
   }
-  for (int col = 0; col < m; ++col) {
-    int pivot = col;
-    while (rows[pivot][col] == 0) ++pivot;
-    std::swap(rows[pivot], rows[col]);
-    rows[col] = scaled(f, rows[col], f.inv(el(rows[col][col])));
-    for (int i = 0; i < m; ++i) {
-      if (i == col || rows[i][col] == 0) continue;
-      const Column sub = scaled(f, rows[col], rows[i][col]);
-      for (std::size_t j = 0; j < rows[i].size(); ++j)
-        rows[i][j] = f.sub(el(rows[i][j]), el(sub[j]));
-    }
-  }
+  reduceLeftBlock(f, rows, m);
   // basis[t] is now the unit column of row t: row 0 (that of `last`) goes last.
   std::rotate(rows.begin(), rows.begin() + 1, rows.end());
   Presentation shown;

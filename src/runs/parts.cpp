@@ -30,7 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kMillisecondsPerSecond = 1000.0;
-constexpr auto kTopPollInterval = std::chrono::seconds(1);
+// A top often takes a fraction of a second: a waiting task looks again soon
+// at first, then less often, so that it neither sleeps through most of a
+// short top nor spins through a long one.
+constexpr auto kFirstTopPoll = std::chrono::milliseconds(10);
+constexpr auto kLongestTopPoll = std::chrono::milliseconds(1000);
 
 std::string number(long long x) { return std::to_string(x); }
 
@@ -228,6 +232,7 @@ ClassificationResult topOfRun(const SearchPlan& plan, const ClassificationReques
                               bool& searched) {
   searched = false;
   const fs::path own = topDirectory(directory);
+  auto poll = std::chrono::milliseconds(kFirstTopPoll);
   for (;;) {
     std::string why;
     const TopFound found = findTop(directory, wanted, top, why);
@@ -253,7 +258,8 @@ ClassificationResult topOfRun(const SearchPlan& plan, const ClassificationReques
       if (!lock.busy()) return refused(lock.refusal());
     }
     // Another task searches the top: its units follow when it is done.
-    std::this_thread::sleep_for(kTopPollInterval);
+    std::this_thread::sleep_for(poll);
+    poll = std::min(poll * 2, kLongestTopPoll);
     if (reporter.stopRequested()) return interrupted();
   }
 }

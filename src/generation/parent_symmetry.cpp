@@ -125,10 +125,12 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   tracking_ = true;
 }
 
-std::uint64_t ParentSymmetry::columnKey(int p) const {
+std::uint64_t ParentSymmetry::columnKey(int p, int factor) const {
+  const Field::Column& times = field_.mul()[factor];
   std::uint64_t key = 0;
   for (int j = dimension_; j >= 1; --j)
-    key = key * static_cast<std::uint64_t>(q_) + static_cast<std::uint64_t>(column_[p][j - 1]);
+    key =
+        key * static_cast<std::uint64_t>(q_) + static_cast<std::uint64_t>(times[column_[p][j - 1]]);
   return key;
 }
 
@@ -179,12 +181,7 @@ void ParentSymmetry::listClassKeys() {
     if (classOf_[p] != 0) {
       const int toLeadingOne = inv[multiple_[p]];
       for (int c = 1; c < q_; ++c) {
-        const int factor = mul[c][toLeadingOne];
-        std::uint64_t key = 0;
-        for (int j = dimension_; j >= 1; --j)
-          key = key * static_cast<std::uint64_t>(q_) +
-                static_cast<std::uint64_t>(mul[factor][column_[p][j - 1]]);
-        classKeys_.push_back({key, start, end - start, c});
+        classKeys_.push_back({columnKey(p, mul[c][toLeadingOne]), start, end - start, c});
       }
     }
     start = end;

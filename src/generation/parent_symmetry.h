@@ -121,7 +121,9 @@ class ParentSymmetry {
     int leading = 0;
   };
 
-  std::uint64_t columnKey(int p) const;
+  // Column p times `factor`, read as a number in base q (row k the most
+  // significant digit).
+  std::uint64_t columnKey(int p, int factor = 1) const;
   std::uint64_t projectiveKey(std::uint64_t key, int& leading) const;
   void groupPositions();
   void listClassKeys();

@@ -21,7 +21,7 @@ constexpr const char* kLastLine = "end";
 constexpr const char* kAutomaticSplit = "auto";
 constexpr const char* kLengthKey = "length";
 constexpr const char* kFormsKey = "canonical-forms";
-constexpr const char* kChecksumKey = "checksum";
+constexpr const char* kChecksumKey = "checksum ";
 constexpr const char* kMainFileKey = "main-file";
 constexpr const char* kHFileKey = "h-file";
 constexpr const char* kTableFileKey = "table-file";
@@ -216,18 +216,22 @@ std::string readPromisedFile(const RecordLines& lines, const char* key, Promised
   return "";
 }
 
-// Whether the text before the checksum line has the digest that line holds.
-bool matchesItsChecksum(const std::string& text) {
-  const std::string key = std::string("\n") + kChecksumKey + " ";
-  const std::size_t at = text.rfind(key);
-  if (at == std::string::npos) return false;
-  const std::size_t digestStart = at + key.size();
-  const std::size_t lineEnd = text.find('\n', digestStart);
-  if (lineEnd == std::string::npos) return false;
-  return text.substr(digestStart, lineEnd - digestStart) == sha256Of(text.substr(0, at + 1));
+}  // namespace
+
+void appendChecksumLine(std::string& text, const std::string& key) {
+  text += key + sha256Of(text) + "\n";
 }
 
-}  // namespace
+std::size_t checksumLineAt(const std::string& text, const std::string& key) {
+  const std::size_t newline = text.rfind("\n" + key);
+  if (newline == std::string::npos) return std::string::npos;
+  const std::size_t digestStart = newline + 1 + key.size();
+  const std::size_t lineEnd = text.find('\n', digestStart);
+  if (lineEnd == std::string::npos ||
+      text.compare(digestStart, lineEnd - digestStart, sha256Of(text.substr(0, newline + 1))) != 0)
+    return std::string::npos;
+  return newline + 1;
+}
 
 std::string partDirectoryName(int part, int parts) {
   return "part-" + std::to_string(part) + "-of-" + std::to_string(parts);
@@ -263,7 +267,7 @@ std::string formatPartRecord(const PartRecord& r) {
   text += promisedLine(kMainFileKey, r.mainFile) + promisedLine(kHFileKey, r.hFile) +
           promisedLine(kTableFileKey, r.tableFile) + promisedLine(kUnitsFileKey, r.unitsFile);
   // Any later change of the record, a count or a digest, shows here.
-  text += std::string(kChecksumKey) + " " + sha256Of(text) + "\n";
+  appendChecksumLine(text, kChecksumKey);
   return text + kLastLine + "\n";
 }
 
@@ -299,7 +303,7 @@ std::string parsePartRecord(const std::string& text, PartRecord& record) {
   if (reason.empty()) reason = readPromisedFile(lines, kTableFileKey, r.tableFile);
   if (reason.empty()) reason = readPromisedFile(lines, kUnitsFileKey, r.unitsFile);
   if (!reason.empty()) return reason;
-  r.intact = matchesItsChecksum(text);
+  r.intact = checksumLineAt(text, kChecksumKey) != std::string::npos;
   record = r;
   return "";
 }

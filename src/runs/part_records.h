@@ -60,6 +60,13 @@ struct PartRecord {
   bool intact = true;
 };
 
+// Closes `text` with the line "<key>DIGEST", DIGEST the SHA-256 of the text
+// before it, as a record and the run's summary end.
+void appendChecksumLine(std::string& text, const std::string& key);
+// Where the last line "<key>DIGEST" starts when DIGEST is that of the text
+// before it, else npos.
+std::size_t checksumLineAt(const std::string& text, const std::string& key);
+
 // The record's text, closed by a checksum of itself.
 std::string formatPartRecord(const PartRecord& record);
 // Empty when `text` is one whole record (then stored in `record`), else why not.

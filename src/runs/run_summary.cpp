@@ -63,15 +63,16 @@ std::string formatRunSummary(const RunSummary& summary) {
   text += kUnitsKey + std::to_string(summary.units) + "\n";
   text += kFingerprintKey + summary.fingerprint + "\n";
   text += formatPartRecord(summary.totals);
-  return text + kChecksumKey + sha256Of(text) + "\n";
+  appendChecksumLine(text, kChecksumKey);
+  return text;
 }
 
 std::string parseRunSummary(const std::string& text, RunSummary& summary) {
-  const std::size_t checksumAt = text.rfind(std::string("\n") + kChecksumKey);
-  if (checksumAt == std::string::npos ||
-      text.substr(checksumAt + 1) != kChecksumKey + sha256Of(text.substr(0, checksumAt + 1)) + "\n")
+  // The checksum line ends the summary: nothing may follow it.
+  const std::size_t checksumAt = checksumLineAt(text, kChecksumKey);
+  if (checksumAt == std::string::npos || text.find('\n', checksumAt) != text.size() - 1)
     return "its checksum does not match it";
-  const std::string body = text.substr(0, checksumAt + 1);
+  const std::string body = text.substr(0, checksumAt);
   std::size_t at = 0;
   std::string first, units, fingerprint;
   if (!takeLine(body, at, "", first) || first != kFirstLine ||

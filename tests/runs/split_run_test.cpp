@@ -452,17 +452,30 @@ class StoppingReporter : public SilentReporter {
   mutable long long polls_ = 0;
 };
 
+// The unit directories of the run in `directory`: how many hold a
+// completion record, and whether one is there without it (a unit begun).
+struct UnitsOnDisk {
+  int complete = 0;
+  bool begun = false;
+};
+
+UnitsOnDisk unitsOnDisk(const fs::path& directory) {
+  UnitsOnDisk found;
+  for (int unit = 0; fs::exists(unitDirectory(directory, unit)); ++unit) {
+    if (fs::exists(unitDirectory(directory, unit) / kCompletionRecordName))
+      ++found.complete;
+    else
+      found.begun = true;
+  }
+  return found;
+}
+
 // Asks for a stop once `units` units of the run in `directory` are complete.
 class StoppingAfterUnits : public SilentReporter {
  public:
   StoppingAfterUnits(fs::path directory, int units)
       : directory_(std::move(directory)), units_(units) {}
-  bool stopRequested() const override {
-    int complete = 0;
-    for (int unit = 0; fs::exists(unitDirectory(directory_, unit)); ++unit)
-      complete += fs::exists(unitDirectory(directory_, unit) / kCompletionRecordName);
-    return complete >= units_;
-  }
+  bool stopRequested() const override { return unitsOnDisk(directory_).complete >= units_; }
 
  private:
   fs::path directory_;
@@ -476,15 +489,8 @@ class KilledAfterUnits : public SilentReporter {
   KilledAfterUnits(fs::path directory, int units)
       : directory_(std::move(directory)), units_(units) {}
   bool stopRequested() const override {
-    int complete = 0;
-    bool started = false;
-    for (int unit = 0; fs::exists(unitDirectory(directory_, unit)); ++unit) {
-      if (fs::exists(unitDirectory(directory_, unit) / kCompletionRecordName))
-        ++complete;
-      else
-        started = true;
-    }
-    if (complete >= units_ && started) ::kill(::getpid(), SIGKILL);
+    const UnitsOnDisk found = unitsOnDisk(directory_);
+    if (found.complete >= units_ && found.begun) ::kill(::getpid(), SIGKILL);
     return false;
   }
 

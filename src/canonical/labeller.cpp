@@ -44,11 +44,15 @@ void CanonicalLabeller::refineRoot(const ByteMatrix& matrix, const int* colours)
 }
 
 void CanonicalLabeller::assumeAutomorphism(const int* image) {
-  assumed_.assign(image, image + columns_ + 1);
+  const auto stride = static_cast<std::size_t>(columns_) + 1;
+  growTo(assumed_, stride * (static_cast<std::size_t>(assumedCount_) + 1));
+  std::copy_n(image, stride,
+              assumed_.begin() + static_cast<std::ptrdiff_t>(stride * assumedCount_));
+  ++assumedCount_;
 }
 
 void CanonicalLabeller::abandonLabel() {
-  assumed_.clear();
+  assumedCount_ = 0;
   counts_.splitters += refiner_.splitterCount();
   refiner_.clearCounts();
 }
@@ -56,7 +60,7 @@ void CanonicalLabeller::abandonLabel() {
 void CanonicalLabeller::finishLabel() {
   ++counts_.labellings;
   search();
-  assumed_.clear();
+  assumedCount_ = 0;
   orbits_.numberOrbits(orbitNumber_);
   certificate_ = computeCertificate();
   counts_.splitters += refiner_.splitterCount();
@@ -105,14 +109,15 @@ CanonicalLabeller::Level& CanonicalLabeller::levelAt(int level) {
 void CanonicalLabeller::search() {
   const int depth = followFirstPath() - 1;
   recordFirstLeaf(depth);
-  useAssumedAtRoot();
+  measureAssumed();
+  joinAssumedFixing(firstPathLevel_);
   int level = depth;
   while (level > 0) {
     const Level& l = levels_[level];
     if (l.tried >= l.candidateCount) {
       --level;
       firstPathLevel_ = std::min(firstPathLevel_, level);
-      useAssumedAtRoot();
+      joinAssumedFixing(firstPathLevel_);
       continue;
     }
     tryNextCandidate(level);
@@ -247,12 +252,51 @@ int CanonicalLabeller::processLeaf(int depth) {
   return resume == kUndecided ? depth : resume;
 }
 
-// The assumed automorphism fixes no path, so it may prune only the root's
-// candidates: it joins the orbits once the search has come back to the root.
-void CanonicalLabeller::useAssumedAtRoot() {
-  if (firstPathLevel_ != 1 || assumed_.empty()) return;
-  learnAutomorphism(assumed_.data());
-  assumed_.clear();
+// How many of the first path's columns, from the root on, each assumed
+// automorphism fixes.
+void CanonicalLabeller::measureAssumed() {
+  growTo(assumedFixedPrefix_, static_cast<std::size_t>(assumedCount_) + 1);
+  const auto stride = static_cast<std::size_t>(columns_) + 1;
+  for (int a = 0; a < assumedCount_; ++a) {
+    const int* image = assumed_.data() + stride * static_cast<std::size_t>(a);
+    int fixed = 0;
+    while (fixed < first_.depth && image[first_.path[fixed + 1]] == first_.path[fixed + 1]) ++fixed;
+    assumedFixedPrefix_[a] = fixed;
+  }
+  assumedJoined_ = 0;
+}
+
+// Joins the assumed automorphisms that fix the first path's columns above
+// `level`, once the search is back at that level of the first path.
+//
+// Why this leaves every result as it was: the orbits used at the first
+// path's node of `level` are those of automorphisms fixing the columns split
+// off above it, and an assumed one that fixes them is such an automorphism,
+// whether the search would have found it or not. It maps the subtree of a
+// candidate onto the subtree of the candidate's image, leaf for leaf, with
+// the same signatures and the same relabelled matrix, so a candidate skipped
+// because a smaller one of its orbit was tried hides no leaf of a value the
+// tried one lacks: the greatest leaf value is still met, and with it the
+// relabelled matrix and the certificate. The orbits at the end are those of
+// the group all the automorphisms met or assumed generate, which is the
+// whole group either way. Only which of several leaves of the greatest
+// value comes first can change, and those differ by an automorphism, so the
+// column orders they give relabel the matrix (and its colours) alike.
+void CanonicalLabeller::joinAssumedFixing(int level) {
+  const auto stride = static_cast<std::size_t>(columns_) + 1;
+  for (int a = assumedJoined_; a < assumedCount_; ++a) {
+    if (assumedFixedPrefix_[a] < level - 1) continue;
+    const int* image = assumed_.data() + stride * static_cast<std::size_t>(a);
+    learnAutomorphism(image);
+    // Keep the joined ones before assumedJoined_, in any order.
+    if (a != assumedJoined_) {
+      std::swap_ranges(assumed_.begin() + static_cast<std::ptrdiff_t>(stride * a),
+                       assumed_.begin() + static_cast<std::ptrdiff_t>(stride * (a + 1)),
+                       assumed_.begin() + static_cast<std::ptrdiff_t>(stride * assumedJoined_));
+      std::swap(assumedFixedPrefix_[a], assumedFixedPrefix_[assumedJoined_]);
+    }
+    ++assumedJoined_;
+  }
 }
 
 void CanonicalLabeller::learnAutomorphism() { learnAutomorphism(columnMap_.data()); }

@@ -61,9 +61,12 @@ class CanonicalLabeller {
   void refineRoot(const ByteMatrix& matrix, const int* colours = nullptr);
   // Between refineRoot and finishLabel: a column map the caller knows to be
   // an automorphism of the coloured matrix (image[c] for c in 1..columns),
-  // such as the scaling of every coordinate of a code by one scalar. The
-  // search then need not find it to prune the root's candidates; it is used
-  // only there, where no path is fixed, and kept among the generators.
+  // such as the scaling of every coordinate of a code by one scalar. Any
+  // number may be given. The search need not find them: each prunes the
+  // candidates of the first path's nodes whose columns split off above it
+  // fixes, from the time the search comes back to the deepest such node,
+  // and is kept among the generators if it joins orbits then. They change
+  // no result (see joinAssumedFixing), only the work.
   void assumeAutomorphism(const int* image);
   void finishLabel();
   void abandonLabel();
@@ -139,7 +142,8 @@ class CanonicalLabeller {
   void becomeBest(int depth);
   void learnAutomorphism();
   void learnAutomorphism(const int* image);
-  void useAssumedAtRoot();
+  void measureAssumed();
+  void joinAssumedFixing(int level);
   int firstDifferingLevel(int depth) const;
 
   void startLeafImage(int leafLevel);
@@ -168,9 +172,13 @@ class CanonicalLabeller {
   std::vector<int> leafPosition_;
   std::vector<unsigned long long> leafImage_;
   std::vector<int> columnMap_;  // an automorphism: current leaf column -> reference column
-  // The automorphism assumeAutomorphism gave, until the search reaches the
-  // root (empty when none).
+  // The automorphisms assumeAutomorphism gave, one after the other (columns
+  // + 1 entries each), and for each how many of the first path's columns it
+  // fixes from the root on. Those before assumedJoined_ have been joined.
   std::vector<int> assumed_;
+  std::vector<int> assumedFixedPrefix_;
+  int assumedCount_ = 0;
+  int assumedJoined_ = 0;
   std::vector<int> orbitNumber_;
   std::vector<int> colourFill_;
   LabellerCounts counts_;

@@ -115,6 +115,7 @@ ChildDecision CandidateTest::evaluate(Search& search, const ChildInHand& child,
       return ChildDecision::skipped;
     }
   }
+
   ++counts_.tested;
   if (!restrictions_.passes(search, m, type)) {
     if (orbit != nullptr) *orbit = OrbitStatus::invalid;
@@ -152,7 +153,8 @@ bool CandidateTest::isCanonicalChild(Search& search, int m) {
   keyTest_.colourByKeys();
   incidence_.build(m, search.state().d, search.parameters().linearEquivalence == 1);
   if (!incidence_.newCoordinateHasMainValue()) return false;
-  const ParentVerdict verdict = parentTest_.test(incidence_);
+  prepareChildAutomorphisms(search, m);
+  const ParentVerdict verdict = parentTest_.test(incidence_, childAutomorphisms_);
   if (verdict == ParentVerdict::outsideRootCell) {
     ++counts_.rejectedAtRoot;
     return false;
@@ -162,6 +164,15 @@ bool CandidateTest::isCanonicalChild(Search& search, int m) {
   if (isNewCanonicalForm(search, parentTest_.canonicalForm(incidence_))) return true;
   ++counts_.duplicates;
   return false;
+}
+
+// The parent's generators that keep the new row are automorphisms of the
+// child the labelling need not find.
+void CandidateTest::prepareChildAutomorphisms(Search& search, int m) {
+  childAutomorphisms_.clear();
+  if (!symmetry_.tracking()) return;
+  symmetry_.generatorsKeeping(search.rows()[m], keptChildMaps_);
+  childAutomorphisms_.prepare(search.rows(), m, search.state().currentLength, keptChildMaps_);
 }
 
 void CandidateTest::writeDimensionOneCodes(Search& search, RunObserver& observer) {

@@ -17,6 +17,7 @@
 
 #include "canonical/labeller.h"
 #include "distance/distance_engine.h"
+#include "generation/child_automorphisms.h"
 #include "generation/child_incidence.h"
 #include "generation/child_kind.h"
 #include "generation/class_maps.h"
@@ -106,6 +107,7 @@ class CandidateTest {
 
  private:
   bool isCanonicalChild(Search& search, int m);
+  void prepareChildAutomorphisms(Search& search, int m);
   void keepMapsOfAccepted(Search& search, int m);
   void labelParent(Search& search, int a);
 
@@ -122,6 +124,9 @@ class CandidateTest {
   ParentSymmetry symmetry_{field_};
   std::vector<int> runLengths_;
   std::vector<ColumnMap> columnMaps_;
+  // The parent's generators that keep the child under test, for its labelling.
+  std::vector<KeptChildMap> keptChildMaps_;
+  ChildAutomorphisms childAutomorphisms_;
 };
 
 }  // namespace tessera

@@ -478,6 +478,19 @@ ParentSymmetry::Row ParentSymmetry::imageOverGf2(Row row, const Monomial& g) con
   return normalisedBits(moved);
 }
 
+void ParentSymmetry::generatorsKeeping(const std::int32_t* row,
+                                       std::vector<KeptChildMap>& kept) const {
+  kept.clear();
+  if (rowForm_ != RowForm::bits) return;
+  const Row start = normalisedBits(encode(row));
+  for (const Monomial& g : generators_) {
+    Row moved = 0;
+    const Row* adds = g.binaryImage.data() + 1;
+    for (Row bits = start; bits != 0; bits &= bits - 1) moved ^= adds[__builtin_ctzll(bits)];
+    if (normalisedBits(moved) == start) kept.push_back({g.to.data(), moved});
+  }
+}
+
 ParentSymmetry::RowForm ParentSymmetry::rowFormFor(int redundancy) const {
   switch (field_.planeEncoding()) {
     case PlaneEncoding::binary:

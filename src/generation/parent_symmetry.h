@@ -48,6 +48,18 @@ enum class OrbitStatus : unsigned char {
   decided,  // one row has been through the whole test
 };
 
+// A generator of the parent's group that maps the child of a new row onto
+// itself, as the child's automorphism that fixes the new coordinate: child
+// position p (a parent position) goes to a position whose child column is the
+// parent's column to[p] over the parent's rows, and `image` over the new row
+// (bit p - 1 for redundancy position p; 0 on the parent's unit positions).
+// Positions of one run with equal values are alike, so no more is needed to
+// say where a class of equal child columns goes.
+struct KeptChildMap {
+  const int* to = nullptr;
+  std::uint64_t image = 0;
+};
+
 // Rows of GF(5) and GF(7) are packed into lanes where they fit; held as
 // digits (slower, any length) they give the same orbits, which the packed
 // form is checked against.
@@ -80,6 +92,13 @@ class ParentSymmetry {
   // traced (up to a bound on its size) the first time one of its rows comes.
   // Only while tracking.
   OrbitStatus& statusOf(const std::int32_t* row);
+
+  // Binary parents, while tracking: the generators that keep the child of
+  // the new row row[1..redundancy] (its runs in order), appended to `kept`
+  // (cleared first). They lie in the stabiliser of the row, which is the
+  // child's group on the maps that fix the new coordinate. Valid until the
+  // next learn.
+  void generatorsKeeping(const std::int32_t* row, std::vector<KeptChildMap>& kept) const;
 
  private:
   // Digit p - 1 (base q) holds position p. GF(3) rows of at most 32

@@ -1,5 +1,6 @@
 #include "generation/parent_test.h"
 
+#include "generation/child_automorphisms.h"
 #include "generation/child_incidence.h"
 #include "invariants/incidence.h"
 
@@ -52,7 +53,7 @@ bool ParentTest::newCoordinateIn(const ChildIncidence& incidence, int rootCell) 
   return false;
 }
 
-ParentVerdict ParentTest::test(const ChildIncidence& incidence) {
+ParentVerdict ParentTest::test(const ChildIncidence& incidence, ChildAutomorphisms& known) {
   labeller_.refineRoot(incidence.matrix(), incidence.colours());
   // Orbits lie inside root cells: a new coordinate outside the chosen
   // column's cell cannot share its orbit, and the search is not needed.
@@ -65,6 +66,7 @@ ParentVerdict ParentTest::test(const ChildIncidence& incidence) {
     scalingOfIncidence(q_, incidence.matrix().n, scalingImage_);
     labeller_.assumeAutomorphism(scalingImage_.data());
   }
+  known.handTo(labeller_, incidence);
   labeller_.finishLabel();
   const int orbit = labeller_.columnOrbit(chosenColumn(incidence));
   for (int column = incidence.firstNewColumn(); column <= incidence.lastNewColumn(); ++column)

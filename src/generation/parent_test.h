@@ -13,6 +13,7 @@
 
 namespace tessera {
 
+class ChildAutomorphisms;
 class ChildIncidence;
 
 enum class ParentVerdict {
@@ -25,7 +26,8 @@ class ParentTest {
  public:
   explicit ParentTest(const Field& field);
 
-  ParentVerdict test(const ChildIncidence& incidence);
+  // `known`: automorphisms of the child the labelling may assume.
+  ParentVerdict test(const ChildIncidence& incidence, ChildAutomorphisms& known);
   // Labels a parent's incidence matrix for its automorphisms (no test).
   void label(const ChildIncidence& incidence);
   // The canonical form the last test found.

@@ -29,22 +29,40 @@ int ChildAutomorphisms::classOfColumn(std::uint64_t column) const {
   return found != classes_.end() && found->first == column ? found->second : 0;
 }
 
+// Once per child, so that a map is read by two look-ups a class.
+void ChildAutomorphisms::tabulatePositions(const ChildIncidence& incidence) {
+  const ClassRepresentatives& classes = incidence.classes();
+  classes_.clear();
+  for (int c = 1; c <= classes.count; ++c) classes_.emplace_back(childColumn(classes.member[c]), c);
+  std::sort(classes_.begin(), classes_.end());
+  const std::uint64_t newRowBit = std::uint64_t{1} << (m_ - 1);
+  classAt_.assign(static_cast<std::size_t>(length_) + 1, 0);
+  classFlipped_.assign(static_cast<std::size_t>(length_) + 1, 0);
+  for (int p = 1; p < length_; ++p) {
+    const std::uint64_t column = childColumn(p);
+    classAt_[p] = classOfColumn(column);
+    classFlipped_[p] = classOfColumn(column ^ newRowBit);
+  }
+  newRow_ = 0;
+  for (int p = 1; p <= length_ - m_; ++p)
+    if (rows_[m_][p] != 0) newRow_ |= std::uint64_t{1} << (p - 1);
+}
+
 // image_[c] for every class c; false when the map does not read as a
 // permutation of the classes that keeps their colours.
 bool ChildAutomorphisms::readMap(const KeptChildMap& map, const ChildIncidence& incidence) {
   const ClassRepresentatives& classes = incidence.classes();
-  const int redundancy = length_ - m_;
-  const std::uint64_t newRowBit = std::uint64_t{1} << (m_ - 1);
+  // The image differs from the new row where its value does; elsewhere a
+  // position goes to the class of the position it lands on.
+  const std::uint64_t differs = map.image ^ newRow_;
   std::fill_n(hit_.begin(), classes.count + 1, 0);
   for (int c = 1; c <= classes.count; ++c) {
     const int p = classes.member[c];
     int target = c;
     if (p != length_) {
-      // The map's parent column at to[p]; over the new row, the image's value there.
       const int to = map.to[p];
-      std::uint64_t column = childColumn(to) & ~newRowBit;
-      if (to <= redundancy && ((map.image >> (to - 1)) & 1U) != 0) column |= newRowBit;
-      target = classOfColumn(column);
+      const bool flipped = to <= length_ - m_ && ((differs >> (to - 1)) & 1U) != 0;
+      target = flipped ? classFlipped_[to] : classAt_[to];
     }
     if (target == 0 || hit_[target] != 0) return false;
     hit_[target] = 1;
@@ -62,9 +80,7 @@ int ChildAutomorphisms::handTo(CanonicalLabeller& labeller, const ChildIncidence
   if (kept_ == nullptr || incidence.layout().blockWidth() != 1 ||
       incidence.matrix().n != classes.count)
     return 0;
-  classes_.clear();
-  for (int c = 1; c <= classes.count; ++c) classes_.emplace_back(childColumn(classes.member[c]), c);
-  std::sort(classes_.begin(), classes_.end());
+  tabulatePositions(incidence);
   image_.assign(static_cast<std::size_t>(classes.count) + 1, 0);
   hit_.assign(static_cast<std::size_t>(classes.count) + 1, 0);
   int handed = 0;

@@ -39,6 +39,7 @@ class ChildAutomorphisms {
  private:
   std::uint64_t childColumn(int p) const;
   int classOfColumn(std::uint64_t column) const;
+  void tabulatePositions(const ChildIncidence& incidence);
   bool readMap(const KeptChildMap& map, const ChildIncidence& incidence);
 
   const std::int32_t (*rows_)[kMaxPositions] = nullptr;
@@ -47,6 +48,10 @@ class ChildAutomorphisms {
   const std::vector<KeptChildMap>* kept_ = nullptr;
   // The classes' columns (bit r - 1 for row r), sorted, with their class.
   std::vector<std::pair<std::uint64_t, int>> classes_;
+  // [p] for parent positions p: the class of child position p, and the
+  // class of the column that differs from it on the new row only (0: none).
+  std::vector<int> classAt_, classFlipped_;
+  std::uint64_t newRow_ = 0;  // bit p - 1: the new row's value on redundancy position p
   std::vector<int> image_;
   std::vector<char> hit_;
 };

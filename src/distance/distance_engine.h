@@ -35,6 +35,7 @@ inline constexpr int kClassRankSize = kInvariantModulus + 1;
 struct WordClassScratch {
   PackedRowList reorderedRows;
   std::vector<Word> pairSums;
+  std::vector<Word> columnCounts;  // binary batches: the words with a 1 at each position
 };
 
 // Everything the engine keeps between calls. Its records are sized on first

@@ -13,6 +13,7 @@ namespace {
 // Batches at least this large are not classed: the pairwise sums would cost
 // too much, and every word keeps invariant 0.
 constexpr int kPairwiseBatchLimit = 300;
+constexpr int kWordBits = 64;
 
 // wt(x + E*y) for packed words x, y.
 template <class Kernel, int E>
@@ -59,6 +60,38 @@ void computePairwiseInvariants(PackedMatrix& store, WordClassScratch& scratch, i
         (store.a[i][-1] + pairSums[static_cast<std::size_t>(i - first)]) % kInvariantModulus;
 }
 
+// Over GF(2) the same sums without the pairs: wt(x + y) = wt(x) + wt(y) -
+// 2 |x & y|, and the sum of |x & y| over the batch's words y is the sum,
+// over the ones of x, of how many words have a one there. Summed over the
+// others, word i gets (N - 1) wt(x) + (T - wt(x)) - 2 (S(x) - wt(x)), with T
+// the batch's total weight and S(x) that sum: exactly the pairwise value,
+// in time linear in the batch.
+void computeBinaryInvariants(PackedMatrix& store, WordClassScratch& scratch, int first, int last) {
+  const int words = store.n;
+  std::vector<Word>& counts = scratch.columnCounts;
+  counts.assign(static_cast<std::size_t>(words) * kWordBits, 0);
+  Word total = 0;
+  for (int i = first; i <= last; ++i)
+    for (int w = 1; w <= words; ++w) {
+      Word* column = counts.data() + static_cast<std::size_t>(w - 1) * kWordBits;
+      for (Word bits = store.a[i][w]; bits != 0; bits &= bits - 1) ++column[__builtin_ctzll(bits)];
+      total += static_cast<Word>(popCount64(store.a[i][w]));
+    }
+  const auto others = static_cast<Word>(last - first);
+  for (int i = first; i <= last; ++i) {
+    Word weight = 0;
+    Word shared = 0;
+    for (int w = 1; w <= words; ++w) {
+      const Word* column = counts.data() + static_cast<std::size_t>(w - 1) * kWordBits;
+      weight += static_cast<Word>(popCount64(store.a[i][w]));
+      for (Word bits = store.a[i][w]; bits != 0; bits &= bits - 1)
+        shared += column[__builtin_ctzll(bits)];
+    }
+    const Word sum = others * weight + (total - weight) - 2 * (shared - weight);
+    store.a[i][-1] = (store.a[i][-1] + sum) % kInvariantModulus;
+  }
+}
+
 }  // namespace
 
 void classifyWords(const Field& field, PackedMatrix& store, WordClassScratch& scratch, int first,
@@ -66,7 +99,9 @@ void classifyWords(const Field& field, PackedMatrix& store, WordClassScratch& sc
   if (last < first) return;
   for (int i = first; i <= last; ++i) store.a[i][-1] = 0;
   const int count = last - first + 1;
-  if (count < kPairwiseBatchLimit)
+  if (count < kPairwiseBatchLimit && field.planeEncoding() == PlaneEncoding::binary)
+    computeBinaryInvariants(store, scratch, first, last);
+  else if (count < kPairwiseBatchLimit)
     withPlaneKernel(field, [&](auto kernel) {
       computePairwiseInvariants<decltype(kernel)>(store, scratch, first, last);
     });

@@ -84,6 +84,7 @@ TEST_P(BinaryWordClasses, InvariantIsTheSumOfThePairs) {
   }
   EXPECT_GT(classOfInvariant.size(), 1u);
   store = releasePackedMatrix(store);
+  scratch.reorderedRows = releasePackedRowList(scratch.reorderedRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(WordClasses, BinaryWordClasses,

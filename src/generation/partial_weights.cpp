@@ -35,7 +35,7 @@ void PartialWeights::prepare(const SplitTables& t, const std::int32_t (*rows)[kM
                              const Field& field, int lightest) {
   following_ = false;
   const int q = field.q();
-  if (a < 1 || lightest <= kUnitsOfEveryWord) return;
+  if (counting_ == ZeroCounting::never || a < 1 || lightest <= kUnitsOfEveryWord) return;
   int combinations = 1;
   for (int j = 1; j < a && combinations <= kMaxLanes * kWordsPerLane; ++j) combinations *= q;
   const int words = (q - 1) * combinations;

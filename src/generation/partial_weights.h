@@ -27,8 +27,16 @@
 
 namespace tessera {
 
+// Whether the enumeration counts the zeros of the words as it places
+// values: where it pays (the bound can prune and the words are few), or never,
+// which meets every child the margins allow (the children it would have
+// left out are then rejected by the restrictions), for cross-checks.
+enum class ZeroCounting { whereItPays, never };
+
 class PartialWeights {
  public:
+  void setCounting(ZeroCounting counting) { counting_ = counting; }
+
   // Follows the words of the children of a parent of dimension a (rows
   // 1..a, split classes in t's parent table) over `field`, every child word
   // of weight at least `lightest`; follows nothing when the bound cannot
@@ -86,6 +94,7 @@ class PartialWeights {
     return zeroAt_.data() + ((static_cast<std::size_t>(c) * q_ + v) * q_ + i) * kMaxLanes;
   }
 
+  ZeroCounting counting_ = ZeroCounting::whereItPays;
   bool following_ = false;
   int q_ = 0;
   int lanes_ = 0;

@@ -43,7 +43,8 @@ struct ClassificationRequest {
   int parts = 0;
   int part = 0;
   // The dimension each of whose codes is a unit; 0: the first dimension with
-  // codesWantedAtSplit codes (runs/parts.h), else k - 1, found by a first pass.
+  // codesWantedAtSplit codes (runs/parts.h), else k - 1, found by searching
+  // the top one dimension deeper in turn.
   int splitDimension = 0;
   // The command line that asked for the run, for the result files'
   // provenance lines (see commandText); empty: "tessera".
@@ -80,7 +81,7 @@ class ClassificationReporter {
     int dimension;
     const std::vector<std::int64_t>& acceptedPerDimension;  // [m], m = 1..k
     double seconds;
-    // A split run's first pass, which finds the split dimension: its counts
+    // A split run's top searched while its depth is chosen: its counts
     // cover the dimensions above it only.
     bool choosingSplit = false;
     // The share of the search tree walked, supposing that the subtrees of

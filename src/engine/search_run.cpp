@@ -110,50 +110,6 @@ class RunForwarder : public RunObserver {
   std::vector<std::int64_t> accepted_;
 };
 
-// A search that writes no result file and counts the codes of each
-// dimension as it reads them as parents. It extends no code of the deepest
-// dimension it may answer, nor of the shallowest one that has reached the
-// wanted number so far (the answer cannot lie below that).
-class SplitDimensionFinder : public RunObserver {
- public:
-  SplitDimensionFinder(ClassificationReporter& reporter, int lastCandidate, std::int64_t wanted,
-                       std::int64_t startMs)
-      : reporter_(reporter),
-        limit_(lastCandidate),
-        wanted_(wanted),
-        startMs_(startMs),
-        counts_(lastCandidate + 1, 0) {}
-
-  void fullDimensionCode(const std::int32_t[][kMaxPositions], const RunState&) override {}
-  void acceptedCode(const std::int32_t[][kMaxPositions], const RunState&) override {}
-  void fileFailure(const std::string& path, const std::string& reason) override {
-    reporter_.failure("\n File error: " + path + ": " + reason + "\n");
-  }
-  void progress(const ProgressSnapshot& snapshot) override {
-    const std::string text = "\n choosing the split dimension";
-    reporter_.progress({text, snapshot.dimension, counts_, secondsSince(startMs_), true});
-  }
-  std::int64_t progressIntervalMs() const override { return reporter_.progressIntervalMs(); }
-  bool stopRequested() const override { return reporter_.stopRequested(); }
-  bool takesParent(int dimension) override {
-    if (dimension > limit_) return false;
-    if (++counts_[dimension] >= wanted_) limit_ = dimension;
-    return dimension < limit_;
-  }
-
-  // The deepest dimension it searched; every one above it has fewer codes
-  // than wanted.
-  int splitDimension() const { return limit_; }
-  bool enoughCodes() const { return counts_[limit_] >= wanted_; }
-
- private:
-  ClassificationReporter& reporter_;
-  int limit_;
-  std::int64_t wanted_;
-  std::int64_t startMs_;
-  std::vector<std::int64_t> counts_;
-};
-
 // What a stopped search leaves in the result.
 void setStopped(const RunFailure& failure, ClassificationResult& result,
                 ClassificationReporter& reporter) {
@@ -293,29 +249,6 @@ ClassificationResult runSearchWith(Search& search, const SearchPlan& plan,
     return searchWithResultFiles(search, plan, resultPrefix, reporter, filter, start);
   } catch (const std::bad_alloc&) {
     return outOfMemoryBeforeStart(reporter);
-  }
-}
-
-bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,
-                        std::int64_t wanted, ClassificationReporter& reporter, int& dimension,
-                        ClassificationResult& stopped) {
-  const int lastCandidate = std::max(plan.parameters.k - 1, 1);
-  // One dimension deeper each time: a pass costs about what the search down
-  // to its dimension costs, so the passes together cost at most about twice
-  // the last one, however deep the tree goes.
-  for (int deepest = 1;; ++deepest) {
-    SplitDimensionFinder finder(reporter, deepest, wanted, processorMilliseconds());
-    Search search(plan.parameters, plan.doublyEven, resultPrefix);
-    search.failure().tell(&finder);
-    search.run(finder);
-    if (search.failure().failed()) {
-      setStopped(search.failure(), stopped, reporter);
-      return false;
-    }
-    if (finder.enoughCodes() || deepest >= lastCandidate) {
-      dimension = finder.splitDimension();
-      return true;
-    }
   }
 }
 

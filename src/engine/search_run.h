@@ -79,15 +79,6 @@ ClassificationResult runSearchWith(Search& search, const SearchPlan& plan,
                                    ClassificationReporter& reporter, ParentFilter* filter,
                                    const SearchStart& start);
 
-// Searches, writing no result file, for the first dimension below k with at
-// least `wanted` codes, or k - 1 (at least 1) when none has that many: one
-// pass per dimension, each extending the codes of the dimensions above it.
-// Its working files go below `resultPrefix`. False when it was stopped;
-// `stopped` then holds the outcome and reason.
-bool findSplitDimension(const SearchPlan& plan, const std::string& resultPrefix,
-                        std::int64_t wanted, ClassificationReporter& reporter, int& dimension,
-                        ClassificationResult& stopped);
-
 // The counts, length table and summary line of `files` into `result`.
 void collectCounts(const ResultFiles& files, int k, ClassificationResult& result);
 

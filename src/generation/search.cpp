@@ -32,9 +32,9 @@ void Search::run(RunObserver& observer) {
 
 void Search::runFrom(int dimension, const SplitRecordList& children,
                      const std::int32_t rows[][kMaxPositions], RunObserver& observer) {
-  // The seeds set the identity part of every row; the rows above the
-  // records' dimension are the parent's.
-  if (!writeSeeds(*this)) return;
+  // The rows above the records' dimension are the parent's; the seeds of
+  // dimension 1 are not read below them.
+  if (!startAfresh(*this)) return;
   for (int r = 1; r < dimension; ++r)
     for (int c = 1; c <= parameters_.n && c < kMaxPositions; ++c) this->rows()[r][c] = rows[r][c];
   records_.restart(dimension, state_.q) = children;

@@ -75,11 +75,19 @@ int writeSeedRecords(ProgressCounters& progress, std::FILE* file, int q, int z, 
   return w.counter;
 }
 
-bool writeSeeds(Search& search) {
+bool startAfresh(Search& search) {
   const RunParameters& p = search.parameters();
   search.progress() = ProgressCounters{};
   clearRunRows(search);
   if (!search.store().reset()) return false;
+  search.setSeedLength(p.n - p.k + 1);
+  markIdentityPart(search);
+  return true;
+}
+
+bool writeSeeds(Search& search) {
+  if (!startAfresh(search)) return false;
+  const RunParameters& p = search.parameters();
   const std::string path = seedFilePath(search);
   std::FILE* file = createFileChecked(search.failure(), path);
   if (file == nullptr) return false;
@@ -90,8 +98,6 @@ bool writeSeeds(Search& search) {
     if (w < 1 || p.allowedWeight[w] != 1) continue;
     counter = writeSeedRecords(search.progress(), file, p.q, p.n - p.k - (w - 1), w - 1, counter);
   }
-  search.setSeedLength(p.n - p.k + 1);
-  markIdentityPart(search);
   if (!closeFileChecked(search.failure(), file, path)) return false;
   return copyFileChecked(search.failure(), path, seedCopyPath(search));
 }

@@ -21,8 +21,13 @@ std::string seedCopyPath(const Search& search);
 int writeSeedRecords(ProgressCounters& progress, std::FILE* file, int q, int z, int t,
                      int seedCounter);
 
-// Progress counters, generator rows, a fresh code store,
-// the seed file and its copy. False (and the run stopped) when a file failed.
+// Progress counters, generator rows with their identity part and a fresh
+// code store: what every start needs. False (and the run stopped) when the
+// store's file failed.
+bool startAfresh(Search& search);
+
+// What startAfresh does, then the seed file and its copy, which only a start
+// at dimension 1 reads. False (and the run stopped) when a file failed.
 bool writeSeeds(Search& search);
 
 }  // namespace tessera

@@ -64,7 +64,7 @@ Opened PartFile::open(const std::filesystem::path& path) {
     descriptor_ = -1;
     return Opened::refused;
   }
-  buffer_ = std::make_unique<char[]>(kBufferSize);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   return Opened::yes;
 }
 

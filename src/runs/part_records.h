@@ -38,7 +38,7 @@ struct PartRecord {
   RunParameters parameters;  // the block the search ran with
   int parts = 0;
   int part = 0;
-  int requestedSplit = 0;                       // as asked for; 0: chosen by the first pass
+  int requestedSplit = 0;                       // as asked for; 0: chosen by the top
   int splitDimension = 0;                       // as used
   std::vector<std::int64_t> codesPerDimension;  // [0] all, [m] dimension m = 1..k
   std::int64_t fullDimensionCodes = 0;

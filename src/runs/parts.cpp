@@ -71,17 +71,26 @@ ClassificationResult interrupted() {
 }
 
 // The top and the units each end with a summary; the task says its own once.
+// A top searched to see whether its last dimension has enough codes says
+// so in its progress: what it has walked is no share of a known depth.
 class TaskReporter : public ClassificationReporter {
  public:
-  explicit TaskReporter(ClassificationReporter& outer) : outer_(outer) {}
+  explicit TaskReporter(ClassificationReporter& outer, bool choosingSplit = false)
+      : outer_(outer), choosingSplit_(choosingSplit) {}
   void failure(const std::string& text) override { outer_.failure(text); }
   void summary(const std::string&) override {}
-  void progress(const Progress& report) override { outer_.progress(report); }
+  void progress(const Progress& report) override {
+    if (!choosingSplit_) return outer_.progress(report);
+    Progress choosing = report;
+    choosing.choosingSplit = true;
+    outer_.progress(choosing);
+  }
   std::int64_t progressIntervalMs() const override { return outer_.progressIntervalMs(); }
   bool stopRequested() const override { return outer_.stopRequested(); }
 
  private:
   ClassificationReporter& outer_;
+  bool choosingSplit_;
 };
 
 // The codes a task found, the top's and its units' together.
@@ -191,37 +200,48 @@ std::string recordComplete(const fs::path& directory, PartRecord& record,
   return unwritten;
 }
 
+std::int64_t codesIn(const UnitTable& units) {
+  std::int64_t codes = 0;
+  for (const UnitBlock& block : units.blocks) codes += block.parents;
+  return codes;
+}
+
 // Searches the top once: down to the split dimension, listing its codes as
-// units. Holds the top's lock.
+// units. Holds the top's lock. Without a split dimension asked for, the
+// first dimension with codesWantedAtSplit codes is taken, else k - 1: the
+// top is searched one dimension deeper each time, writing its files, and
+// the first search deep enough is kept as the top. A search costs about
+// what the tree down to its depth costs, so the shallower ones together
+// cost about as much as the last one at most, however deep it goes.
 ClassificationResult searchTop(const SearchPlan& plan, const ClassificationRequest& request,
                                const fs::path& directory, PartRecord record,
                                ClassificationReporter& reporter) {
   const std::int64_t startMs = processorMilliseconds();
   const fs::path own = topDirectory(directory);
   const std::string prefix = own.string() + "/";
-  int split = request.splitDimension;
-  ClassificationResult stopped;
-  if (split == 0 && !findSplitDimension(plan, prefix, codesWantedAtSplit(request.parts), reporter,
-                                        split, stopped))
-    return stopped;
-  TopOfRun top(split, plan.parameters.k, plan.parameters.n);
-  TaskReporter quiet(reporter);
-  ClassificationResult result = runSearch(plan, prefix, quiet, &top);
-  result.splitDimension = split;
-  result.seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
-  if (result.outcome != RunOutcome::completed) return result;
-  UnitTable units = top.table();
-  std::int64_t codes = 0;
-  for (const UnitBlock& block : units.blocks) codes += block.parents;
-  units.groupUnits(codesPerUnit(codes, request.parts));
-  const std::string table = formatUnitTable(units);
-  std::string unwritten = writeWhole(own / kUnitTableName, table);
-  record.splitDimension = split;
-  record.unitsFile = {static_cast<std::int64_t>(table.size()), sha256Of(table)};
-  if (unwritten.empty()) unwritten = recordComplete(own, record, result);
-  if (!unwritten.empty())
-    return failedWith("the top's result files are complete, but " + unwritten);
-  return result;
+  const bool automatic = request.splitDimension == 0;
+  const int lastCandidate = std::max(plan.parameters.k - 1, 1);
+  const std::int64_t wanted = codesWantedAtSplit(request.parts);
+  for (int split = automatic ? 1 : request.splitDimension;; ++split) {
+    TopOfRun top(split, plan.parameters.k, plan.parameters.n);
+    TaskReporter quiet(reporter, automatic);
+    ClassificationResult result = runSearch(plan, prefix, quiet, &top);
+    result.splitDimension = split;
+    result.seconds = (processorMilliseconds() - startMs) / kMillisecondsPerSecond;
+    if (result.outcome != RunOutcome::completed) return result;
+    UnitTable units = top.table();
+    const std::int64_t codes = codesIn(units);
+    if (automatic && codes < wanted && split < lastCandidate) continue;
+    units.groupUnits(codesPerUnit(codes, request.parts));
+    const std::string table = formatUnitTable(units);
+    std::string unwritten = writeWhole(own / kUnitTableName, table);
+    record.splitDimension = split;
+    record.unitsFile = {static_cast<std::int64_t>(table.size()), sha256Of(table)};
+    if (unwritten.empty()) unwritten = recordComplete(own, record, result);
+    if (!unwritten.empty())
+      return failedWith("the top's result files are complete, but " + unwritten);
+    return result;
+  }
 }
 
 // The top ready for the units: found complete, searched by this task, or

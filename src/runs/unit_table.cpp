@@ -151,7 +151,11 @@ std::string parseUnitTable(const std::string& text, UnitTable& table) {
 std::string unitStartOf(const UnitTable& table, int unit, int q, UnitStart& start) {
   const UnitBlock& block = table.blockOf(unit);
   const std::string which = "the block of unit " + std::to_string(unit);
-  start.rows = std::make_unique<std::int32_t[][kMaxPositions]>(kMaxRows);
+  // Only the rows above the split are read; zeroing all kMaxRows of them
+  // for every unit would cost more than reading the block.
+  start.rows = std::make_unique_for_overwrite<std::int32_t[][kMaxPositions]>(kMaxRows);
+  for (int r = 0; r < std::min(table.splitDimension, kMaxRows); ++r)
+    std::fill(std::begin(start.rows[r]), std::end(start.rows[r]), 0);
   const std::size_t rowBytes = static_cast<std::size_t>(table.length) + 1;
   for (int r = 1; r < table.splitDimension; ++r) {
     const std::size_t first = rowBytes * static_cast<std::size_t>(r - 1);

@@ -320,6 +320,34 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// Counts the progress reports, those of a top searched to choose the split
+// apart.
+class ProgressCounter : public SilentReporter {
+ public:
+  void progress(const Progress& report) override { ++(report.choosingSplit ? choosing : other); }
+  std::int64_t progressIntervalMs() const override { return 0; }
+  int choosing = 0;
+  int other = 0;
+};
+
+// While the top is searched deeper in turn its progress says that the split
+// is being chosen (what it has walked is no share of a known depth); a
+// split asked for is not chosen, and the units report as the search does.
+TEST(AutomaticSplit, ProgressSaysWhileTheSplitIsChosen) {
+  for (int split : {kAutomatic, 5}) {
+    TempDir dir;
+    ProgressCounter reports;
+    const ClassificationResult result =
+        classifyRequest(partRequest(requestOf(kSelfDual22, dir.path()), 2, 0, split), reports);
+    ASSERT_EQ(result.outcome, RunOutcome::completed);
+    if (split == kAutomatic)
+      EXPECT_GT(reports.choosing, 0);
+    else
+      EXPECT_EQ(reports.choosing, 0);
+    EXPECT_GT(reports.other, 0) << split;
+  }
+}
+
 // ---- the top once, units resumed -----------------------------------------------------
 
 // Counts the tasks that really ran.

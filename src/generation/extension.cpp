@@ -112,7 +112,7 @@ void cellComplete(Enumeration<Q>& e, int c, int v) {
 // x columns of parent class (c, i) take the new value v: the next x
 // positions of the class after those given smaller values.
 template <int Q>
-void place(Enumeration<Q>& e, int c, int v, int i, int x) {
+[[gnu::always_inline]] inline void place(Enumeration<Q>& e, int c, int v, int i, int x) {
   e.t.splitTable[c][v][i] = x;
   e.placed += x;
   e.weights.add(c, v, i, x);
@@ -125,7 +125,7 @@ void place(Enumeration<Q>& e, int c, int v, int i, int x) {
 // Takes back what place wrote in the tables (the new row is overwritten
 // by the next placement).
 template <int Q>
-void unplace(Enumeration<Q>& e, int c, int v, int i, int x) {
+[[gnu::always_inline]] inline void unplace(Enumeration<Q>& e, int c, int v, int i, int x) {
   e.t.splitTable[c][v][i] = 0;
   e.placed -= x;
   e.t.remaining[c][i] += x;

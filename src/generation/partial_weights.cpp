@@ -33,7 +33,7 @@ void combinationValues(const Field& field, const std::int32_t (*rows)[kMaxPositi
 
 void PartialWeights::prepare(const SplitTables& t, const std::int32_t (*rows)[kMaxPositions], int a,
                              const Field& field, int lightest) {
-  following_ = false;
+  stop();
   const int q = field.q();
   if (counting_ == ZeroCounting::never || a < 1 || lightest <= kUnitsOfEveryWord) return;
   int combinations = 1;

@@ -9,6 +9,14 @@ constexpr int kUnitsOfEveryWord = 2;
 // The counters of one byte hold at most this many zeros.
 constexpr int kMostZeros = 0x7F;
 
+// The words with the fewest unit positions may have redundancy + 2 - lightest
+// zeros; where that is most of the redundancy positions, hardly a partial
+// split has as many, and counting costs more than it spares (binary codes
+// of minimum distance 3 and 4, say).
+bool mayPrune(int redundancy, int lightest) {
+  return 4 * (redundancy + kUnitsOfEveryWord - lightest) <= 3 * redundancy;
+}
+
 int nonzeroDigits(int w, int q) {
   int count = 0;
   for (; w > 0; w /= q) count += w % q != 0 ? 1 : 0;
@@ -44,7 +52,7 @@ void PartialWeights::prepare(const SplitTables& t, const std::int32_t (*rows)[kM
   int redundancy = 0;
   for (int c = 0; c < classes; ++c)
     for (int i = 0; i < q; ++i) redundancy += t.parentTable[c][0][i];
-  if (redundancy > kMostZeros) return;
+  if (redundancy > kMostZeros || !mayPrune(redundancy, lightest)) return;
   q_ = q;
   lanes_ = (words + kWordsPerLane - 1) / kWordsPerLane;
   const Field::Table& add = field.add();

@@ -129,8 +129,9 @@ TEST_P(PartialWeightsAgainstWords, FlagExactlyTheSplitsWithATooLightWord) {
   for (int trial = 0; trial < 60; ++trial) {
     const Parent parent = randomParent(shape.q, shape.a, shape.redundancy, random);
     const SplitTables& t = *parent.tables;
-    // Bounds from one that never prunes to one that prunes nearly anything.
-    const int lightest = 3 + trial % (shape.redundancy + 1);
+    // Bounds from the least that is followed to one that prunes nearly anything.
+    const int lowest = 2 + (shape.redundancy + 3) / 4;
+    const int lightest = lowest + trial % (shape.redundancy + 3 - lowest);
     std::vector<std::int32_t> storage;
     PartialWeights weights;
     weights.prepare(t, rowsOf(parent, storage), shape.a, field, lightest);
@@ -179,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, PartialWeightsAgainstWords,
                                          Shape{3, 3, 10}, Shape{4, 2, 8}, Shape{5, 1, 6},
                                          Shape{5, 2, 9}, Shape{7, 1, 6}, Shape{7, 2, 8}));
 
-// A bound that no word can break, or words too many to count at every
-// placement: nothing is followed.
+// A bound that no word can break, or hardly any partial split, or words too
+// many to count at every placement: nothing is followed.
 TEST(PartialWeights, FollowsNothingWhereItCannotPay) {
   std::mt19937 random(7);
   const Field gf7(7);
@@ -192,6 +193,12 @@ TEST(PartialWeights, FollowsNothingWhereItCannotPay) {
   const Parent small = randomParent(7, 2, 8, random);
   weights.prepare(*small.tables, rowsOf(small, storage), 2, gf7, 2);
   EXPECT_FALSE(weights.following());  // every word has two unit positions
+  const Parent binary = randomParent(2, 2, 8, random);
+  const Field gf2(2);
+  weights.prepare(*binary.tables, rowsOf(binary, storage), 2, gf2, 3);
+  EXPECT_FALSE(weights.following());  // a word may be zero on 7 of the 8 positions
+  weights.prepare(*binary.tables, rowsOf(binary, storage), 2, gf2, 5);
+  EXPECT_TRUE(weights.following());
   weights.setCounting(ZeroCounting::never);
   weights.prepare(*small.tables, rowsOf(small, storage), 2, gf7, 6);
   EXPECT_FALSE(weights.following());
@@ -284,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, ZeroCountsInWholeRuns,
                                          RunShape{8, 4, 4, 5}, RunShape{7, 3, 4, 5, 1, 0, 3},
                                          RunShape{8, 3, 4, 5, 2}, RunShape{8, 4, 3, 4},
                                          RunShape{7, 3, 4, 4, 1, 0, 3}, RunShape{9, 4, 4, 3},
-                                         RunShape{10, 5, 4, 3}, RunShape{12, 6, 3, 3, 3, 1},
+                                         RunShape{10, 5, 4, 3}, RunShape{12, 6, 6, 3, 3, 1},
                                          RunShape{12, 5, 4, 2}, RunShape{16, 5, 6, 2, 2}));
 
 }  // namespace

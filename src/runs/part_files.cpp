@@ -125,7 +125,7 @@ PartFile::Line PartFile::next(std::string& line, std::size_t maxLength) {
 }
 
 Opened readSmallFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& text,
-                     std::string& reason) {
+                     std::string& reason, std::string* sha256) {
   PartFile file;
   const Opened opened = file.open(path);
   if (opened != Opened::yes) {
@@ -136,7 +136,10 @@ Opened readSmallFile(const std::filesystem::path& path, std::size_t maxBytes, st
   std::string line;
   for (;;) {
     const PartFile::Line got = file.next(line, maxBytes);
-    if (got == PartFile::Line::end) return Opened::yes;
+    if (got == PartFile::Line::end) {
+      if (sha256 != nullptr) *sha256 = file.digest();
+      return Opened::yes;
+    }
     if (got == PartFile::Line::failed) {
       reason = path.string() + " " + file.reason();
       return Opened::refused;
@@ -145,7 +148,7 @@ Opened readSmallFile(const std::filesystem::path& path, std::size_t maxBytes, st
       reason = path.string() + " is longer than " + std::to_string(maxBytes) + " bytes";
       return Opened::refused;
     }
-    text += line + "\n";
+    text.append(line).push_back('\n');
   }
 }
 

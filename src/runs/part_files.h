@@ -75,9 +75,10 @@ class PartFile {
 
 // Reads a whole small file (a completion record) of at most `maxBytes`.
 // Opened::yes with the text, or absent, or refused with one line naming the
-// path and the reason in `reason`.
+// path and the reason in `reason`. `sha256`, when given, gets the digest of
+// the bytes read, taken as they were read.
 Opened readSmallFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& text,
-                     std::string& reason);
+                     std::string& reason, std::string* sha256 = nullptr);
 
 // The size and digest of a whole file; "" or why not (one line naming it).
 std::string digestOfFile(const std::filesystem::path& path, std::int64_t& size,

@@ -210,7 +210,10 @@ std::string loadUnitTable(const std::filesystem::path& topDirectory, const Promi
   if (promised.size < 0) return "the completion record of the top promises no table of units";
   std::string text;
   std::string why;
-  switch (readSmallFile(path, kMaxTableBytes, text, why)) {
+  // A table has some kilobytes a block: each task reads it once, hashed as
+  // it is read, not a second time from the text.
+  std::string digest;
+  switch (readSmallFile(path, kMaxTableBytes, text, why, &digest)) {
     case Opened::absent:
       return "the table of units " + path.string() + " is missing";
     case Opened::refused:
@@ -218,7 +221,7 @@ std::string loadUnitTable(const std::filesystem::path& topDirectory, const Promi
     case Opened::yes:
       break;
   }
-  if (static_cast<std::int64_t>(text.size()) != promised.size || sha256Of(text) != promised.sha256)
+  if (static_cast<std::int64_t>(text.size()) != promised.size || digest != promised.sha256)
     return "the table of units " + path.string() +
            " is not the one the top completed (its size or SHA-256 digest differs from the "
            "completion record)";

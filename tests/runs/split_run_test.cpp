@@ -997,6 +997,18 @@ INSTANTIATE_TEST_SUITE_P(
                               << "\n";
                         },
                         "the table of units"},
+        BrokenSplitCase{"table_of_units_changed_in_place",
+                        [](const fs::path& out, const Victims&) {
+                          // A row of the first block, one entry changed: the
+                          // table still reads, only its digest tells.
+                          const fs::path table = out / kTopDirectoryName / kUnitTableName;
+                          std::string text = readFile(table);
+                          const std::size_t row = text.find("\n0", text.find("\nblock "));
+                          ASSERT_NE(row, std::string::npos);
+                          text[row + 1] = '1';
+                          std::ofstream(table, std::ios::binary) << text;
+                        },
+                        "is not the one the top completed"},
         BrokenSplitCase{"top_record_missing",
                         [](const fs::path& out, const Victims&) { fs::remove(topRecord(out)); },
                         "the top: started, not complete"},

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "generation/partial_weights.h"
 #include "generation/record_list.h"
+#include "generation/restrictions.h"
 #include "generation/run_observer.h"
 #include "generation/search.h"
 #include "records/checks.h"
@@ -36,6 +38,10 @@ int expandIntoRow(Search& search, int row, int classes, Counts counts) {
 
 // Q is q when the enumeration is made for one field (the loops over values
 // then unroll), 0 when it reads q at run time.
+//
+// A cell is a class c with a value v the sibling gives some of its columns;
+// the enumeration fills the cells class after class, value after value, and
+// passes over the values the sibling does not use (nothing to place there).
 template <int Q>
 struct Enumeration {
   int values() const { return Q > 0 ? Q : q; }
@@ -48,6 +54,9 @@ struct Enumeration {
   int limit;
   int placed;
   RunObserver& observer;
+  // The words that hold the new row and the parent's last row: a partial
+  // split that gives one of them too many zeros is left.
+  PartialWeights& weights;
   // The child's new row, written as the amounts are chosen.
   std::int32_t* newRow;
   // [c]: the first class after c whose split is searched; rows when none.
@@ -56,6 +65,9 @@ struct Enumeration {
   // pre-checks the partial child after each one).
   int* nextSearched;
   int firstSearched;
+  // The cell that completes the child.
+  int lastClass;
+  int lastValue;
 };
 
 template <int Q>
@@ -63,24 +75,26 @@ void enterCell(Enumeration<Q>& e, int c, int v);
 
 template <int Q>
 bool isLastCell(const Enumeration<Q>& e, int c, int v) {
-  return e.nextSearched[c] == e.rows && v == e.values() - 1;
+  return c == e.lastClass && v == e.lastValue;
 }
 
 template <int Q>
 void nextCell(Enumeration<Q>& e, int c, int v) {
   if (isLastCell(e, c, v)) return;
-  if (v + 1 < e.values()) {
-    enterCell(e, c, v + 1);
+  const int next = e.t.nextValue[c][v];
+  if (next < e.values()) {
+    enterCell(e, c, next);
   } else {
-    enterCell(e, e.nextSearched[c], 0);
+    const int nextClass = e.nextSearched[c];
+    enterCell(e, nextClass, e.t.firstValue[nextClass]);
   }
 }
 
 // The last searched cell completes the child: the classes after it are
 // forced and already placed.
 template <int Q>
-ChildDecision evaluateChild(Enumeration<Q>& e, int c, int v) {
-  const ChildInHand child{e.a + 1, ChildKind::enumerated, e.placed, isLastCell(e, c, v)};
+ChildDecision evaluateChild(Enumeration<Q>& e, bool lastCell) {
+  const ChildInHand child{e.a + 1, ChildKind::enumerated, e.placed, lastCell};
   return e.search.candidates().evaluate(e.search, child, e.observer);
 }
 
@@ -88,8 +102,9 @@ ChildDecision evaluateChild(Enumeration<Q>& e, int c, int v) {
 // pre-check of brute generation, which may prune it.
 template <int Q>
 void cellComplete(Enumeration<Q>& e, int c, int v) {
-  if (isLastCell(e, c, v) || e.search.parameters().bruteMode == 1) {
-    if (evaluateChild(e, c, v) == ChildDecision::pruned) return;
+  const bool last = isLastCell(e, c, v);
+  if (last || e.search.parameters().bruteMode == 1) {
+    if (evaluateChild(e, last) == ChildDecision::pruned) return;
   }
   nextCell(e, c, v);
 }
@@ -97,102 +112,114 @@ void cellComplete(Enumeration<Q>& e, int c, int v) {
 // x columns of parent class (c, i) take the new value v: the next x
 // positions of the class after those given smaller values.
 template <int Q>
-void place(Enumeration<Q>& e, int c, int v, int i, int x) {
+[[gnu::always_inline]] inline void place(Enumeration<Q>& e, int c, int v, int i, int x) {
   e.t.splitTable[c][v][i] = x;
   e.placed += x;
-  const int first = e.t.classStart[c][i] + e.t.parentTable[c][0][i] - e.t.parentTable[c][v][i];
+  e.weights.add(c, v, i, x);
+  std::int32_t& remaining = e.t.remaining[c][i];
+  const int first = e.t.classStart[c][i] + e.t.parentTable[c][0][i] - remaining;
+  remaining -= x;
   for (int p = first + 1; p <= first + x; ++p) e.newRow[p] = v;
 }
 
-// Distributes `rest` new-value-v columns over the old values i, i+1, ...:
-// largest amounts first, never more than a position's bound, never leaving
-// more than the later positions can take.
+// Takes back what place wrote in the tables (the new row is overwritten
+// by the next placement).
 template <int Q>
-void distribute(Enumeration<Q>& e, int c, int v, int i, int rest) {
+[[gnu::always_inline]] inline void unplace(Enumeration<Q>& e, int c, int v, int i, int x) {
+  e.t.splitTable[c][v][i] = 0;
+  e.placed -= x;
+  e.t.remaining[c][i] += x;
+  e.weights.remove(c, v, i, x);
+}
+
+// Distributes `rest` new-value-v columns over the open old values k, k+1,
+// ... of the cell: largest amounts first, never more than a value's bound,
+// never leaving more than the later ones can take. Amounts of 0 are
+// already in the tables; an amount that would give a word too many zeros
+// is passed over.
+template <int Q>
+void distribute(Enumeration<Q>& e, int c, int v, int k, int rest) {
   if (e.search.failure().failed()) return;
-  auto& upperBound = e.t.upperBound;
-  auto& splitTable = e.t.splitTable;
-  if (i == e.values() - 1) {
-    if (rest > upperBound[c][v][i]) {
+  if (rest == 0) {
+    cellComplete(e, c, v);
+    return;
+  }
+  const int i = e.t.openValues[c][v][k];
+  const int bound = e.t.upperBound[c][v][k];
+  if (k == e.t.openCount[c][v] - 1) {
+    if (rest > bound) {
       if (v == e.values() - 1) failCheckWithMessage("Error 3", "tarvo", 2177, "true");
       failCheckWithMessage("Error 1", "tarvo", 2144, "true");
     }
+    if (!e.weights.fitsWith(c, v, i, rest)) return;
     place(e, c, v, i, rest);
     cellComplete(e, c, v);
-    e.placed -= rest;
-    splitTable[c][v][i] = 0;
+    unplace(e, c, v, i, rest);
     return;
   }
-  for (int x = std::min(rest, upperBound[c][v][i]); x >= 0; --x) {
-    if (rest - x > e.t.suffixBound[c][v][i]) break;  // smaller x leave even more
+  const int later = e.t.suffixBound[c][v][k];
+  for (int x = std::min(rest, bound); x > 0; --x) {
+    if (rest - x > later) return;  // smaller x leave even more
+    if (!e.weights.fitsWith(c, v, i, x)) continue;
     place(e, c, v, i, x);
-    distribute(e, c, v, i + 1, rest - x);
-    e.placed -= x;
+    distribute(e, c, v, k + 1, rest - x);
+    unplace(e, c, v, i, x);
   }
-  splitTable[c][v][i] = 0;
+  if (rest <= later) distribute(e, c, v, k + 1, rest);
 }
 
-// The columns of each parent class (c, i) left for the values v, v + 1, ...
+// The old values whose columns of class c are not all taken yet, with the
+// most each may give value v (what is left of it, and the limit), and what
+// the later ones can give together; false when they cannot give `wanted`.
 template <int Q>
-void setUpCapacities(Enumeration<Q>& e, int c, int v) {
-  auto& parentTable = e.t.parentTable;
-  auto& splitTable = e.t.splitTable;
+bool setUpAmountBounds(Enumeration<Q>& e, int c, int v, int wanted) {
+  int* open = e.t.openValues[c][v];
+  std::int32_t* upperBound = e.t.upperBound[c][v];
+  int count = 0;
   for (int i = 0; i < e.values(); ++i) {
-    if (v > 0) parentTable[c][v][i] = parentTable[c][v - 1][i] - splitTable[c][v - 1][i];
-    splitTable[c][v][i] = 0;
+    const int left = e.t.remaining[c][i];
+    if (left == 0) continue;
+    open[count] = i;
+    upperBound[count++] = std::min(left, e.limit);
   }
-}
-
-// The most columns of value v each parent class may take (its capacity, and
-// the limit), and what the later classes can take together.
-template <int Q>
-void setUpAmountBounds(Enumeration<Q>& e, int c, int v) {
-  auto& upperBound = e.t.upperBound;
-  for (int i = 0; i < e.values(); ++i)
-    upperBound[c][v][i] = std::min(e.t.parentTable[c][v][i], e.limit);
+  e.t.openCount[c][v] = count;
   int suffix = 0;
-  for (int i = e.values() - 1; i >= 0; --i) {
-    e.t.suffixBound[c][v][i] = suffix;
-    suffix += upperBound[c][v][i];
+  for (int k = count - 1; k >= 0; --k) {
+    e.t.suffixBound[c][v][k] = suffix;
+    suffix += upperBound[k];
   }
+  return count > 0 && suffix >= wanted;
 }
 
-// The last value of a class takes every column the smaller values left, when
+// The last cell of a class takes every column the smaller values left, when
 // those are as many as the sibling wants: the one distribution there is,
 // found without the search over amounts (or none, when a class would hold
 // more equal columns than the limit). False, with nothing done, otherwise.
 template <int Q>
 bool takesTheRest(Enumeration<Q>& e, int c, int v, int wanted) {
-  const auto& capacity = e.t.parentTable[c][v];
+  std::int32_t capacity[kMaxValues];
   int rest = 0;
-  for (int i = 0; i < e.values(); ++i) rest += capacity[i];
+  for (int i = 0; i < e.values(); ++i) {
+    capacity[i] = e.t.remaining[c][i];
+    rest += capacity[i];
+  }
   if (rest != wanted) return false;
   for (int i = 0; i < e.values(); ++i)
     if (capacity[i] > e.limit) return true;
-  for (int i = 0; i < e.values(); ++i) place(e, c, v, i, capacity[i]);
-  cellComplete(e, c, v);
-  for (int i = 0; i < e.values(); ++i) {
-    e.placed -= capacity[i];
-    e.t.splitTable[c][v][i] = 0;
-  }
+  for (int i = 0; i < e.values(); ++i)
+    if (capacity[i] > 0) place(e, c, v, i, capacity[i]);
+  if (e.weights.withinBounds()) cellComplete(e, c, v);
+  for (int i = 0; i < e.values(); ++i)
+    if (capacity[i] > 0) unplace(e, c, v, i, capacity[i]);
   return true;
 }
 
 template <int Q>
 void enterCell(Enumeration<Q>& e, int c, int v) {
   if (e.search.failure().failed()) return;
-  setUpCapacities(e, c, v);
   const int wanted = e.t.siblingTable[c][v];
-  if (wanted == 0) {
-    if (isLastCell(e, c, v)) {
-      evaluateChild(e, c, v);
-    } else {
-      nextCell(e, c, v);
-    }
-    return;
-  }
-  if (v == e.values() - 1 && takesTheRest(e, c, v, wanted)) return;
-  setUpAmountBounds(e, c, v);
+  if (e.t.nextValue[c][v] == e.values() && takesTheRest(e, c, v, wanted)) return;
+  if (!setUpAmountBounds(e, c, v, wanted)) return;
   distribute(e, c, v, 0, wanted);
 }
 
@@ -208,18 +235,13 @@ bool placeIfForced(Enumeration<Q>& e, int c, bool& fits) {
   int parentValue = -1;
   int siblingValue = -1;
   int parentColumns = 0;
-  int siblingColumns = 0;
   for (int i = 0; i < e.values(); ++i) {
     if (parentCounts[i] > 0) parentValue = parentValue == -1 ? i : kMaxValues;
     if (siblingCounts[i] > 0) siblingValue = siblingValue == -1 ? i : kMaxValues;
     parentColumns += parentCounts[i];
-    siblingColumns += siblingCounts[i];
   }
-  if (parentColumns != siblingColumns || (parentValue == kMaxValues && siblingValue == kMaxValues))
-    return false;
+  if (parentValue == kMaxValues && siblingValue == kMaxValues) return false;
   auto& split = e.t.splitTable[c];
-  for (int v = 0; v < e.values(); ++v)
-    for (int i = 0; i < e.values(); ++i) split[v][i] = 0;
   std::int32_t* position = e.newRow + e.t.classStart[c][0] + 1;
   if (parentValue != kMaxValues) {
     // One old value (or none): the new values follow each other in order.
@@ -228,12 +250,14 @@ bool placeIfForced(Enumeration<Q>& e, int c, bool& fits) {
       if (amount == 0) continue;
       if (amount > e.limit) fits = false;
       split[v][parentValue] = amount;
+      e.weights.add(c, v, parentValue, amount);
       for (int t = 0; t < amount; ++t) *position++ = v;
     }
   } else {
     for (int i = 0; i < e.values(); ++i) {
       if (parentCounts[i] > e.limit) fits = false;
       split[siblingValue][i] = parentCounts[i];
+      e.weights.add(c, siblingValue, i, parentCounts[i]);
     }
     for (int t = 0; t < parentColumns; ++t) position[t] = siblingValue;
   }
@@ -241,19 +265,61 @@ bool placeIfForced(Enumeration<Q>& e, int c, bool& fits) {
   return true;
 }
 
-// Places every forced class and links the others; false when a forced
-// class cannot be placed.
+// The columns class c has in the parent and in the sibling; a split exists
+// only when they are as many.
+template <int Q>
+bool marginsAgree(const Enumeration<Q>& e, int c, int& columns) {
+  int parentColumns = 0;
+  int siblingColumns = 0;
+  for (int i = 0; i < e.values(); ++i) {
+    parentColumns += e.t.parentTable[c][0][i];
+    siblingColumns += e.t.siblingTable[c][i];
+  }
+  columns = parentColumns;
+  return parentColumns == siblingColumns;
+}
+
+// A searched class starts with every column free, and its cells are the
+// values the sibling gives it, linked in order.
+template <int Q>
+void openClass(Enumeration<Q>& e, int c) {
+  int next = e.values();
+  for (int v = e.values() - 1; v >= 0; --v) {
+    e.t.nextValue[c][v] = next;
+    if (e.t.siblingTable[c][v] > 0) next = v;
+    e.t.remaining[c][v] = e.t.parentTable[c][0][v];
+  }
+  e.t.firstValue[c] = next;
+}
+
+// Places every forced class and links the others; false when some class
+// has no split, a forced class cannot be placed, or the forced classes give
+// a word too many zeros. Every split amount starts at 0.
 template <int Q>
 bool placeForcedClasses(Enumeration<Q>& e) {
   const bool searchEveryClass = e.search.parameters().bruteMode == 1;
   int next = e.rows;
   bool fits = true;
+  e.lastClass = -1;
+  e.lastValue = -1;
   for (int c = e.rows - 1; c >= 0; --c) {
     e.nextSearched[c] = next;
-    if (searchEveryClass || !placeIfForced(e, c, fits)) next = c;
+    int columns = 0;
+    if (!marginsAgree(e, c, columns)) return false;
+    auto& split = e.t.splitTable[c];
+    for (int v = 0; v < e.values(); ++v)
+      for (int i = 0; i < e.values(); ++i) split[v][i] = 0;
+    // A class without columns has nothing to place, even in brute generation.
+    if (columns == 0 || (!searchEveryClass && placeIfForced(e, c, fits))) continue;
+    openClass(e, c);
+    if (e.lastClass < 0) {
+      e.lastClass = c;
+      for (int v = e.t.firstValue[c]; v < e.values(); v = e.t.nextValue[c][v]) e.lastValue = v;
+    }
+    next = c;
   }
   e.firstSearched = next;
-  return fits;
+  return fits && e.weights.withinBounds();
 }
 
 template <int Q>
@@ -266,15 +332,19 @@ void enumerateFor(Search& search, int a, int rows, RunObserver& observer) {
                    search.parameters().maxProportional[a],
                    0,
                    observer,
+                   search.partialWeights(),
                    search.rows()[a + 1],
                    search.tables().nextSearchedClass,
-                   0};
+                   0,
+                   -1,
+                   -1};
+  if (e.weights.following()) e.weights.clear();
   if (!placeForcedClasses(e)) return;
   if (e.firstSearched == e.rows) {
-    evaluateChild(e, e.rows - 1, e.values() - 1);
+    evaluateChild(e, true);
     return;
   }
-  enterCell(e, e.firstSearched, 0);
+  enterCell(e, e.firstSearched, e.t.firstValue[e.firstSearched]);
 }
 
 // Every child of the parent whose new row has, class by class, the
@@ -305,9 +375,22 @@ bool siblingIsForced(const SplitTables& t, int rows, int q) {
   return true;
 }
 
+// Brute generation pre-checks every partial child itself and is left as it is.
+void followPartialWeights(Search& search, int a) {
+  PartialWeights& weights = search.partialWeights();
+  const RunParameters& p = search.parameters();
+  if (p.bruteMode == 1) {
+    weights.stop();
+    return;
+  }
+  weights.prepare(search.tables(), search.rows(), a, search.field(),
+                  lightestAcceptableWeight(p, search.state().d));
+}
+
 void prepareParent(Search& search, int a, int rows, std::int64_t number) {
   SplitTables& t = search.tables();
   ProgressCounters& progress = search.progress();
+  search.partialWeights().stop();
   t.parentRows = rows;
   t.nonemptyCount = 0;
   int start = 0;
@@ -328,6 +411,7 @@ void prepareParent(Search& search, int a, int rows, std::int64_t number) {
       expandIntoRow(search, a, t.parentRows, [&t](int c, int i) { return t.parentTable[c][0][i]; });
   search.setCodeUnderTest(a, a + positions);
   search.candidates().learnParentSymmetry(search, a, number);
+  followPartialWeights(search, a);
 }
 
 // Every child of the current parent whose new row has, class by class, the

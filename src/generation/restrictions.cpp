@@ -97,6 +97,13 @@ bool searchesSquareForm(const Search& search) {
 
 }  // namespace
 
+int lightestAcceptableWeight(const RunParameters& p, int d) {
+  if (testsOnlyDistance(p)) return d;
+  int w = 1;
+  while (w < kWeightTableSize && p.allowedWeight[w] != 1) ++w;
+  return w;
+}
+
 ChildRestrictions::ChildRestrictions(const Field& field, DistanceEngine& engine)
     : engine_(engine), walker_(field), squareForms_(field) {}
 

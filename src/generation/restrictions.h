@@ -8,6 +8,7 @@
 
 #include "distance/distance_engine.h"
 #include "generation/child_kind.h"
+#include "generation/run_parameters.h"
 #include "generation/square_forms.h"
 #include "invariants/light_words.h"
 #include "records/limits.h"
@@ -16,6 +17,11 @@
 namespace tessera {
 
 class Search;
+
+// The least weight a nonzero word of a child may have under `p` (the
+// minimum distance d, or the lightest allowed weight when the weights are
+// listed).
+int lightestAcceptableWeight(const RunParameters& p, int d);
 
 class ChildRestrictions {
  public:

@@ -14,6 +14,7 @@
 #include "field/field_tables.h"
 #include "generation/candidate.h"
 #include "generation/code_store.h"
+#include "generation/partial_weights.h"
 #include "generation/record_list.h"
 #include "generation/run_clock.h"
 #include "generation/run_failure.h"
@@ -98,6 +99,9 @@ class Search {
   std::int32_t (*rows())[kMaxPositions] { return generator_->a; }
   SplitTables& tables() { return *tables_; }
   CandidateTest& candidates() { return *candidates_; }
+  // The current parent's children's words, zero by zero, while the split
+  // enumeration writes their new rows.
+  PartialWeights& partialWeights() { return partialWeights_; }
 
  private:
   void finish();
@@ -115,6 +119,7 @@ class Search {
   ZeroedTable<GeneratorRows> generator_;
   ZeroedTable<SplitTables> tables_;
   std::unique_ptr<CandidateTest> candidates_;
+  PartialWeights partialWeights_;
 };
 
 }  // namespace tessera

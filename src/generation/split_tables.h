@@ -12,8 +12,7 @@ inline constexpr int kMaxValues = 10;
 
 struct SplitTables {
   // [c][0][i]: columns of parent class (c, i), class c of the dimension below
-  // and value i of the parent's last row; [c][v][i] for v > 0: the capacity
-  // of (c, i) left for the new values v, v + 1, ... while a child is built.
+  // and value i of the parent's last row ([c][v] for v > 0 unused).
   std::int32_t parentTable[kMaxClasses][kMaxValues][kMaxValues];
   // Classes of the parent record being extended.
   int parentRows = 0;
@@ -33,10 +32,23 @@ struct SplitTables {
   int siblingRows = 0;
   // [c][v][i]: columns of parent class (c, i) that take the new value v.
   std::int32_t splitTable[kMaxClasses][kMaxValues][kMaxValues];
+  // While a child is built: [c][i], the columns of parent class (c, i) that
+  // no value has taken yet.
+  std::int32_t remaining[kMaxClasses][kMaxValues];
+  // [c]: the first value the sibling gives columns of class c, and [c][v]
+  // the next one after v (q when none): the cells of a searched class.
+  int firstValue[kMaxClasses];
+  int nextValue[kMaxClasses][kMaxValues];
+  // Cell (c, v): the old values i whose columns of class c are not all
+  // taken when the cell is entered ([c][v][k] for k < openCount[c][v]), the
+  // most columns each may give value v, and what the later ones may give
+  // together.
+  int openValues[kMaxClasses][kMaxValues][kMaxValues];
+  int openCount[kMaxClasses][kMaxValues];
   std::int32_t upperBound[kMaxClasses][kMaxValues][kMaxValues];
+  std::int32_t suffixBound[kMaxClasses][kMaxValues][kMaxValues];
   // [c]: the next class after c whose split the enumeration searches.
   int nextSearchedClass[kMaxClasses];
-  std::int32_t suffixBound[kMaxClasses][kMaxValues][kMaxValues];
 };
 
 }  // namespace tessera

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control/program_runner.h"
 #include "engine/launch_rules.h"
 #include "field/field_tables.h"
 #include "generation/run_parameters.h"
@@ -22,6 +23,8 @@
 namespace tessera {
 
 namespace {
+
+using tessera_test::readFile;
 
 // A parent of dimension a over GF(q): its redundancy columns (random, sorted
 // by class and by the last row's value, as a parent's are) in generator rows
@@ -234,11 +237,6 @@ struct RunOutput {
   std::vector<std::string> recordFiles;  // sol.m and real_sol.m, m = 2..k
   CandidateCounts counts;
 };
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 RunOutput runWith(const RunShape& run, ZeroCounting counting, const std::string& prefix) {
   RunParameters p;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/program_runner.h"
 #include "engine/classification.h"
 #include "engine/directory_lock.h"
 #include "runs/merge.h"
@@ -34,6 +35,8 @@
 namespace tessera {
 
 namespace {
+
+using tessera_test::readFile;
 
 namespace fs = std::filesystem;
 
@@ -73,13 +76,6 @@ ClassificationRequest partRequest(ClassificationRequest r, int parts, int part, 
   r.part = part;
   r.splitDimension = split;
   return r;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The records of a result file without their running numbers, sorted: what

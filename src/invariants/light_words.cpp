@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "field/field_tables.h"
+#include "field/nibbles.h"
 #include "field/packed.h"
 
 namespace tessera {
@@ -17,12 +18,6 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 // Words a byte counter takes before it must be flushed.
 constexpr int kMaxByteCount = 255;
-// Codes of this many columns at most fit in a register at 4 bits a
-// coordinate.
-constexpr int kNibbleColumns = 16;
-constexpr int kBitsPerNibble = 4;
-constexpr std::uint64_t kNibbleOnes = 0x1111111111111111ULL;
-constexpr std::uint64_t kNibbleTops = 0x8888888888888888ULL;
 // Parents with more words are walked through the rows (a walkable child
 // has fewer new words than this).
 constexpr std::uint64_t kParentWordLimit = std::uint64_t{1} << 14;
@@ -50,18 +45,6 @@ std::uint64_t addModulo(std::uint64_t a, std::uint64_t b, int p) {
   const std::uint64_t sum = a + b;
   const std::uint64_t atLeastP =
       ((sum + kOnes * static_cast<std::uint64_t>(0x80 - p)) & kHighBits) >> 7;
-  return sum - atLeastP * static_cast<std::uint64_t>(p);
-}
-
-// The top bit of every 4-bit coordinate that is not 0 (coordinates below 8).
-std::uint64_t nonzeroNibbles(std::uint64_t word) { return (word + kNibbleOnes * 7) & kNibbleTops; }
-
-// Coordinatewise (a + b) mod p, every coordinate of a and b below p (p at
-// most 7, so that a sum and the sum plus 8 - p stay below 16).
-std::uint64_t addNibblesModulo(std::uint64_t a, std::uint64_t b, int p) {
-  const std::uint64_t sum = a + b;
-  const std::uint64_t atLeastP =
-      ((sum + kNibbleOnes * static_cast<std::uint64_t>(8 - p)) & kNibbleTops) >> 3;
   return sum - atLeastP * static_cast<std::uint64_t>(p);
 }
 
@@ -174,7 +157,7 @@ void CodeWalker::keepAsParent(const ByteMatrix& code, const unsigned char* accep
 void CodeWalker::listParentWords(const ByteMatrix& code) {
   parentWords_.clear();
   const int q = code.q;
-  if (walkFormFor(code.n + 1) != WalkForm::modularLanes || code.n + 1 > kNibbleColumns ||
+  if (walkFormFor(code.n + 1) != WalkForm::modularLanes || !fitsNibbles(q, code.n + 1) ||
       power(q, code.dim) > kParentWordLimit)
     return;
   const Field::Table& mul = field_.mul();
@@ -183,8 +166,7 @@ void CodeWalker::listParentWords(const ByteMatrix& code) {
   for (int r = 1; r <= code.dim; ++r) {
     for (int s = 1; s < q; ++s) {
       std::uint64_t multiple = 0;
-      for (int c = 1; c <= code.n; ++c)
-        multiple |= static_cast<std::uint64_t>(mul[s][code.a[r][c]]) << (kBitsPerNibble * (c - 1));
+      for (int c = 1; c <= code.n; ++c) multiple |= nibbleWord(c, mul[s][code.a[r][c]]);
       for (std::size_t t = 0; t < listed; ++t)
         parentWords_[s * listed + t] = addNibblesModulo(parentWords_[t], multiple, q);
     }
@@ -360,8 +342,7 @@ template <typename Entry>
 bool CodeWalker::walkNewRowNibbles(int m, int n, const unsigned char* acceptable, int firstWeight,
                                    Entry entry) {
   std::uint64_t newRow = 0;
-  for (int c = 1; c <= n; ++c)
-    newRow |= static_cast<std::uint64_t>(entry(m, c)) << (kBitsPerNibble * (c - 1));
+  for (int c = 1; c <= n; ++c) newRow |= nibbleWord(c, entry(m, c));
   for (auto& counts : nibbleCounts_) counts[0] = counts[1] = 0;
   pendingWords_ = 0;
   const int q = parentQ_;

@@ -27,6 +27,11 @@ constexpr int kNibbleLanes = 16;
 constexpr std::uint64_t kNibbleLow = 0x1111111111111111ULL;
 constexpr std::uint64_t kNibbleHigh = 0x8888888888888888ULL;
 constexpr int kBytePatterns = 256;
+// Rows in 4-bit lanes with at most this many possible values are numbered
+// instead of hashed (4 bytes each).
+constexpr std::uint64_t kDenseRowLimit = std::uint64_t{1} << 21;
+// Images computed before their slots are probed.
+constexpr std::size_t kImageBatch = 8;
 
 // Two 4-bit lanes in ascending order, for every byte: runs of two sorted by
 // one look-up.
@@ -48,8 +53,13 @@ std::size_t slotOf(std::uint64_t row, std::size_t mask) {
 void ParentSymmetry::forget() {
   tracking_ = false;
   generators_.clear();
-  for (int slot : usedSlots_) slots_[slot].orbit = -1;
+  if (denseRows_) {
+    for (int place : usedSlots_) denseOrbit_[static_cast<std::size_t>(place)] = -1;
+  } else {
+    for (int slot : usedSlots_) slots_[slot].orbit = -1;
+  }
   usedSlots_.clear();
+  denseRows_ = false;
   status_.clear();
 }
 
@@ -122,7 +132,33 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   scratch_.assign(length + 1, 0);
   moved_.assign(length + 1, 0);
   if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
+  denseRows_ = rowForm_ == RowForm::nibbles && power(q, redundancy) <= kDenseRowLimit;
+  if (denseRows_) prepareDenseIndex();
   tracking_ = true;
+}
+
+void ParentSymmetry::prepareDenseIndex() {
+  const std::uint64_t rows = power(q_, redundancy_);
+  if (denseOrbit_.size() < rows) denseOrbit_.assign(rows, -1);
+  // Position p is digit redundancy - p.
+  std::vector<std::uint32_t> weight(static_cast<std::size_t>(redundancy_) + 2, 0);
+  std::uint32_t w = 1;
+  for (int p = redundancy_; p >= 1; --p, w *= static_cast<std::uint32_t>(q_)) weight[p] = w;
+  const int pairs = (redundancy_ + 1) / 2;
+  pairIndex_.assign(static_cast<std::size_t>(pairs) * kBytePatterns, 0);
+  for (int c = 0; c < pairs; ++c)
+    for (int a = 0; a < q_; ++a)
+      for (int b = 0; b < q_; ++b)
+        pairIndex_[static_cast<std::size_t>(c) * kBytePatterns + (b << 4) + a] =
+            static_cast<std::uint32_t>(a) * weight[2 * c + 1] +
+            static_cast<std::uint32_t>(b) * weight[2 * c + 2];
+}
+
+std::size_t ParentSymmetry::denseIndex(Row row) const {
+  std::size_t index = 0;
+  const std::uint32_t* adds = pairIndex_.data();
+  for (Row rest = row; rest != 0; rest >>= 8, adds += kBytePatterns) index += adds[rest & 0xFF];
+  return index;
 }
 
 std::uint64_t ParentSymmetry::columnKey(int p, int factor) const {
@@ -659,6 +695,7 @@ ParentSymmetry::Row ParentSymmetry::imageOverNibbles(Row row, const Monomial& g)
 }
 
 int ParentSymmetry::find(Row row) const {
+  if (denseRows_) return denseOrbit_[denseIndex(row)];
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = slotOf(row, mask);; slot = (slot + 1) & mask) {
     const Slot& s = slots_[slot];
@@ -667,7 +704,20 @@ int ParentSymmetry::find(Row row) const {
   }
 }
 
+void ParentSymmetry::prefetchSlotOf(Row row) const {
+  if (denseRows_)
+    __builtin_prefetch(&denseOrbit_[denseIndex(row)]);
+  else
+    __builtin_prefetch(&slots_[slotOf(row, slots_.size() - 1)]);
+}
+
 void ParentSymmetry::insert(Row row, int orbit) {
+  if (denseRows_) {
+    const std::size_t place = denseIndex(row);
+    denseOrbit_[place] = orbit;
+    usedSlots_.push_back(static_cast<int>(place));
+    return;
+  }
   if (2 * (usedSlots_.size() + 1) > slots_.size()) {
     // Grow: every stored row goes into a table twice the size.
     std::vector<std::pair<Row, int>> kept;
@@ -684,6 +734,25 @@ void ParentSymmetry::insert(Row row, int orbit) {
   usedSlots_.push_back(static_cast<int>(slot));
 }
 
+ParentSymmetry::Row ParentSymmetry::imageOf(Row row, const Monomial& g, RowForm form) {
+  switch (form) {
+    case RowForm::ternaryHalves:
+      return imageOverGf3(row, g);
+    case RowForm::digits:
+      return imageOfValues(scratch_.data(), g);
+    case RowForm::bits:
+      return imageOverGf2(row, g);
+    case RowForm::nibbles:
+      return imageOverNibbles(row, g);
+    default:
+      return imageOverGf4(row, g);
+  }
+}
+
+// The table is far larger than the caches, so nearly every probe waits for
+// memory: the images of a row under a batch of generators are computed and
+// their slots fetched before the first is looked up, in the same order as
+// one at a time.
 void ParentSymmetry::trace(Row start, int orbit) {
   queue_.clear();
   queue_.push_back(start);
@@ -691,25 +760,24 @@ void ParentSymmetry::trace(Row start, int orbit) {
   // A row over GF(5), GF(7), or GF(3) too long to pack, is decoded once for
   // all the generators.
   const RowForm form = rowForm_;
+  const std::size_t generators = generators_.size();
+  std::array<Row, kImageBatch> reached{};
   for (std::size_t next = 0;
        next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
     if (form == RowForm::digits) decode(queue_[next], scratch_.data());
-    for (const Monomial& g : generators_) {
-      --traceBudget_;
-      Row reached;
-      if (form == RowForm::ternaryHalves)
-        reached = imageOverGf3(queue_[next], g);
-      else if (form == RowForm::digits)
-        reached = imageOfValues(scratch_.data(), g);
-      else if (form == RowForm::bits)
-        reached = imageOverGf2(queue_[next], g);
-      else if (form == RowForm::nibbles)
-        reached = imageOverNibbles(queue_[next], g);
-      else
-        reached = imageOverGf4(queue_[next], g);
-      if (find(reached) >= 0) continue;
-      insert(reached, orbit);
-      queue_.push_back(reached);
+    const Row row = queue_[next];
+    for (std::size_t first = 0; first < generators; first += kImageBatch) {
+      const std::size_t batch = std::min(kImageBatch, generators - first);
+      for (std::size_t i = 0; i < batch; ++i) {
+        reached[i] = imageOf(row, generators_[first + i], form);
+        prefetchSlotOf(reached[i]);
+      }
+      for (std::size_t i = 0; i < batch; ++i) {
+        --traceBudget_;
+        if (find(reached[i]) >= 0) continue;
+        insert(reached[i], orbit);
+        queue_.push_back(reached[i]);
+      }
     }
   }
 }

@@ -30,8 +30,6 @@ constexpr int kBytePatterns = 256;
 // Rows in 4-bit lanes with at most this many possible values are numbered
 // instead of hashed (4 bytes each).
 constexpr std::uint64_t kDenseRowLimit = std::uint64_t{1} << 21;
-// Images computed before their slots are probed.
-constexpr std::size_t kImageBatch = 8;
 
 // Two 4-bit lanes in ascending order, for every byte: runs of two sorted by
 // one look-up.
@@ -141,7 +139,7 @@ void ParentSymmetry::prepareDenseIndex() {
   const std::uint64_t rows = power(q_, redundancy_);
   if (denseOrbit_.size() < rows) denseOrbit_.assign(rows, -1);
   // Position p is digit redundancy - p.
-  std::vector<std::uint32_t> weight(static_cast<std::size_t>(redundancy_) + 2, 0);
+  std::array<std::uint32_t, kNibbleLanes + 2> weight{};
   std::uint32_t w = 1;
   for (int p = redundancy_; p >= 1; --p, w *= static_cast<std::uint32_t>(q_)) weight[p] = w;
   const int pairs = (redundancy_ + 1) / 2;
@@ -694,8 +692,9 @@ ParentSymmetry::Row ParentSymmetry::imageOverNibbles(Row row, const Monomial& g)
   return normalisedNibbles(moved);
 }
 
+template <bool kDense>
 int ParentSymmetry::find(Row row) const {
-  if (denseRows_) return denseOrbit_[denseIndex(row)];
+  if constexpr (kDense) return denseOrbit_[denseIndex(row)];
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = slotOf(row, mask);; slot = (slot + 1) & mask) {
     const Slot& s = slots_[slot];
@@ -704,15 +703,9 @@ int ParentSymmetry::find(Row row) const {
   }
 }
 
-void ParentSymmetry::prefetchSlotOf(Row row) const {
-  if (denseRows_)
-    __builtin_prefetch(&denseOrbit_[denseIndex(row)]);
-  else
-    __builtin_prefetch(&slots_[slotOf(row, slots_.size() - 1)]);
-}
-
+template <bool kDense>
 void ParentSymmetry::insert(Row row, int orbit) {
-  if (denseRows_) {
+  if constexpr (kDense) {
     const std::size_t place = denseIndex(row);
     denseOrbit_[place] = orbit;
     usedSlots_.push_back(static_cast<int>(place));
@@ -725,7 +718,7 @@ void ParentSymmetry::insert(Row row, int orbit) {
     for (int slot : usedSlots_) kept.emplace_back(slots_[slot].row, slots_[slot].orbit);
     slots_.assign(2 * slots_.size(), Slot{});
     usedSlots_.clear();
-    for (const auto& [keptRow, keptOrbit] : kept) insert(keptRow, keptOrbit);
+    for (const auto& [keptRow, keptOrbit] : kept) insert<false>(keptRow, keptOrbit);
   }
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = slotOf(row, mask);
@@ -734,50 +727,33 @@ void ParentSymmetry::insert(Row row, int orbit) {
   usedSlots_.push_back(static_cast<int>(slot));
 }
 
-ParentSymmetry::Row ParentSymmetry::imageOf(Row row, const Monomial& g, RowForm form) {
-  switch (form) {
-    case RowForm::ternaryHalves:
-      return imageOverGf3(row, g);
-    case RowForm::digits:
-      return imageOfValues(scratch_.data(), g);
-    case RowForm::bits:
-      return imageOverGf2(row, g);
-    case RowForm::nibbles:
-      return imageOverNibbles(row, g);
-    default:
-      return imageOverGf4(row, g);
-  }
-}
-
-// The table is far larger than the caches, so nearly every probe waits for
-// memory: the images of a row under a batch of generators are computed and
-// their slots fetched before the first is looked up, in the same order as
-// one at a time.
+template <bool kDense>
 void ParentSymmetry::trace(Row start, int orbit) {
   queue_.clear();
   queue_.push_back(start);
-  insert(start, orbit);
+  insert<kDense>(start, orbit);
   // A row over GF(5), GF(7), or GF(3) too long to pack, is decoded once for
   // all the generators.
   const RowForm form = rowForm_;
-  const std::size_t generators = generators_.size();
-  std::array<Row, kImageBatch> reached{};
   for (std::size_t next = 0;
        next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
     if (form == RowForm::digits) decode(queue_[next], scratch_.data());
-    const Row row = queue_[next];
-    for (std::size_t first = 0; first < generators; first += kImageBatch) {
-      const std::size_t batch = std::min(kImageBatch, generators - first);
-      for (std::size_t i = 0; i < batch; ++i) {
-        reached[i] = imageOf(row, generators_[first + i], form);
-        prefetchSlotOf(reached[i]);
-      }
-      for (std::size_t i = 0; i < batch; ++i) {
-        --traceBudget_;
-        if (find(reached[i]) >= 0) continue;
-        insert(reached[i], orbit);
-        queue_.push_back(reached[i]);
-      }
+    for (const Monomial& g : generators_) {
+      --traceBudget_;
+      Row reached;
+      if (form == RowForm::ternaryHalves)
+        reached = imageOverGf3(queue_[next], g);
+      else if (form == RowForm::digits)
+        reached = imageOfValues(scratch_.data(), g);
+      else if (form == RowForm::bits)
+        reached = imageOverGf2(queue_[next], g);
+      else if (form == RowForm::nibbles)
+        reached = imageOverNibbles(queue_[next], g);
+      else
+        reached = imageOverGf4(queue_[next], g);
+      if (find<kDense>(reached) >= 0) continue;
+      insert<kDense>(reached, orbit);
+      queue_.push_back(reached);
     }
   }
 }
@@ -795,11 +771,14 @@ OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
     std::copy_n(row + 1, redundancy_, scratch_.data() + 1);
     start = normalisedValues(scratch_.data());
   }
-  int orbit = find(start);
+  int orbit = denseRows_ ? find<true>(start) : find<false>(start);
   if (orbit < 0) {
     orbit = static_cast<int>(status_.size());
     status_.push_back(OrbitStatus::unknown);
-    trace(start, orbit);
+    if (denseRows_)
+      trace<true>(start, orbit);
+    else
+      trace<false>(start, orbit);
   }
   return status_[orbit];
 }

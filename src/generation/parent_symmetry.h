@@ -174,13 +174,14 @@ class ParentSymmetry {
   Row sumOfNibbles(Row a, Row b) const;
   Row normalisedNibbles(Row row) const;
   Row imageOverNibbles(Row row, const Monomial& g) const;
-  // The image of `row` (decoded into scratch_ for digits) under g, in the given form.
-  Row imageOf(Row row, const Monomial& g, RowForm form);
+  // In the numbered rows (kDense) or the hash table.
+  template <bool kDense>
   int find(Row row) const;
+  template <bool kDense>
   void insert(Row row, int orbit);
-  void prefetchSlotOf(Row row) const;
   void prepareDenseIndex();
   std::size_t denseIndex(Row row) const;
+  template <bool kDense>
   void trace(Row start, int orbit);
 
   const Field& field_;

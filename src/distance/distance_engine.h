@@ -16,6 +16,7 @@
 // and byte rows otherwise.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "distance/info_set_state.h"
@@ -87,6 +88,9 @@ struct DistanceEngine {
   PackedMatrix runningWords;
   ByteMatrix runningBytes;
   ByteMatrix scaledRows;
+  // The same as nibble words (field/nibbles.h), for short codes over GF(5) and GF(7).
+  std::vector<std::uint64_t> runningNibbles;
+  std::vector<std::uint64_t> scaledNibbles;
   PackedRowList packedSortRows;
   ByteRowList byteSortRows;
   ByteMatrix dualScratch;

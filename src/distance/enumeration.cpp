@@ -187,9 +187,40 @@ void fillScaledRows(const Field& field, const ByteMatrix& M, ByteMatrix& scaledR
     }
 }
 
+// The same rows as nibble words.
+void fillScaledNibbles(const Field& field, const ByteMatrix& M,
+                       std::vector<std::uint64_t>& scaled) {
+  const int q = M.q;
+  const auto size = static_cast<std::size_t>(std::max(M.rows * (q - 1), 1)) + 1;
+  if (scaled.size() < size) scaled.resize(size);
+  for (int i = 1; i <= M.rows; ++i)
+    for (int e = 1; e < q; ++e) {
+      std::uint64_t word = 0;
+      const Byte* row = M.a[i];
+      const std::int32_t* times = field.mul()[e];
+      for (int c = 1; c <= M.n; ++c) word |= nibbleWord(c, times[row[c]]);
+      scaled[static_cast<std::size_t>((i - 1) * (q - 1) + e)] = word;
+    }
+}
+
+// Short codes over the odd prime fields: a word in a register instead of
+// a byte per coordinate, the same words in the same order.
+void enumerateNibbles(DistanceEngine& engine, int j, int totalRows) {
+  const ByteMatrix& M = engine.matrices[j];
+  fillScaledNibbles(engine.field, M, engine.scaledNibbles);
+  const auto running = static_cast<std::size_t>(2 * totalRows + 2) + 1;
+  if (engine.runningNibbles.size() < running) engine.runningNibbles.resize(running);
+  detail::NibbleRep rep{M.n, M.q, engine.runningNibbles.data(), engine.scaledNibbles.data(),
+                        &engine};
+  runEnumerator(rep, engine, j, M.q);
+}
+
 template <bool kCharacteristicTwo>
 void enumerateBytes(DistanceEngine& engine, int j, int totalRows) {
   const ByteMatrix& M = engine.matrices[j];
+  if constexpr (!kCharacteristicTwo) {
+    if (fitsNibbles(M.q, M.n)) return enumerateNibbles(engine, j, totalRows);
+  }
   fillScaledRows(engine.field, M, engine.scaledRows);
   ByteMatrix& running = engine.runningBytes;
   running = ensureByteMatrix(running, 2 * totalRows + 2, M.n, M.q);

@@ -5,7 +5,9 @@
 //   PackedRep<Kernel>: bit planes, the arithmetic of the run's plane kernel
 //                      (field/plane_kernels.h);
 //   ByteRep:           one byte per coordinate (q = 5, 7, or packing switched
-//                      off), addition by exclusive or in characteristic two.
+//                      off), addition by exclusive or in characteristic two;
+//   NibbleRep:         odd q up to 7 and at most 16 coordinates, a word in one
+//                      register (field/nibbles.h), stored as bytes like ByteRep.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "distance/distance_internal.h"
 #include "distance/weight_distribution.h"
 #include "field/field_tables.h"
+#include "field/nibbles.h"
 #include "field/packed.h"
 #include "field/plane_kernels.h"
 
@@ -137,6 +140,40 @@ struct ByteRep {
     Byte* row = engine->byteWordStore.a[position];
     const Byte* x = words[word];
     for (int c = 1; c <= n; ++c) row[c] = x[c];
+    setStoredWeightBytes(row, weight);
+  }
+};
+
+struct NibbleRep {
+  static constexpr bool walksGrayCode = false;
+
+  int n;
+  int q;
+  std::uint64_t* words;         // running words
+  const std::uint64_t* scaled;  // e * row i at (i - 1)(q - 1) + e
+  DistanceEngine* engine;
+
+  void setZero(int dst) const { words[dst] = 0; }
+
+  int add(int dst, int src, int row, int e) const {
+    const std::uint64_t sum = addNibblesModulo(words[src], scaled[(row - 1) * (q - 1) + e], q);
+    words[dst] = sum;
+    return popCount64(nonzeroNibbles(sum));
+  }
+
+  int countOnPivots(int word, int matrix) const {
+    const int* pivots = engine->infoSets.pivots[matrix];
+    const std::uint64_t x = words[word];
+    int count = 0;
+    for (int s = 1; s <= engine->infoSets.rank[matrix]; ++s) count += nibbleAt(x, pivots[s]) != 0;
+    return count;
+  }
+
+  void store(int word, int weight, std::uint64_t position) const {
+    ensureStoreRowBytes(*engine, position, n, q);
+    Byte* row = engine->byteWordStore.a[position];
+    const std::uint64_t x = words[word];
+    for (int c = 1; c <= n; ++c) row[c] = static_cast<Byte>(nibbleAt(x, c));
     setStoredWeightBytes(row, weight);
   }
 };

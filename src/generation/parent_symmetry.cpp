@@ -27,6 +27,9 @@ constexpr int kNibbleLanes = 16;
 constexpr std::uint64_t kNibbleLow = 0x1111111111111111ULL;
 constexpr std::uint64_t kNibbleHigh = 0x8888888888888888ULL;
 constexpr int kBytePatterns = 256;
+// Rows in 4-bit lanes with at most this many possible values are numbered
+// instead of hashed (4 bytes each).
+constexpr std::uint64_t kDenseRowLimit = std::uint64_t{1} << 21;
 
 // Two 4-bit lanes in ascending order, for every byte: runs of two sorted by
 // one look-up.
@@ -48,8 +51,13 @@ std::size_t slotOf(std::uint64_t row, std::size_t mask) {
 void ParentSymmetry::forget() {
   tracking_ = false;
   generators_.clear();
-  for (int slot : usedSlots_) slots_[slot].orbit = -1;
+  if (denseRows_) {
+    for (int place : usedSlots_) denseOrbit_[static_cast<std::size_t>(place)] = -1;
+  } else {
+    for (int slot : usedSlots_) slots_[slot].orbit = -1;
+  }
   usedSlots_.clear();
+  denseRows_ = false;
   status_.clear();
 }
 
@@ -122,7 +130,33 @@ void ParentSymmetry::learn(const std::int32_t (*rows)[kMaxPositions], int dimens
   scratch_.assign(length + 1, 0);
   moved_.assign(length + 1, 0);
   if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
+  denseRows_ = rowForm_ == RowForm::nibbles && power(q, redundancy) <= kDenseRowLimit;
+  if (denseRows_) prepareDenseIndex();
   tracking_ = true;
+}
+
+void ParentSymmetry::prepareDenseIndex() {
+  const std::uint64_t rows = power(q_, redundancy_);
+  if (denseOrbit_.size() < rows) denseOrbit_.assign(rows, -1);
+  // Position p is digit redundancy - p.
+  std::array<std::uint32_t, kNibbleLanes + 2> weight{};
+  std::uint32_t w = 1;
+  for (int p = redundancy_; p >= 1; --p, w *= static_cast<std::uint32_t>(q_)) weight[p] = w;
+  const int pairs = (redundancy_ + 1) / 2;
+  pairIndex_.assign(static_cast<std::size_t>(pairs) * kBytePatterns, 0);
+  for (int c = 0; c < pairs; ++c)
+    for (int a = 0; a < q_; ++a)
+      for (int b = 0; b < q_; ++b)
+        pairIndex_[static_cast<std::size_t>(c) * kBytePatterns + (b << 4) + a] =
+            static_cast<std::uint32_t>(a) * weight[2 * c + 1] +
+            static_cast<std::uint32_t>(b) * weight[2 * c + 2];
+}
+
+std::size_t ParentSymmetry::denseIndex(Row row) const {
+  std::size_t index = 0;
+  const std::uint32_t* adds = pairIndex_.data();
+  for (Row rest = row; rest != 0; rest >>= 8, adds += kBytePatterns) index += adds[rest & 0xFF];
+  return index;
 }
 
 std::uint64_t ParentSymmetry::columnKey(int p, int factor) const {
@@ -658,7 +692,9 @@ ParentSymmetry::Row ParentSymmetry::imageOverNibbles(Row row, const Monomial& g)
   return normalisedNibbles(moved);
 }
 
+template <bool kDense>
 int ParentSymmetry::find(Row row) const {
+  if constexpr (kDense) return denseOrbit_[denseIndex(row)];
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = slotOf(row, mask);; slot = (slot + 1) & mask) {
     const Slot& s = slots_[slot];
@@ -667,7 +703,14 @@ int ParentSymmetry::find(Row row) const {
   }
 }
 
+template <bool kDense>
 void ParentSymmetry::insert(Row row, int orbit) {
+  if constexpr (kDense) {
+    const std::size_t place = denseIndex(row);
+    denseOrbit_[place] = orbit;
+    usedSlots_.push_back(static_cast<int>(place));
+    return;
+  }
   if (2 * (usedSlots_.size() + 1) > slots_.size()) {
     // Grow: every stored row goes into a table twice the size.
     std::vector<std::pair<Row, int>> kept;
@@ -675,7 +718,7 @@ void ParentSymmetry::insert(Row row, int orbit) {
     for (int slot : usedSlots_) kept.emplace_back(slots_[slot].row, slots_[slot].orbit);
     slots_.assign(2 * slots_.size(), Slot{});
     usedSlots_.clear();
-    for (const auto& [keptRow, keptOrbit] : kept) insert(keptRow, keptOrbit);
+    for (const auto& [keptRow, keptOrbit] : kept) insert<false>(keptRow, keptOrbit);
   }
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = slotOf(row, mask);
@@ -684,10 +727,11 @@ void ParentSymmetry::insert(Row row, int orbit) {
   usedSlots_.push_back(static_cast<int>(slot));
 }
 
+template <bool kDense>
 void ParentSymmetry::trace(Row start, int orbit) {
   queue_.clear();
   queue_.push_back(start);
-  insert(start, orbit);
+  insert<kDense>(start, orbit);
   // A row over GF(5), GF(7), or GF(3) too long to pack, is decoded once for
   // all the generators.
   const RowForm form = rowForm_;
@@ -707,8 +751,8 @@ void ParentSymmetry::trace(Row start, int orbit) {
         reached = imageOverNibbles(queue_[next], g);
       else
         reached = imageOverGf4(queue_[next], g);
-      if (find(reached) >= 0) continue;
-      insert(reached, orbit);
+      if (find<kDense>(reached) >= 0) continue;
+      insert<kDense>(reached, orbit);
       queue_.push_back(reached);
     }
   }
@@ -727,11 +771,14 @@ OrbitStatus& ParentSymmetry::statusOf(const std::int32_t* row) {
     std::copy_n(row + 1, redundancy_, scratch_.data() + 1);
     start = normalisedValues(scratch_.data());
   }
-  int orbit = find(start);
+  int orbit = denseRows_ ? find<true>(start) : find<false>(start);
   if (orbit < 0) {
     orbit = static_cast<int>(status_.size());
     status_.push_back(OrbitStatus::unknown);
-    trace(start, orbit);
+    if (denseRows_)
+      trace<true>(start, orbit);
+    else
+      trace<false>(start, orbit);
   }
   return status_[orbit];
 }

@@ -174,8 +174,14 @@ class ParentSymmetry {
   Row sumOfNibbles(Row a, Row b) const;
   Row normalisedNibbles(Row row) const;
   Row imageOverNibbles(Row row, const Monomial& g) const;
+  // In the numbered rows (kDense) or the hash table.
+  template <bool kDense>
   int find(Row row) const;
+  template <bool kDense>
   void insert(Row row, int orbit);
+  void prepareDenseIndex();
+  std::size_t denseIndex(Row row) const;
+  template <bool kDense>
   void trace(Row start, int orbit);
 
   const Field& field_;
@@ -225,7 +231,17 @@ class ParentSymmetry {
     int orbit = -1;  // -1: empty
   };
   std::vector<Slot> slots_;
+  // Slots (or dense places) in use.
   std::vector<int> usedSlots_;
+  // Rows in 4-bit lanes of few positions take the table's place: the orbit
+  // of every possible row at the row's number in base q, its last position
+  // the lowest digit (the enumeration changes the last positions most
+  // often, so that rows met one after the other lie close). -1: not met.
+  bool denseRows_ = false;
+  std::vector<int> denseOrbit_;
+  // [c * 256 + byte]: what the byte of positions 2c + 1, 2c + 2 adds to a
+  // row's number.
+  std::vector<std::uint32_t> pairIndex_;
   std::vector<OrbitStatus> status_;
   std::vector<Row> queue_;
   std::int64_t traceBudget_ = 0;  // images the tracing may still compute

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "field/field_tables.h"
+#include "field/nibbles.h"
 #include "field/packed.h"
 
 namespace tessera {
@@ -17,6 +18,9 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 // Words a byte counter takes before it must be flushed.
 constexpr int kMaxByteCount = 255;
+// Parents with more words are walked through the rows (a walkable child
+// has fewer new words than this).
+constexpr std::uint64_t kParentWordLimit = std::uint64_t{1} << 14;
 
 void clearProfile(LightWordProfile& profile, int columns) {
   for (int c = 0; c <= columns; ++c)
@@ -144,6 +148,30 @@ void CodeWalker::keepAsParent(const ByteMatrix& code, const unsigned char* accep
   loadedRows_ = wholeRows_ == code.dim ? code.dim : 0;
   for (int c = 1; c <= code.n; ++c)
     for (int i = 0; i < kProfileWeights; ++i) parentProfile_.count[c][i] = profile_.count[c][i];
+  listParentWords(code);
+}
+
+// A child's new words are its new row plus each word of the parent: listed
+// once here, a child walk is one addition per word instead of the
+// odometer's steps through the rows.
+void CodeWalker::listParentWords(const ByteMatrix& code) {
+  parentWords_.clear();
+  const int q = code.q;
+  if (walkFormFor(code.n + 1) != WalkForm::modularLanes || !fitsNibbles(q, code.n + 1) ||
+      power(q, code.dim) > kParentWordLimit)
+    return;
+  const Field::Table& mul = field_.mul();
+  parentWords_.assign(power(q, code.dim), 0);
+  std::size_t listed = 1;
+  for (int r = 1; r <= code.dim; ++r) {
+    for (int s = 1; s < q; ++s) {
+      std::uint64_t multiple = 0;
+      for (int c = 1; c <= code.n; ++c) multiple |= nibbleWord(c, mul[s][code.a[r][c]]);
+      for (std::size_t t = 0; t < listed; ++t)
+        parentWords_[s * listed + t] = addNibblesModulo(parentWords_[t], multiple, q);
+    }
+    listed *= static_cast<std::size_t>(q);
+  }
 }
 
 // A parent walked without a table of acceptable weights has not been
@@ -160,6 +188,12 @@ CodeWalk CodeWalker::walkFromParent(int m, int n, int q, const unsigned char* ac
                                     int firstWeight, Entry entry) {
   if (!isWalkable(q, m, n) || !isChildOfParent(m, n, q, acceptable, firstWeight))
     return walkWhole(m, n, q, acceptable, firstWeight, entry);
+  for (int c = 1; c < n; ++c)
+    for (int i = 0; i < kProfileWeights; ++i) profile_.count[c][i] = parentProfile_.count[c][i];
+  for (int i = 0; i < kProfileWeights; ++i) profile_.count[n][i] = 0;
+  if (!parentWords_.empty())
+    return walkNewRowNibbles(m, n, acceptable, firstWeight, entry) ? CodeWalk::walked
+                                                                   : CodeWalk::refused;
   startWalk(q, n);
   if (loadedRows_ != m - 1) {
     loadRows(1, m, n, entry);
@@ -173,9 +207,6 @@ CodeWalk CodeWalker::walkFromParent(int m, int n, int q, const unsigned char* ac
         for (int s = 0; s < q; ++s) multiple_[r][s][(n - 1) / bitsPerWord] = 0;
   }
   loadedRows_ = m - 1;
-  for (int c = 1; c < n; ++c)
-    for (int i = 0; i < kProfileWeights; ++i) profile_.count[c][i] = parentProfile_.count[c][i];
-  for (int i = 0; i < kProfileWeights; ++i) profile_.count[n][i] = 0;
   const bool passed = form_ == WalkForm::bits ? walkBinary(m, n, acceptable, firstWeight, m)
                                               : walkBytes(m, acceptable, firstWeight, m);
   return passed ? CodeWalk::walked : CodeWalk::refused;
@@ -290,6 +321,45 @@ bool CodeWalker::visitBytes(const unsigned char* acceptable, int firstWeight) {
   ++pendingWords_;
   std::uint64_t* counts = byteCounts_[slot];
   for (int l = 0; l < lanes_; ++l) counts[l] += nonzeroBytes(word_[l]) >> 7;
+  return true;
+}
+
+void CodeWalker::flushNibbleCounts() {
+  for (int i = 0; i < kProfileWeights; ++i) {
+    for (int half = 0; half < 2; ++half) {
+      const std::uint64_t counts = nibbleCounts_[i][half];
+      nibbleCounts_[i][half] = 0;
+      for (int b = 0; b < kBytesPerLane && counts != 0; ++b)
+        profile_.count[2 * b + 1 + half][i] += (counts >> (8 * b)) & 0xFF;
+    }
+  }
+  pendingWords_ = 0;
+}
+
+// The words with a 1 on the new row m, from the listed words of the parent:
+// each the new row plus one of them, in a register.
+template <typename Entry>
+bool CodeWalker::walkNewRowNibbles(int m, int n, const unsigned char* acceptable, int firstWeight,
+                                   Entry entry) {
+  std::uint64_t newRow = 0;
+  for (int c = 1; c <= n; ++c) newRow |= nibbleWord(c, entry(m, c));
+  for (auto& counts : nibbleCounts_) counts[0] = counts[1] = 0;
+  pendingWords_ = 0;
+  const int q = parentQ_;
+  const auto counted = static_cast<unsigned>(countedWeights_);
+  for (const std::uint64_t word : parentWords_) {
+    const std::uint64_t nonzero = nonzeroNibbles(addNibblesModulo(newRow, word, q));
+    const int weight = popCount64(nonzero);
+    if (refuses(acceptable, weight)) return false;
+    const auto slot = static_cast<unsigned>(weight - firstWeight);
+    if (slot >= counted) continue;
+    if (pendingWords_ == kMaxByteCount) flushNibbleCounts();
+    ++pendingWords_;
+    // Column 2b + 1 has its top bit at 8b + 3, column 2b + 2 at 8b + 7.
+    nibbleCounts_[slot][0] += (nonzero >> 3) & kOnes;
+    nibbleCounts_[slot][1] += (nonzero >> 7) & kOnes;
+  }
+  flushNibbleCounts();
   return true;
 }
 

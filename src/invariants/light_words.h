@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "field/field_tables.h"
 #include "records/limits.h"
@@ -117,6 +118,11 @@ class CodeWalker {
   void addMultiple(int row, int scalar);
   bool visitBytes(const unsigned char* acceptable, int firstWeight);
   void flushByteCounts();
+  void listParentWords(const ByteMatrix& code);
+  template <typename Entry>
+  bool walkNewRowNibbles(int m, int n, const unsigned char* acceptable, int firstWeight,
+                         Entry entry);
+  void flushNibbleCounts();
 
   const Field& field_;
   LightWordProfile profile_;
@@ -155,6 +161,14 @@ class CodeWalker {
   // (flushed before a byte can overflow), and how many words they hold.
   std::uint64_t byteCounts_[kProfileWeights][kLanes] = {};
   int pendingWords_ = 0;
+  // GF(5) and GF(7) parents whose children have at most 16 columns: every
+  // word of the parent (all q^a combinations of its rows), a coordinate to
+  // each 4 bits, so that a child's word is its new row plus one of them and
+  // fits in a register. Empty for other parents.
+  std::vector<std::uint64_t> parentWords_;
+  // The counts of such a child's words: [i][0] counts the odd columns
+  // (1, 3, ..), [i][1] the even ones, one byte per pair of columns.
+  std::uint64_t nibbleCounts_[kProfileWeights][2] = {};
 };
 
 }  // namespace tessera

@@ -214,19 +214,19 @@ TEST_P(LightWords, ChildWalkFromTheParentEqualsAWholeWalk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryField, LightWords,
-                         testing::Values(ProfileCase{2, 1, 5, 1}, ProfileCase{2, 4, 9, 3},
-                                         ProfileCase{2, 7, 70, 30}, ProfileCase{2, 5, 65, 20},
-                                         ProfileCase{2, 10, 16, 4}, ProfileCase{3, 3, 8, 4},
-                                         ProfileCase{3, 5, 12, 6}, ProfileCase{3, 4, 64, 38},
-                                         ProfileCase{3, 3, 66, 40}, ProfileCase{4, 3, 7, 4},
-                                         ProfileCase{4, 4, 10, 6}, ProfileCase{5, 3, 8, 5},
-                                         ProfileCase{7, 2, 6, 4}, ProfileCase{7, 4, 9, 6}),
-                         [](const testing::TestParamInfo<ProfileCase>& named) {
-                           const ProfileCase& c = named.param;
-                           return "q" + std::to_string(c.q) + "m" + std::to_string(c.m) + "n" +
-                                  std::to_string(c.columns) + "w" + std::to_string(c.firstWeight);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryField, LightWords,
+    testing::Values(ProfileCase{2, 1, 5, 1}, ProfileCase{2, 4, 9, 3}, ProfileCase{2, 7, 70, 30},
+                    ProfileCase{2, 5, 65, 20}, ProfileCase{2, 10, 16, 4}, ProfileCase{3, 3, 8, 4},
+                    ProfileCase{3, 5, 12, 6}, ProfileCase{3, 4, 64, 38}, ProfileCase{3, 3, 66, 40},
+                    ProfileCase{4, 3, 7, 4}, ProfileCase{4, 4, 10, 6}, ProfileCase{5, 3, 8, 5},
+                    ProfileCase{7, 2, 6, 4}, ProfileCase{7, 4, 9, 6}, ProfileCase{7, 3, 16, 9},
+                    ProfileCase{5, 4, 16, 8}, ProfileCase{7, 3, 17, 10}, ProfileCase{5, 5, 11, 5}),
+    [](const testing::TestParamInfo<ProfileCase>& named) {
+      const ProfileCase& c = named.param;
+      return "q" + std::to_string(c.q) + "m" + std::to_string(c.m) + "n" +
+             std::to_string(c.columns) + "w" + std::to_string(c.firstWeight);
+    });
 
 TEST(LightWordLimits, ACodeWithTooManyWordsIsNotWalked) {
   static const Field binary(2);

@@ -168,8 +168,8 @@ void selectRaisingClasses(PackedMatrix& store, std::uint64_t first, std::uint64_
 }  // namespace
 
 bool isWalkedForWords(const Field& field, int rows, int columns) {
-  return field.planeEncoding() == PlaneEncoding::binary && rows >= 1 && rows <= kMaxWalkedRows &&
-         columns <= kWordBits;
+  return field.bitPlanes() && field.planeEncoding() == PlaneEncoding::binary && rows >= 1 &&
+         rows <= kMaxWalkedRows && columns <= kWordBits;
 }
 
 void selectCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code, WalkedWords& scratch,

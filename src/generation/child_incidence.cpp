@@ -47,7 +47,9 @@ void ChildIncidence::build(int m, int d, bool orientScalarBlocks) {
       classCode_.a[r][c] = static_cast<Byte>(classes_.matrix[r][c]);
   target_.orientScalarBlocks = orientScalarBlocks;
   prepareInvariants();
-  if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
+  if (isWalkedForWords(field_, m, classes_.count)) {
+    selectCodewordsByWalk(engine_, classCode_, walkedWords_, target_);
+  } else if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
     selectCodewordsAll(engine_, classCode_, target_);
   } else {
     selectCodewordsLowWeight(engine_, classCode_, target_);

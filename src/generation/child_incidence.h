@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "distance/distance_engine.h"
+#include "invariants/codeword_sets.h"
 #include "invariants/column_invariants.h"
 #include "invariants/incidence.h"
 #include "invariants/incidence_layout.h"
@@ -72,6 +73,7 @@ class ChildIncidence {
   ByteMatrix incidence_;
   IntMatrix colours_;
   int coloursInUse_ = 0;
+  WalkedWords walkedWords_;
   IncidenceTarget target_{invariants_, incidence_, colours_, coloursInUse_};
 };
 

@@ -1,11 +1,13 @@
 #include "invariants/codeword_sets.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "distance/information_sets.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
 #include "field/field_tables.h"
+#include "field/packed.h"
 #include "invariants/word_classes.h"
 
 namespace tessera {
@@ -59,7 +61,143 @@ void buildFromStore(DistanceEngine& engine, const ByteMatrix& code, IncidenceTar
                        engine.infoSets.wordCount, target);
 }
 
+// ---- the codeword set of a walked binary code ----------------------------------
+
+constexpr int kWordBits = 64;
+
+// A basis of binary words of at most 64 columns, one row per leading bit.
+class WordBasis {
+ public:
+  int rank() const { return rank_; }
+  // Adds `word`; true when it was not in the span.
+  bool add(Word word) {
+    while (word != 0) {
+      const int bit = kWordBits - 1 - __builtin_clzll(word);
+      if (rows_[bit] == 0) {
+        rows_[bit] = word;
+        ++rank_;
+        return true;
+      }
+      word ^= rows_[bit];
+    }
+    return false;
+  }
+
+ private:
+  Word rows_[kWordBits] = {};
+  int rank_ = 0;
+};
+
+Word packedCodeRow(const ByteMatrix& code, int r) {
+  Word row = 0;
+  for (int c = 1; c <= code.n; ++c) row |= static_cast<Word>(code.a[r][c] != 0) << (c - 1);
+  return row;
+}
+
+// Every nonzero word of the code, in Gray-code order (each differs from the
+// one before by one row), into scratch.all; `count[w]` the words of weight w.
+// Returns the code's rank.
+int walkEveryWord(const ByteMatrix& code, WalkedWords& scratch, std::uint64_t* count) {
+  Word rows[kMaxWalkedRows + 1] = {};
+  WordBasis basis;
+  for (int r = 1; r <= code.dim; ++r) {
+    rows[r] = packedCodeRow(code, r);
+    basis.add(rows[r]);
+  }
+  const std::size_t words = (std::size_t{1} << code.dim) - 1;
+  if (scratch.all.size() < words) scratch.all.resize(words);
+  Word word = 0;
+  for (std::size_t i = 1; i <= words; ++i) {
+    word ^= rows[__builtin_ctzll(i) + 1];
+    scratch.all[i - 1] = word;
+    ++count[popCount64(word)];
+  }
+  return basis.rank();
+}
+
+// scratch.byWeight: the words lightest first, in walk order inside a weight;
+// start[w] is the first position of weight w.
+void sortWalkedWords(WalkedWords& scratch, std::size_t words, int n, const std::uint64_t* count,
+                     std::uint64_t* start) {
+  if (scratch.byWeight.size() < words) scratch.byWeight.resize(words);
+  std::uint64_t lighter = 0;
+  for (int w = 0; w <= n; ++w) {
+    start[w] = lighter;
+    lighter += count[w];
+  }
+  std::uint64_t next[kWordBits + 1];
+  std::copy(start, start + n + 1, next);
+  for (std::size_t i = 0; i < words; ++i) {
+    const Word word = scratch.all[i];
+    scratch.byWeight[next[popCount64(word)]++] = word;
+  }
+}
+
+// Store positions first..first + batch - 1: the batch's words, their weight
+// in slot 0, nothing selected yet.
+void storeBatch(PackedMatrix& store, const Word* batch, std::uint64_t size, std::uint64_t first,
+                int weight) {
+  for (std::uint64_t t = 0; t < size; ++t) {
+    Word* a = store.a[first + t];
+    Word* b = store.b[first + t];
+    a[-1] = 0;
+    a[0] = static_cast<Word>(weight);
+    a[1] = batch[t];
+    b[-1] = 0;
+    b[0] = 0;
+    b[1] = 0;
+  }
+}
+
+// The classed batch at first..last joins the basis, class after class; a
+// class is selected when one of its words raised the rank (the rule of
+// addToSpan, whose basis reads the same ranks on an information set).
+void selectRaisingClasses(PackedMatrix& store, std::uint64_t first, std::uint64_t last,
+                          WordBasis& basis, int target, std::vector<char>& raised) {
+  raised.assign(kClassRankSize, 0);
+  for (std::uint64_t i = first; i <= last && basis.rank() < target; ++i) {
+    const Word cls = store.b[i][0];
+    if (basis.add(store.a[i][1]) && cls < kClassRankSize) raised[cls] = 1;
+  }
+  for (std::uint64_t i = first; i <= last; ++i) {
+    const Word cls = store.b[i][0];
+    store.b[i][-1] = cls < kClassRankSize && raised[cls] != 0 ? cls : 0;
+  }
+}
+
 }  // namespace
+
+bool isWalkedForWords(const Field& field, int rows, int columns) {
+  return field.bitPlanes() && field.planeEncoding() == PlaneEncoding::binary && rows >= 1 &&
+         rows <= kMaxWalkedRows && columns <= kWordBits;
+}
+
+void selectCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code, WalkedWords& scratch,
+                           IncidenceTarget& target) {
+  std::uint64_t count[kWordBits + 1] = {};
+  std::uint64_t start[kWordBits + 1] = {};
+  const int rank = walkEveryWord(code, scratch, count);
+  const std::size_t words = (std::size_t{1} << code.dim) - 1;
+  sortWalkedWords(scratch, words, code.n, count, start);
+  PackedMatrix& store = engine.packedWordStore;
+  store = ensurePackedMatrix(store, static_cast<int>(words), 1, 2);
+  store.q = 2;
+  WordBasis basis;
+  std::vector<char>& raised = scratch.raised;
+  std::uint64_t done = 0;
+  for (int w = 1; basis.rank() < rank && w <= code.n; ++w) {
+    if (count[w] == 0) continue;
+    const std::uint64_t end = done + count[w];
+    storeBatch(store, scratch.byWeight.data() + start[w], count[w], done + 1, w);
+    classifyWords(engine.field, store, engine.wordClasses, static_cast<int>(done + 1),
+                  static_cast<int>(end));
+    selectRaisingClasses(store, done + 1, end, basis, rank, raised);
+    done = end;
+  }
+  store.rows = static_cast<int>(done);
+  engine.infoSets.wordCount = done;
+  buildFromStore(engine, code, target);
+}
 
 void generatingSetByWeight(DistanceEngine& engine, const ByteMatrix& code) {
   sortByWeight(engine, code);

@@ -3,6 +3,8 @@
 // generator matrix. Both entries end by building the incidence matrix.
 #pragma once
 
+#include <vector>
+
 #include "distance/distance_engine.h"
 #include "invariants/incidence.h"
 
@@ -23,5 +25,23 @@ void selectCodewordsAll(DistanceEngine& engine, const ByteMatrix& code, Incidenc
 // For larger codes: from the light codewords only.
 void selectCodewordsLowWeight(DistanceEngine& engine, const ByteMatrix& code,
                               IncidenceTarget& target);
+
+// Binary codes of at most 64 columns and at most kMaxWalkedRows rows: every
+// word is cheaper to visit by a walk through the code, one register each,
+// than to find by information sets. The same codeword set (the same words in
+// the same classes and the same selection) as the two entries above; only
+// the order of the words inside a class may differ, which the incidence
+// matrix's labelling does not see.
+inline constexpr int kMaxWalkedRows = 14;
+bool isWalkedForWords(const Field& field, int rows, int columns);
+
+// The walk's buffers, kept from one code to the next.
+struct WalkedWords {
+  std::vector<Word> all;       // every nonzero word, in walk order
+  std::vector<Word> byWeight;  // the same words, lightest first
+  std::vector<char> raised;    // per class of a batch: it raised the rank
+};
+void selectCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code, WalkedWords& scratch,
+                           IncidenceTarget& target);
 
 }  // namespace tessera

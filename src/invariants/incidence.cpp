@@ -1,5 +1,7 @@
 #include "invariants/incidence.h"
 
+#include <algorithm>
+
 #include "field/field_tables.h"
 #include "field/packed.h"
 #include "field/plane_kernels.h"
@@ -181,6 +183,25 @@ int orientationRows(const IncidenceTarget& t, const Field& field, int classes) {
   return field.hasFrobenius() && t.orientScalarBlocks ? kOrientationRowsPerBlock * classes : 0;
 }
 
+// The row of a binary word: one byte per coordinate, read 64 at a time
+// without a branch (the bits are as good as random).
+void writeSupportRow(Byte* row, const Word* word, int classes) {
+  for (int base = 0; base < classes; base += 64) {
+    const Word bits = word[base / 64 + 1];
+    const int end = std::min(classes - base, 64);
+    for (int b = 0; b < end; ++b) row[base + b + 1] = static_cast<Byte>((bits >> b) & 1);
+  }
+}
+
+// Adds `value` to the columns of the word's support, visiting only its ones.
+void addToSupport(std::int64_t* columnValue, const Word* word, int classes, int value) {
+  for (int base = 0; base < classes; base += 64) {
+    Word bits = word[base / 64 + 1];
+    if (classes - base < 64) bits &= (Word{1} << (classes - base)) - 1;
+    for (; bits != 0; bits &= bits - 1) columnValue[base + __builtin_ctzll(bits) + 1] += value;
+  }
+}
+
 void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int words,
                  bool accumulate) {
   int selected = 0;
@@ -190,12 +211,8 @@ void buildBinary(IncidenceTarget& t, int classes, const PackedMatrix& store, int
   int r = 0;
   for (int i = 1; i <= words; ++i) {
     if (!isSelected(store, i)) continue;
-    Byte* row = t.matrix.a[++r];
-    const int value = wordValue(store, i);
-    for (int c = 1; c <= classes; ++c) {
-      row[c] = testBit(c, store.a[i]) ? 1 : 0;
-      if (accumulate && row[c]) columnValue[c] += value;
-    }
+    writeSupportRow(t.matrix.a[++r], store.a[i], classes);
+    if (accumulate) addToSupport(columnValue, store.a[i], classes, wordValue(store, i));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "canonical/labeller.h"
@@ -174,16 +175,25 @@ IncidenceProfile profileOfIncidence() {
   return p;
 }
 
-enum class Path { AllWords, LowWeight };
+enum class Path { AllWords, LowWeight, Walked };
+
+WalkedWords walkedWords;
+
+void selectBy(const ByteMatrix& code, Path path) {
+  switch (path) {
+    case Path::AllWords:
+      return selectCodewordsAll(engine, code, labellerInput);
+    case Path::LowWeight:
+      return selectCodewordsLowWeight(engine, code, labellerInput);
+    case Path::Walked:
+      return selectCodewordsByWalk(engine, code, walkedWords, labellerInput);
+  }
+}
 
 void runSelection(const ByteMatrix& code, Path path) {
   useColumnColours = 0;
   invariants.combinesInputColours = false;
-  if (path == Path::AllWords) {
-    selectCodewordsAll(engine, code, labellerInput);
-  } else {
-    selectCodewordsLowWeight(engine, code, labellerInput);
-  }
+  selectBy(code, path);
 }
 
 IncidenceProfile select(const Matrix& g, int q, Path path) {
@@ -198,11 +208,7 @@ IncidenceProfile select(const Matrix& g, int q, Path path) {
     sortIntoCells(invariants, colourMatrix);
     useColumnColours = 1;
   }
-  if (path == Path::AllWords) {
-    selectCodewordsAll(engine, code, labellerInput);
-  } else {
-    selectCodewordsLowWeight(engine, code, labellerInput);
-  }
+  selectBy(code, path);
   code = releaseByteMatrix(code);
   return profileOfIncidence();
 }
@@ -213,6 +219,18 @@ struct SelectionCase {
   int n;
   Path path;
 };
+
+std::string pathName(Path path) {
+  switch (path) {
+    case Path::AllWords:
+      return "_all";
+    case Path::LowWeight:
+      return "_light";
+    case Path::Walked:
+      return "_walked";
+  }
+  return "";
+}
 
 class CodewordSetInvariance : public testing::TestWithParam<SelectionCase> {};
 
@@ -237,15 +255,15 @@ std::vector<SelectionCase> selectionCases() {
   return {{2, 4, 9, Path::AllWords},   {2, 5, 12, Path::LowWeight}, {2, 8, 20, Path::LowWeight},
           {3, 3, 8, Path::AllWords},   {3, 4, 10, Path::LowWeight}, {4, 3, 8, Path::AllWords},
           {4, 4, 12, Path::LowWeight}, {5, 2, 5, Path::AllWords},   {5, 3, 9, Path::LowWeight},
-          {7, 2, 6, Path::AllWords},   {7, 3, 10, Path::LowWeight}};
+          {7, 2, 6, Path::AllWords},   {7, 3, 10, Path::LowWeight}, {2, 5, 12, Path::Walked},
+          {2, 9, 24, Path::Walked}};
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFieldBothPaths, CodewordSetInvariance,
                          testing::ValuesIn(selectionCases()), [](const auto& testCase) {
                            const SelectionCase& c = testCase.param;
                            return "q" + std::to_string(c.q) + "k" + std::to_string(c.k) + "n" +
-                                  std::to_string(c.n) +
-                                  (c.path == Path::AllWords ? "_all" : "_light");
+                                  std::to_string(c.n) + pathName(c.path);
                          });
 
 std::vector<int> selectedWeights(int q) {
@@ -433,7 +451,8 @@ TEST(CodewordSets, MinimumWeightWordsThatSpanAreTheWholeSetOnEveryPath) {
   const Matrix hamming = {
       {1, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1, 0}, {0, 0, 0, 1, 1, 1, 1}};
   for (bool packed : {true, false}) {
-    for (Path path : {Path::AllWords, Path::LowWeight}) {
+    for (Path path : {Path::AllWords, Path::LowWeight, Path::Walked}) {
+      if (path == Path::Walked && !packed) continue;  // bit planes only
       useField(2, packed ? WordLayout::bitPlanes : WordLayout::bytes);
       ByteMatrix code = toRecord(hamming, 2);
       runSelection(code, path);
@@ -464,7 +483,8 @@ TEST(CodewordSets, LighterWordsStayWhenTheyAreNeededToSpan) {
   // alone or with one weight-2 word spans, all three together do.
   const Matrix g = {{1, 1, 0, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 1}};
   for (int q : {2, 3}) {
-    for (Path path : {Path::AllWords, Path::LowWeight}) {
+    for (Path path : {Path::AllWords, Path::LowWeight, Path::Walked}) {
+      if (path == Path::Walked && q != 2) continue;  // binary only
       useField(q);
       ByteMatrix code = toRecord(g, q);
       runSelection(code, path);
@@ -479,6 +499,68 @@ TEST(CodewordSets, LighterWordsStayWhenTheyAreNeededToSpan) {
       code = releaseByteMatrix(code);
     }
   }
+}
+
+// Everything the incidence matrix is built from, in an order that does not
+// depend on how the words were found: each stored word with its weight, its
+// invariant, its class and its selection; the rows of the incidence matrix;
+// the column values (the columns are the code's own, not permuted).
+struct StoredSelection {
+  std::vector<std::tuple<Word, Word, Word, Word, Word>> words;
+  std::vector<std::vector<Byte>> rows;
+  std::vector<std::int64_t> columnValues;
+  bool operator==(const StoredSelection&) const = default;
+};
+
+StoredSelection storedSelection(const Matrix& g, Path path) {
+  ByteMatrix code = toRecord(g, 2);
+  runSelection(code, path);
+  StoredSelection s;
+  const PackedMatrix& store = engine.packedWordStore;
+  for (std::uint64_t i = 1; i <= engine.infoSets.wordCount; ++i)
+    s.words.emplace_back(store.a[i][1], store.a[i][0], store.a[i][-1], store.b[i][0],
+                         store.b[i][-1]);
+  for (int r = 1; r <= canonInput.rows; ++r)
+    s.rows.emplace_back(canonInput.a[r] + 1, canonInput.a[r] + 1 + canonInput.n);
+  for (int c = 1; c <= code.n; ++c) s.columnValues.push_back(invariants.value[c]);
+  std::sort(s.words.begin(), s.words.end());
+  std::sort(s.rows.begin(), s.rows.end());
+  code = releaseByteMatrix(code);
+  return s;
+}
+
+// The walk finds the words by another road; what it stores must be what the
+// information sets and the enumeration of every word store. The cases reach
+// the walk's limits (14 rows, 64 columns) and batches of 300 words and more.
+TEST(CodewordSets, TheWalkStoresWhatTheOtherPathsStore) {
+  useField(2);
+  std::mt19937 rng(77);
+  const std::vector<std::pair<int, int>> shapes = {{1, 1},   {3, 7},   {6, 14},  {9, 20},
+                                                   {12, 40}, {14, 28}, {14, 64}, {8, 64}};
+  for (const auto& [k, n] : shapes) {
+    ASSERT_TRUE(isWalkedForWords(testField, k, n));
+    for (int trial = 0; trial < 3; ++trial) {
+      const Matrix g = randomClassMatrix(k, n, 2, rng);
+      const StoredSelection walked = storedSelection(g, Path::Walked);
+      ASSERT_FALSE(walked.rows.empty());
+      EXPECT_EQ(walked, storedSelection(g, Path::AllWords)) << k << "x" << n << " trial " << trial;
+      EXPECT_EQ(walked, storedSelection(g, Path::LowWeight)) << k << "x" << n << " trial " << trial;
+    }
+  }
+  // Batches of 300 words and more (one class each): the even-weight code on
+  // 14 coordinates (spanned by its 91 words of weight 2, then 1001 of weight
+  // 4 that raise nothing) and a row of weight 6 on 6 more coordinates, which
+  // joins the 3003 even words of weight 6.
+  Matrix batches(14, std::vector<int>(20, 0));
+  for (int r = 0; r < 13; ++r) batches[r][r] = batches[r][13] = 1;
+  for (int c = 14; c < 20; ++c) batches[13][c] = 1;
+  const StoredSelection walked = storedSelection(batches, Path::Walked);
+  EXPECT_EQ(walked.words.size(), 91u + 1001u + 3004u);
+  EXPECT_EQ(walked, storedSelection(batches, Path::AllWords));
+  EXPECT_EQ(walked, storedSelection(batches, Path::LowWeight));
+  EXPECT_FALSE(isWalkedForWords(testField, 25, 26));
+  EXPECT_FALSE(isWalkedForWords(testField, 14, 65));
+  EXPECT_FALSE(isWalkedForWords(Field(3), 4, 10));
 }
 
 // Word classes use pairwise sums only below 300 words in a batch.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "field/nibbles.h"
+
 namespace tessera {
 
 namespace {
@@ -21,11 +23,6 @@ constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ULL;
 constexpr int kMaxDimension = 20;
 // Packed GF(3) rows: the 2s start at this bit.
 constexpr int kTernaryHalf = 32;
-// Rows in 4-bit lanes: the positions a row may have, the lanes' lowest and
-// highest bits.
-constexpr int kNibbleLanes = 16;
-constexpr std::uint64_t kNibbleLow = 0x1111111111111111ULL;
-constexpr std::uint64_t kNibbleHigh = 0x8888888888888888ULL;
 constexpr int kBytePatterns = 256;
 // Rows in 4-bit lanes with at most this many possible values are numbered
 // instead of hashed (4 bytes each).
@@ -139,7 +136,7 @@ void ParentSymmetry::prepareDenseIndex() {
   const std::uint64_t rows = power(q_, redundancy_);
   if (denseOrbit_.size() < rows) denseOrbit_.assign(rows, -1);
   // Position p is digit redundancy - p.
-  std::array<std::uint32_t, kNibbleLanes + 2> weight{};
+  std::array<std::uint32_t, kNibbleCoordinates + 2> weight{};
   std::uint32_t w = 1;
   for (int p = redundancy_; p >= 1; --p, w *= static_cast<std::uint32_t>(q_)) weight[p] = w;
   const int pairs = (redundancy_ + 1) / 2;
@@ -534,8 +531,9 @@ ParentSymmetry::RowForm ParentSymmetry::rowFormFor(int redundancy) const {
     case PlaneEncoding::quaternary:
       return RowForm::quaternaryCodes;
     default:
-      return redundancy <= kNibbleLanes && packing_ == RowPacking::whereItFits ? RowForm::nibbles
-                                                                               : RowForm::digits;
+      return redundancy <= kNibbleCoordinates && packing_ == RowPacking::whereItFits
+                 ? RowForm::nibbles
+                 : RowForm::digits;
   }
 }
 
@@ -636,9 +634,7 @@ ParentSymmetry::Row ParentSymmetry::packedNibbles(int to, int y) const {
 // to it sets the lane's top bit exactly when the sum reaches q (the largest,
 // q + 6, stays below 16, so no lane carries into the next).
 ParentSymmetry::Row ParentSymmetry::sumOfNibbles(Row a, Row b) const {
-  const Row sum = a + b;
-  const Row reached = ((sum + static_cast<Row>(8 - q_) * kNibbleLow) & kNibbleHigh) >> 3;
-  return sum - reached * static_cast<Row>(q_);
+  return addNibblesModulo(a, b, q_);
 }
 
 // What g does to every value pair of positions 2c + 1, 2c + 2 (the second
@@ -669,7 +665,7 @@ ParentSymmetry::Row ParentSymmetry::normalisedNibbles(Row row) const {
   for (const auto& [first, run] : runsOfThreeOrMore_) {
     const int shift = 4 * (first - 1);
     Row lanes = row >> shift;
-    Row v[kNibbleLanes];
+    Row v[kNibbleCoordinates];
     for (int i = 0; i < run; ++i, lanes >>= 4) {
       const Row x = lanes & kLane;
       int j = i;
@@ -678,7 +674,7 @@ ParentSymmetry::Row ParentSymmetry::normalisedNibbles(Row row) const {
     }
     Row sorted = 0;
     for (int i = run - 1; i >= 0; --i) sorted = (sorted << 4) | v[i];
-    const Row mask = (run == kNibbleLanes ? ~Row{0} : (Row{1} << (4 * run)) - 1) << shift;
+    const Row mask = (run == kNibbleCoordinates ? ~Row{0} : (Row{1} << (4 * run)) - 1) << shift;
     row = (row & ~mask) | (sorted << shift);
   }
   return row;

@@ -194,13 +194,9 @@ void fillScaledNibbles(const Field& field, const ByteMatrix& M,
   const auto size = static_cast<std::size_t>(std::max(M.rows * (q - 1), 1)) + 1;
   if (scaled.size() < size) scaled.resize(size);
   for (int i = 1; i <= M.rows; ++i)
-    for (int e = 1; e < q; ++e) {
-      std::uint64_t word = 0;
-      const Byte* row = M.a[i];
-      const std::int32_t* times = field.mul()[e];
-      for (int c = 1; c <= M.n; ++c) word |= nibbleWord(c, times[row[c]]);
-      scaled[static_cast<std::size_t>((i - 1) * (q - 1) + e)] = word;
-    }
+    for (int e = 1; e < q; ++e)
+      scaled[static_cast<std::size_t>((i - 1) * (q - 1) + e)] =
+          scaledNibbleRow(M.a[i], M.n, field.mul()[e]);
 }
 
 // Short codes over the odd prime fields: a word in a register instead of

@@ -42,4 +42,12 @@ inline std::uint64_t nibbleWord(int c, int v) {
   return static_cast<std::uint64_t>(v) << (kBitsPerNibble * (c - 1));
 }
 
+// Coordinates 1..n of `row`, each multiplied by a scalar through `times`
+// (that scalar's row of the multiplication table), as one word.
+inline std::uint64_t scaledNibbleRow(const unsigned char* row, int n, const std::int32_t* times) {
+  std::uint64_t word = 0;
+  for (int c = 1; c <= n; ++c) word |= nibbleWord(c, times[row[c]]);
+  return word;
+}
+
 }  // namespace tessera

@@ -165,8 +165,7 @@ void CodeWalker::listParentWords(const ByteMatrix& code) {
   std::size_t listed = 1;
   for (int r = 1; r <= code.dim; ++r) {
     for (int s = 1; s < q; ++s) {
-      std::uint64_t multiple = 0;
-      for (int c = 1; c <= code.n; ++c) multiple |= nibbleWord(c, mul[s][code.a[r][c]]);
+      const std::uint64_t multiple = scaledNibbleRow(code.a[r], code.n, mul[s]);
       for (std::size_t t = 0; t < listed; ++t)
         parentWords_[s * listed + t] = addNibblesModulo(parentWords_[t], multiple, q);
     }

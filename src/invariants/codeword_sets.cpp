@@ -226,7 +226,9 @@ class NibbleBasis {
     while (leading * inverse % p_ != 1) ++inverse;
     const Word normal = scaledNibbles(word, inverse, p_);
     pivots_[rank_] = pivot;
-    for (int e = 1; e < p_; ++e) multiples_[rank_][e] = scaledNibbles(normal, e, p_);
+    multiples_[rank_][1] = normal;
+    for (int e = 2; e < p_; ++e)
+      multiples_[rank_][e] = addNibblesModulo(multiples_[rank_][e - 1], normal, p_);
     ++rank_;
     return true;
   }

@@ -7,6 +7,7 @@
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
 #include "field/field_tables.h"
+#include "field/nibbles.h"
 #include "field/packed.h"
 #include "invariants/word_classes.h"
 
@@ -117,8 +118,9 @@ int walkEveryWord(const ByteMatrix& code, WalkedWords& scratch, std::uint64_t* c
 
 // scratch.byWeight: the words lightest first, in walk order inside a weight;
 // start[w] is the first position of weight w.
+template <class WeightOf>
 void sortWalkedWords(WalkedWords& scratch, std::size_t words, int n, const std::uint64_t* count,
-                     std::uint64_t* start) {
+                     std::uint64_t* start, WeightOf weightOf) {
   if (scratch.byWeight.size() < words) scratch.byWeight.resize(words);
   std::uint64_t lighter = 0;
   for (int w = 0; w <= n; ++w) {
@@ -129,7 +131,7 @@ void sortWalkedWords(WalkedWords& scratch, std::size_t words, int n, const std::
   std::copy(start, start + n + 1, next);
   for (std::size_t i = 0; i < words; ++i) {
     const Word word = scratch.all[i];
-    scratch.byWeight[next[popCount64(word)]++] = word;
+    scratch.byWeight[next[weightOf(word)]++] = word;
   }
 }
 
@@ -165,20 +167,13 @@ void selectRaisingClasses(PackedMatrix& store, std::uint64_t first, std::uint64_
   }
 }
 
-}  // namespace
-
-bool isWalkedForWords(const Field& field, int rows, int columns) {
-  return field.bitPlanes() && field.planeEncoding() == PlaneEncoding::binary && rows >= 1 &&
-         rows <= kMaxWalkedRows && columns <= kWordBits;
-}
-
-void selectCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code, WalkedWords& scratch,
-                           IncidenceTarget& target) {
+void selectBinaryCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code,
+                                 WalkedWords& scratch, IncidenceTarget& target) {
   std::uint64_t count[kWordBits + 1] = {};
   std::uint64_t start[kWordBits + 1] = {};
   const int rank = walkEveryWord(code, scratch, count);
   const std::size_t words = (std::size_t{1} << code.dim) - 1;
-  sortWalkedWords(scratch, words, code.n, count, start);
+  sortWalkedWords(scratch, words, code.n, count, start, popCount64);
   PackedMatrix& store = engine.packedWordStore;
   store = ensurePackedMatrix(store, static_cast<int>(words), 1, 2);
   store.q = 2;
@@ -197,6 +192,146 @@ void selectCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code, Walke
   store.rows = static_cast<int>(done);
   engine.infoSets.wordCount = done;
   buildFromStore(engine, code, target);
+}
+
+// ---- the codeword set of a walked code over GF(3), GF(5) or GF(7) in bytes ----
+// The byte store keeps one word per scalar class and no classes or
+// selection: every word up to the spanning weight goes into the matrix.
+
+int nibbleWeight(Word word) { return popCount64(nonzeroNibbles(word)); }
+
+// e * word, coordinatewise modulo p.
+Word scaledNibbles(Word word, int e, int p) {
+  Word scaled = 0;
+  for (int c = 1; c <= kNibbleCoordinates; ++c) scaled |= nibbleWord(c, nibbleAt(word, c) * e % p);
+  return scaled;
+}
+
+// A basis of words over GF(p) of at most 16 coordinates in echelon form:
+// each row is 1 on its pivot, and every later row 0 on the earlier pivots.
+class NibbleBasis {
+ public:
+  explicit NibbleBasis(int p) : p_(p) {}
+  int rank() const { return rank_; }
+  // Adds `word`; true when it was not in the span.
+  bool add(Word word) {
+    for (int k = 0; k < rank_; ++k) {
+      const int v = nibbleAt(word, pivots_[k]);
+      if (v != 0) word = addNibblesModulo(word, multiples_[k][p_ - v], p_);
+    }
+    if (word == 0) return false;
+    const int pivot = __builtin_ctzll(nonzeroNibbles(word)) / kBitsPerNibble + 1;
+    const int leading = nibbleAt(word, pivot);
+    int inverse = 1;
+    while (leading * inverse % p_ != 1) ++inverse;
+    const Word normal = scaledNibbles(word, inverse, p_);
+    pivots_[rank_] = pivot;
+    multiples_[rank_][1] = normal;
+    for (int e = 2; e < p_; ++e)
+      multiples_[rank_][e] = addNibblesModulo(multiples_[rank_][e - 1], normal, p_);
+    ++rank_;
+    return true;
+  }
+
+ private:
+  static constexpr int kLargestPrime = 7;
+  int p_;
+  int rank_ = 0;
+  int pivots_[kNibbleCoordinates] = {};
+  Word multiples_[kNibbleCoordinates][kLargestPrime] = {};
+};
+
+Word nibbleCodeRow(const ByteMatrix& code, int r) {
+  Word row = 0;
+  for (int c = 1; c <= code.n; ++c) row |= nibbleWord(c, code.a[r][c]);
+  return row;
+}
+
+std::size_t nibbleWordsUpToScalars(int p, int rows) {
+  std::size_t words = 0;
+  for (int r = 0; r < rows; ++r) words = words * static_cast<std::size_t>(p) + 1;
+  return words;
+}
+
+// Every word of the code whose first nonzero coefficient on the rows is 1,
+// into scratch.all; `count[w]` the words of weight w. After the leading row,
+// the coefficients of the rows below run through a p-ary Gray code in which
+// each step adds one row once, so a word costs one addition.
+void walkNibbleWordsUpToScalars(const Word* rows, int dim, int p, WalkedWords& scratch,
+                                std::uint64_t* count) {
+  std::size_t at = 0;
+  for (int lead = 1; lead <= dim; ++lead) {
+    Word word = rows[lead];
+    scratch.all[at++] = word;
+    ++count[nibbleWeight(word)];
+    int digits[kMaxWalkedRows] = {};
+    for (;;) {
+      int digit = 0;
+      while (digit < dim - lead && ++digits[digit] == p) digits[digit++] = 0;
+      if (digit == dim - lead) break;
+      word = addNibblesModulo(word, rows[lead + 1 + digit], p);
+      scratch.all[at++] = word;
+      ++count[nibbleWeight(word)];
+    }
+  }
+}
+
+// Store rows 1..words: the lightest words, a byte per coordinate.
+void storeNibbleWords(ByteMatrix& store, const Word* words, std::uint64_t size, int n, int q) {
+  store = ensureByteMatrix(store, static_cast<int>(std::max<std::uint64_t>(size, 1)), n, q);
+  for (std::uint64_t i = 0; i < size; ++i) {
+    Byte* row = store.a[i + 1];
+    for (int c = 1; c <= n; ++c) row[c] = static_cast<Byte>(nibbleAt(words[i], c));
+    setStoredWeightBytes(row, nibbleWeight(words[i]));
+  }
+}
+
+void selectNibbleCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code,
+                                 WalkedWords& scratch, IncidenceTarget& target) {
+  const int p = code.q;
+  // The walk runs over independent rows only, so that it meets each word once.
+  Word rows[kMaxWalkedRows + 1] = {};
+  NibbleBasis basis(p);
+  for (int r = 1; r <= code.dim; ++r) {
+    const Word row = nibbleCodeRow(code, r);
+    if (basis.add(row)) rows[basis.rank()] = row;
+  }
+  const std::size_t words = nibbleWordsUpToScalars(p, basis.rank());
+  if (scratch.all.size() < words) scratch.all.resize(words);
+  std::uint64_t count[kWordBits + 1] = {};
+  std::uint64_t start[kWordBits + 1] = {};
+  walkNibbleWordsUpToScalars(rows, basis.rank(), p, scratch, count);
+  sortWalkedWords(scratch, words, code.n, count, start, nibbleWeight);
+  NibbleBasis span(p);
+  std::uint64_t done = 0;
+  for (int w = 1; span.rank() < basis.rank() && w <= code.n; ++w) {
+    for (std::uint64_t i = 0; i < count[w] && span.rank() < basis.rank(); ++i)
+      span.add(scratch.byWeight[start[w] + i]);
+    done += count[w];
+  }
+  storeNibbleWords(engine.byteWordStore, scratch.byWeight.data(), done, code.n, p);
+  cutByteStore(engine.byteWordStore, done, p);
+  engine.infoSets.wordCount = done;
+  buildFromStore(engine, code, target);
+}
+
+}  // namespace
+
+bool isWalkedForWords(const Field& field, int rows, int columns) {
+  if (rows < 1) return false;
+  if (field.bitPlanes())
+    return field.planeEncoding() == PlaneEncoding::binary && rows <= kMaxWalkedRows &&
+           columns <= kWordBits;
+  return !field.hasCharacteristicTwo() && fitsNibbles(field.q(), columns) &&
+         rows <= kMaxWalkedRows && nibbleWordsUpToScalars(field.q(), rows) <= kMaxWalkedWords;
+}
+
+void selectCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code, WalkedWords& scratch,
+                           IncidenceTarget& target) {
+  if (engine.field.bitPlanes())
+    selectBinaryCodewordsByWalk(engine, code, scratch, target);
+  else
+    selectNibbleCodewordsByWalk(engine, code, scratch, target);
 }
 
 void generatingSetByWeight(DistanceEngine& engine, const ByteMatrix& code) {

@@ -3,6 +3,7 @@
 // generator matrix. Both entries end by building the incidence matrix.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "distance/distance_engine.h"
@@ -26,13 +27,16 @@ void selectCodewordsAll(DistanceEngine& engine, const ByteMatrix& code, Incidenc
 void selectCodewordsLowWeight(DistanceEngine& engine, const ByteMatrix& code,
                               IncidenceTarget& target);
 
-// Binary codes of at most 64 columns and at most kMaxWalkedRows rows: every
-// word is cheaper to visit by a walk through the code, one register each,
-// than to find by information sets. The same codeword set (the same words in
-// the same classes and the same selection) as the two entries above; only
-// the order of the words inside a class may differ, which the incidence
-// matrix's labelling does not see.
+// Binary codes of at most 64 columns and at most kMaxWalkedRows rows, and
+// codes over GF(3), GF(5), GF(7) in bytes of at most 16 columns with at most
+// kMaxWalkedWords words up to scalars: every word is cheaper to visit by a
+// walk through the code, one register each, than to find by information
+// sets. The same codeword set (the same words in the same classes and the
+// same selection) as the two entries above; only the order of the words
+// inside a class may differ, which the incidence matrix's labelling does not
+// see (in bytes there are no classes, and the order inside a weight differs).
 inline constexpr int kMaxWalkedRows = 14;
+inline constexpr std::size_t kMaxWalkedWords = (std::size_t{1} << kMaxWalkedRows) - 1;
 bool isWalkedForWords(const Field& field, int rows, int columns);
 
 // The walk's buffers, kept from one code to the next.

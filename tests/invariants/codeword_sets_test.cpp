@@ -256,7 +256,7 @@ std::vector<SelectionCase> selectionCases() {
           {3, 3, 8, Path::AllWords},   {3, 4, 10, Path::LowWeight}, {4, 3, 8, Path::AllWords},
           {4, 4, 12, Path::LowWeight}, {5, 2, 5, Path::AllWords},   {5, 3, 9, Path::LowWeight},
           {7, 2, 6, Path::AllWords},   {7, 3, 10, Path::LowWeight}, {2, 5, 12, Path::Walked},
-          {2, 9, 24, Path::Walked}};
+          {2, 9, 24, Path::Walked},    {5, 3, 9, Path::Walked},     {7, 3, 10, Path::Walked}};
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFieldBothPaths, CodewordSetInvariance,
@@ -561,6 +561,95 @@ TEST(CodewordSets, TheWalkStoresWhatTheOtherPathsStore) {
   EXPECT_FALSE(isWalkedForWords(testField, 25, 26));
   EXPECT_FALSE(isWalkedForWords(testField, 14, 65));
   EXPECT_FALSE(isWalkedForWords(Field(3), 4, 10));
+}
+
+// The byte store of a field in bytes, each word scaled to lead with 1 (the
+// paths may keep different multiples of a word), and the incidence rows,
+// which hold every multiple.
+struct StoredWords {
+  std::vector<std::vector<Byte>> words;
+  std::vector<int> weights;
+  std::vector<std::vector<Byte>> rows;
+  bool operator==(const StoredWords&) const = default;
+};
+
+StoredWords storedWords(const Matrix& g, int q, Path path) {
+  ByteMatrix code = toRecord(g, q);
+  runSelection(code, path);
+  StoredWords s;
+  const ByteMatrix& store = engine.byteWordStore;
+  EXPECT_EQ(static_cast<std::uint64_t>(store.rows), engine.infoSets.wordCount);
+  for (int i = 1; i <= store.rows; ++i) {
+    std::vector<Byte> word(store.a[i] + 1, store.a[i] + 1 + code.n);
+    const auto lead = std::find_if(word.begin(), word.end(), [](Byte x) { return x != 0; });
+    EXPECT_NE(lead, word.end()) << "a zero word is stored";
+    if (lead == word.end()) continue;
+    const int scale = testField.inv()[*lead];
+    for (Byte& x : word) x = static_cast<Byte>(testField.mul()[scale][x]);
+    const int weight =
+        static_cast<int>(std::count_if(word.begin(), word.end(), [](Byte x) { return x != 0; }));
+    EXPECT_EQ(storedWeightBytes(store, i), weight);
+    s.words.push_back(word);
+    s.weights.push_back(weight);
+  }
+  for (int r = 1; r <= canonInput.rows; ++r)
+    s.rows.emplace_back(canonInput.a[r] + 1, canonInput.a[r] + 1 + canonInput.n);
+  // Stored lightest first on every path.
+  EXPECT_TRUE(std::is_sorted(s.weights.begin(), s.weights.end()));
+  std::sort(s.words.begin(), s.words.end());
+  std::sort(s.rows.begin(), s.rows.end());
+  code = releaseByteMatrix(code);
+  return s;
+}
+
+// The same over the odd prime fields in bytes, with the words in 4-bit
+// coordinates: at the limits of 16 columns and of the words walked, one row
+// (a single word up to scalars), and generator rows that repeat a word.
+TEST(CodewordSets, TheNibbleWalkStoresWhatTheOtherPathsStore) {
+  struct Shape {
+    int q;
+    int k;
+    int n;
+  };
+  const std::vector<Shape> shapes = {{3, 1, 1},  {3, 3, 13}, {3, 9, 16}, {5, 1, 1},  {5, 4, 16},
+                                     {5, 6, 16}, {7, 2, 8},  {7, 3, 16}, {7, 5, 16}, {7, 4, 9}};
+  std::mt19937 rng(57);
+  for (const auto& [q, k, n] : shapes) {
+    useField(q, WordLayout::bytes);
+    ASSERT_TRUE(isWalkedForWords(testField, k, n)) << q << ": " << k << "x" << n;
+    for (int trial = 0; trial < 3; ++trial) {
+      const Matrix g = randomClassMatrix(k, n, q, rng);
+      const StoredWords walked = storedWords(g, q, Path::Walked);
+      ASSERT_FALSE(walked.rows.empty());
+      EXPECT_EQ(walked, storedWords(g, q, Path::AllWords)) << q << ": " << k << "x" << n;
+      EXPECT_EQ(walked, storedWords(g, q, Path::LowWeight)) << q << ": " << k << "x" << n;
+      Matrix repeated = g;
+      repeated.push_back(g[0]);
+      for (int c = 0; c < n; ++c)
+        repeated.back()[c] = testField.add()[g[0][c]][testField.mul()[2][g[k - 1][c]]];
+      EXPECT_EQ(walked, storedWords(repeated, q, Path::Walked)) << q << ": " << k << "x" << n;
+    }
+  }
+  useField(7);
+  EXPECT_TRUE(isWalkedForWords(testField, 5, 16));
+  EXPECT_FALSE(isWalkedForWords(testField, 6, 16));  // 19608 words up to scalars
+  EXPECT_FALSE(isWalkedForWords(testField, 3, 17));
+  EXPECT_FALSE(isWalkedForWords(Field(4, WordLayout::bytes), 3, 8));
+  EXPECT_FALSE(isWalkedForWords(Field(9), 2, 8));
+}
+
+// Words needed to span are kept though heavier words come between: over
+// GF(5) and GF(7), 1100000 and 0000011 of weight 2 do not span, 0011100 of
+// weight 3 completes them; the q - 1 words 1100000 + a 0000011 of weight 4
+// are not kept.
+TEST(CodewordSets, TheNibbleWalkKeepsEveryWordUpToTheSpanningWeight) {
+  const Matrix g = {{1, 1, 0, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 1}};
+  for (int q : {5, 7}) {
+    useField(q);
+    ASSERT_FALSE(testField.bitPlanes());
+    const StoredWords walked = storedWords(g, q, Path::Walked);
+    EXPECT_EQ(walked.weights, (std::vector<int>{2, 2, 3})) << "q=" << q;
+  }
 }
 
 // Word classes use pairwise sums only below 300 words in a batch.

@@ -4,12 +4,6 @@
 
 namespace tessera {
 
-namespace {
-// Below q^m < kFewWordsFactor * q every codeword is enumerated for the
-// codeword set; above it only the light ones.
-constexpr std::uint64_t kFewWordsFactor = 1000;
-}  // namespace
-
 ChildIncidence::ChildIncidence(const Field& field, DistanceEngine& engine)
     : engine_(engine), field_(field), layout_(field.q()) {}
 
@@ -49,7 +43,7 @@ void ChildIncidence::build(int m, int d, bool orientScalarBlocks) {
   prepareInvariants();
   if (isWalkedForWords(field_, m, classes_.count)) {
     selectCodewordsByWalk(engine_, classCode_, walkedWords_, target_);
-  } else if (power(q, m) < kFewWordsFactor * static_cast<std::uint64_t>(q)) {
+  } else if (hasFewWords(q, m)) {
     selectCodewordsAll(engine_, classCode_, target_);
   } else {
     selectCodewordsLowWeight(engine_, classCode_, target_);

@@ -241,12 +241,6 @@ class NibbleBasis {
   Word multiples_[kNibbleCoordinates][kLargestPrime] = {};
 };
 
-Word nibbleCodeRow(const ByteMatrix& code, int r) {
-  Word row = 0;
-  for (int c = 1; c <= code.n; ++c) row |= nibbleWord(c, code.a[r][c]);
-  return row;
-}
-
 std::size_t nibbleWordsUpToScalars(int p, int rows) {
   std::size_t words = 0;
   for (int r = 0; r < rows; ++r) words = words * static_cast<std::size_t>(p) + 1;
@@ -293,7 +287,7 @@ void selectNibbleCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code,
   Word rows[kMaxWalkedRows + 1] = {};
   NibbleBasis basis(p);
   for (int r = 1; r <= code.dim; ++r) {
-    const Word row = nibbleCodeRow(code, r);
+    const Word row = scaledNibbleRow(code.a[r], code.n, engine.field.mul()[1]);
     if (basis.add(row)) rows[basis.rank()] = row;
   }
   const std::size_t words = nibbleWordsUpToScalars(p, basis.rank());
@@ -322,8 +316,14 @@ bool isWalkedForWords(const Field& field, int rows, int columns) {
   if (field.bitPlanes())
     return field.planeEncoding() == PlaneEncoding::binary && rows <= kMaxWalkedRows &&
            columns <= kWordBits;
+  // Only in place of the walk through every codeword: the codes with more
+  // words list their light words faster than the walk visits all of them.
   return !field.hasCharacteristicTwo() && fitsNibbles(field.q(), columns) &&
-         rows <= kMaxWalkedRows && nibbleWordsUpToScalars(field.q(), rows) <= kMaxWalkedWords;
+         hasFewWords(field.q(), rows);
+}
+
+bool hasFewWords(int q, int rows) {
+  return power(q, rows) < kFewWordsFactor * static_cast<std::uint64_t>(q);
 }
 
 void selectCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code, WalkedWords& scratch,

@@ -3,7 +3,7 @@
 // generator matrix. Both entries end by building the incidence matrix.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "distance/distance_engine.h"
@@ -21,22 +21,25 @@ void classedGeneratingSetFromAll(DistanceEngine& engine, const ByteMatrix& code)
 // code, collected weight by weight without enumerating all codewords.
 void lowWeightGeneratingSet(DistanceEngine& engine, const ByteMatrix& code, int d);
 
-// For codes with q^k < 1000 q: from all codewords.
+// Codes with q^k < kFewWordsFactor * q take their codeword set from every
+// codeword, larger ones from the light codewords only.
+inline constexpr std::uint64_t kFewWordsFactor = 1000;
+bool hasFewWords(int q, int rows);
+// For codes with few words: from all codewords.
 void selectCodewordsAll(DistanceEngine& engine, const ByteMatrix& code, IncidenceTarget& target);
 // For larger codes: from the light codewords only.
 void selectCodewordsLowWeight(DistanceEngine& engine, const ByteMatrix& code,
                               IncidenceTarget& target);
 
 // Binary codes of at most 64 columns and at most kMaxWalkedRows rows, and
-// codes over GF(3), GF(5), GF(7) in bytes of at most 16 columns with at most
-// kMaxWalkedWords words up to scalars: every word is cheaper to visit by a
-// walk through the code, one register each, than to find by information
-// sets. The same codeword set (the same words in the same classes and the
-// same selection) as the two entries above; only the order of the words
-// inside a class may differ, which the incidence matrix's labelling does not
-// see (in bytes there are no classes, and the order inside a weight differs).
+// codes over GF(3), GF(5), GF(7) in bytes of at most 16 columns with few
+// words: every word is cheaper to visit by a walk through the code, one
+// register each, than to find by information sets. The same codeword set
+// (the same words in the same classes and the same selection) as the two
+// entries above; only the order of the words inside a class may differ,
+// which the incidence matrix's labelling does not see (in bytes there are no
+// classes, and the order inside a weight differs).
 inline constexpr int kMaxWalkedRows = 14;
-inline constexpr std::size_t kMaxWalkedWords = (std::size_t{1} << kMaxWalkedRows) - 1;
 bool isWalkedForWords(const Field& field, int rows, int columns);
 
 // The walk's buffers, kept from one code to the next.

@@ -611,8 +611,8 @@ TEST(CodewordSets, TheNibbleWalkStoresWhatTheOtherPathsStore) {
     int k;
     int n;
   };
-  const std::vector<Shape> shapes = {{3, 1, 1},  {3, 3, 13}, {3, 9, 16}, {5, 1, 1},  {5, 4, 16},
-                                     {5, 6, 16}, {7, 2, 8},  {7, 3, 16}, {7, 5, 16}, {7, 4, 9}};
+  const std::vector<Shape> shapes = {{3, 1, 1},  {3, 3, 13}, {3, 7, 16}, {5, 1, 1},  {5, 4, 16},
+                                     {5, 5, 16}, {7, 2, 8},  {7, 3, 16}, {7, 4, 16}, {7, 4, 9}};
   std::mt19937 rng(57);
   for (const auto& [q, k, n] : shapes) {
     useField(q, WordLayout::bytes);
@@ -631,11 +631,28 @@ TEST(CodewordSets, TheNibbleWalkStoresWhatTheOtherPathsStore) {
     }
   }
   useField(7);
-  EXPECT_TRUE(isWalkedForWords(testField, 5, 16));
-  EXPECT_FALSE(isWalkedForWords(testField, 6, 16));  // 19608 words up to scalars
   EXPECT_FALSE(isWalkedForWords(testField, 3, 17));
   EXPECT_FALSE(isWalkedForWords(Field(4, WordLayout::bytes), 3, 8));
   EXPECT_FALSE(isWalkedForWords(Field(9), 2, 8));
+}
+
+// The walk visits every word, so it stands in only for the enumeration of
+// every word: the codes with more words keep the light-word path, which
+// lists fewer words. The largest dimension walked over each field in bytes,
+// the same as the largest that enumerates every word.
+TEST(CodewordSets, TheNibbleWalkTakesOnlyCodesWithFewWords) {
+  struct Limit {
+    int q;
+    int largestWalked;
+  };
+  for (const auto& [q, largestWalked] : std::vector<Limit>{{3, 7}, {5, 5}, {7, 4}}) {
+    const Field field(q, WordLayout::bytes);
+    ASSERT_FALSE(field.bitPlanes());
+    for (int k = 1; k <= largestWalked + 2; ++k) {
+      EXPECT_EQ(isWalkedForWords(field, k, 16), k <= largestWalked) << "q=" << q << " k=" << k;
+      EXPECT_EQ(hasFewWords(q, k), k <= largestWalked) << "q=" << q << " k=" << k;
+    }
+  }
 }
 
 // Words needed to span are kept though heavier words come between: over

@@ -117,7 +117,8 @@ int walkEveryWord(const ByteMatrix& code, WalkedWords& scratch, std::uint64_t* c
 }
 
 // scratch.byWeight: the words lightest first, in walk order inside a weight;
-// start[w] is the first position of weight w.
+// start[w] is the first position of weight w. `weightOf` is a lambda, not a
+// function pointer: both walks then get a copy with the weight inlined.
 template <class WeightOf>
 void sortWalkedWords(WalkedWords& scratch, std::size_t words, int n, const std::uint64_t* count,
                      std::uint64_t* start, WeightOf weightOf) {
@@ -173,7 +174,7 @@ void selectBinaryCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code,
   std::uint64_t start[kWordBits + 1] = {};
   const int rank = walkEveryWord(code, scratch, count);
   const std::size_t words = (std::size_t{1} << code.dim) - 1;
-  sortWalkedWords(scratch, words, code.n, count, start, popCount64);
+  sortWalkedWords(scratch, words, code.n, count, start, [](Word w) { return popCount64(w); });
   PackedMatrix& store = engine.packedWordStore;
   store = ensurePackedMatrix(store, static_cast<int>(words), 1, 2);
   store.q = 2;
@@ -295,7 +296,7 @@ void selectNibbleCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code,
   std::uint64_t count[kWordBits + 1] = {};
   std::uint64_t start[kWordBits + 1] = {};
   walkNibbleWordsUpToScalars(rows, basis.rank(), p, scratch, count);
-  sortWalkedWords(scratch, words, code.n, count, start, nibbleWeight);
+  sortWalkedWords(scratch, words, code.n, count, start, [](Word w) { return nibbleWeight(w); });
   NibbleBasis span(p);
   std::uint64_t done = 0;
   for (int w = 1; span.rank() < basis.rank() && w <= code.n; ++w) {

@@ -59,6 +59,11 @@ class CanonicalLabeller {
   // fill exactly its positions) before it pays for the search: refineRoot,
   // then finishLabel, or abandonLabel when the root already told enough.
   void refineRoot(const ByteMatrix& matrix, const int* colours = nullptr);
+  // The same through `orbits` of automorphisms the caller knows (keeping
+  // the colours): the root is refined on the orbits, in fewer steps, to the
+  // same partition, and the matrix is read whole only if the search goes on.
+  // Orbits no automorphisms could have are passed over (refinement.h).
+  void refineRoot(const ByteMatrix& matrix, const int* colours, const KnownOrbits& orbits);
   // Between refineRoot and finishLabel: a column map the caller knows to be
   // an automorphism of the coloured matrix (image[c] for c in 1..columns),
   // such as the scaling of every coordinate of a code by one scalar. Any
@@ -127,6 +132,8 @@ class CanonicalLabeller {
   };
 
   void prepare(const ByteMatrix& matrix, const int* colours);
+  void startRoot();
+  void readWholeMatrix();
   void reserveLeaf(Leaf& leaf);
   Level& levelAt(int level);
   void search();
@@ -157,6 +164,9 @@ class CanonicalLabeller {
   int rows_ = 0;
   int words_ = 0;  // 64-bit words of a relabelled row
   const int* colours_ = nullptr;
+  // The matrix under labelling, and whether the refiner has read it whole.
+  const ByteMatrix* matrix_ = nullptr;
+  bool matrixRead_ = false;
   Refiner refiner_;
   ColumnOrbits orbits_;
   std::deque<Level> levels_;  // levels_[0] is the sentinel before the root

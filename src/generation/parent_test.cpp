@@ -54,7 +54,7 @@ bool ParentTest::newCoordinateIn(const ChildIncidence& incidence, int rootCell) 
 }
 
 ParentVerdict ParentTest::test(const ChildIncidence& incidence, ChildAutomorphisms& known) {
-  labeller_.refineRoot(incidence.matrix(), incidence.colours());
+  refineRoot(incidence);
   // Orbits lie inside root cells: a new coordinate outside the chosen
   // column's cell cannot share its orbit, and the search is not needed.
   if (!newCoordinateIn(incidence, chosenRootCell(incidence))) {
@@ -74,8 +74,16 @@ ParentVerdict ParentTest::test(const ChildIncidence& incidence, ChildAutomorphis
   return ParentVerdict::outsideOrbit;
 }
 
+void ParentTest::refineRoot(const ChildIncidence& incidence) {
+  if (const KnownOrbits* orbits = incidence.scalingOrbits())
+    labeller_.refineRoot(incidence.matrix(), incidence.colours(), *orbits);
+  else
+    labeller_.refineRoot(incidence.matrix(), incidence.colours());
+}
+
 void ParentTest::label(const ChildIncidence& incidence) {
-  labeller_.label(incidence.matrix(), incidence.colours());
+  refineRoot(incidence);
+  labeller_.finishLabel();
 }
 
 CanonicalCode ParentTest::canonicalForm(const ChildIncidence& incidence) const {

@@ -39,6 +39,7 @@ class ParentTest {
 
  private:
   int chosenColumn(const ChildIncidence& incidence) const;
+  void refineRoot(const ChildIncidence& incidence);
   int chosenRootCell(const ChildIncidence& incidence) const;
   bool newCoordinateIn(const ChildIncidence& incidence, int rootCell) const;
 

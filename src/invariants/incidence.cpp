@@ -287,6 +287,81 @@ void scalingOfIncidence(int q, int columns, std::vector<int>& image) {
   }
 }
 
+namespace {
+
+// The cycles of the scaling's column permutation, numbered from 1 in the
+// order of their smallest columns.
+int numberColumnOrbits(int q, int columns, std::vector<int>& orbit) {
+  std::vector<int> image;
+  scalingOfIncidence(q, columns, image);
+  orbit.assign(static_cast<std::size_t>(columns) + 1, 0);
+  int orbits = 0;
+  for (int c = 1; c <= columns; ++c) {
+    if (orbit[static_cast<std::size_t>(c)] != 0) continue;
+    ++orbits;
+    for (int x = c; orbit[static_cast<std::size_t>(x)] == 0; x = image[static_cast<std::size_t>(x)])
+      orbit[static_cast<std::size_t>(x)] = orbits;
+  }
+  return orbits;
+}
+
+// Gives the next `count` rows from `row` on orbit numbers, `perOrbit` rows
+// to an orbit; returns the next row.
+int numberRowOrbits(std::vector<int>& orbit, int row, int count, int perOrbit, int& orbits) {
+  for (int k = 0; k < count; ++k) {
+    if (k % perOrbit == 0) ++orbits;
+    orbit[static_cast<std::size_t>(row + k)] = orbits;
+  }
+  return row + count;
+}
+
+}  // namespace
+
+bool findScalingOrbits(int q, int classes, int rows, bool orientScalarBlocks, ScalingOrbits& out) {
+  if (blockShapeOf(q) == BlockShape::single) return false;
+  const int columns = incidenceBlockWidth(q) * classes;
+  out.orbits.columnOrbits = numberColumnOrbits(q, columns, out.columnOrbit);
+  std::vector<int>& orbit = out.rowOrbit;
+  orbit.assign(static_cast<std::size_t>(rows) + 1, 0);
+  const bool oriented = q == 4 && orientScalarBlocks;
+  const int wordRows =
+      rows - structureRows(q, classes) - (oriented ? kOrientationRowsPerBlock * classes : 0);
+  if (wordRows < 0 || wordRows % (q - 1) != 0) return false;
+  int orbits = 0;
+  int r = numberRowOrbits(orbit, 1, wordRows, q - 1, orbits);
+  switch (blockShapeOf(q)) {
+    case BlockShape::single:
+      return false;
+    case BlockShape::edgeCycle:
+      // Each block row holds the whole block: the scalings keep it.
+      r = numberRowOrbits(orbit, r, kGf3RowsPerBlock * classes, 1, orbits);
+      break;
+    case BlockShape::tripleCycle:
+      // Turns of a block's triple (each copy apart: the copies are distinct
+      // rows of the matrix), then the turns of its edge.
+      for (int block = 0; block < classes; ++block) {
+        for (int copy = 0; copy < 2; ++copy)
+          for (int turn = 0; turn < kGf7Order; ++turn)
+            orbit[r + 2 * turn + copy] = orbits + 1 + copy;
+        orbits += 2;
+        r = numberRowOrbits(orbit, r + 2 * kGf7Order, kGf7Order, kGf7Order, orbits);
+      }
+      break;
+    case BlockShape::pairs:
+      // The pairs of a block go round under the scalings; the block row stays.
+      r = numberRowOrbits(orbit, r, (q - 1) * classes, q - 1, orbits);
+      r = numberRowOrbits(orbit, r, classes, 1, orbits);
+      break;
+  }
+  if (oriented)
+    r = numberRowOrbits(orbit, r, kOrientationRowsPerBlock * classes, kOrientationRowsPerBlock,
+                        orbits);
+  out.orbits.rowOrbits = orbits;
+  out.orbits.columnOrbit = out.columnOrbit.data();
+  out.orbits.rowOrbit = out.rowOrbit.data();
+  return r == rows + 1;
+}
+
 void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& packedStore,
                           const ByteMatrix& byteStore, std::uint64_t wordCount,
                           IncidenceTarget& target) {

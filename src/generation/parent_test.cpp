@@ -63,7 +63,8 @@ ParentVerdict ParentTest::test(const ChildIncidence& incidence, ChildAutomorphis
   }
   if (q_ > 2) {
     // Scaling every coordinate by one scalar maps every linear code onto itself.
-    scalingOfIncidence(q_, incidence.matrix().n, scalingImage_);
+    if (static_cast<int>(scalingImage_.size()) != incidence.matrix().n + 1)
+      scalingOfIncidence(q_, incidence.matrix().n, scalingImage_);
     labeller_.assumeAutomorphism(scalingImage_.data());
   }
   known.handTo(labeller_, incidence);

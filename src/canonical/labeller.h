@@ -73,6 +73,14 @@ class CanonicalLabeller {
   // and is kept among the generators if it joins orbits then. They change
   // no result (see joinAssumedFixing), only the work.
   void assumeAutomorphism(const int* image);
+  // Before refineRoot: the caller wants the search only if the root cell at
+  // column position `position` holds one of the columns firstColumn ..
+  // lastColumn. The refinement may then stop as soon as it cannot, and
+  // rootCellMissed() says so (abandonLabel follows, never finishLabel).
+  void requireInRootCell(int position, int firstColumn, int lastColumn) {
+    refiner_.watchColumnCell(position, firstColumn, lastColumn);
+  }
+  bool rootCellMissed() const { return refiner_.stoppedEarly(); }
   void finishLabel();
   void abandonLabel();
   // After refineRoot: the input column at root position 1..columns, and the

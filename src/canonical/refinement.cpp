@@ -136,12 +136,62 @@ std::uint32_t Refiner::refineFromEveryCell(Partition& columns, Partition& rows) 
     rowSide_.queued[cell] = 1;
     queue(-cell);
   }
+  startWatch<kOrbits>(columns);
   run<kOrbits>(columns, rows);
+  watchedPosition_ = 0;
+  watchedCell_ = 0;
   return hash_;
+}
+
+void Refiner::watchColumnCell(int position, int firstColumn, int lastColumn) {
+  watchedPosition_ = position;
+  watchedFirst_ = firstColumn;
+  watchedLast_ = lastColumn;
+}
+
+template <bool kOrbits>
+void Refiner::startWatch(const Partition& columns) {
+  stoppedEarly_ = false;
+  watchedCell_ = 0;
+  const int positions = kOrbits ? columnSizes_.total : columns.size;
+  if (watchedPosition_ < 1 || watchedPosition_ > positions) return;
+  watchedItems_.clear();
+  for (int c = std::max(watchedFirst_, 1); c <= std::min(watchedLast_, columns_); ++c)
+    watchedItems_.push_back(kOrbits ? columnOrbitOf_[c] : c);
+  followWatchedCell<kOrbits>(columns, 1, columns.size + 1);
+}
+
+// After `cell` (ending before `end`) split, or at the start with the whole
+// range: the piece now holding the watched position, and whether it still
+// holds a watched column.
+template <bool kOrbits>
+void Refiner::followWatchedCell(const Partition& columns, int cell, int end) {
+  for (int s = cell; s < end; s += columns.cellLength[s]) {
+    const int first = kOrbits ? columnSizes_.position[s] : s;
+    const int length = kOrbits ? columnSizes_.length[s] : columns.cellLength[s];
+    if (watchedPosition_ < first || watchedPosition_ >= first + length) continue;
+    watchedCell_ = s;
+    break;
+  }
+  for (const int item : watchedItems_)
+    if (columns.cellOf[item] == watchedCell_) return;
+  stoppedEarly_ = true;
+}
+
+// Clears the queue flags of the splitters left when a refinement stops early.
+void Refiner::dropQueue() {
+  while (queueHead_ < queueTail_) {
+    const int name = queue_[queueHead_++ % queueCapacity_];
+    if (name > 0)
+      columnSide_.queued[name] = 0;
+    else
+      rowSide_.queued[-name] = 0;
+  }
 }
 
 std::uint32_t Refiner::refineFromColumnCell(Partition& columns, Partition& rows, int singleton) {
   hash_ = kHashSeed;
+  stoppedEarly_ = false;
   queueHead_ = queueTail_ = 0;
   columnSide_.queued[singleton] = 1;
   queue(singleton);
@@ -166,6 +216,7 @@ void Refiner::run(Partition& columns, Partition& rows) {
   const Lists& byColumn = kOrbits ? orbitsByColumn_ : byColumn_;
   const Lists& byRow = kOrbits ? orbitsByRow_ : byRow_;
   while (queueHead_ < queueTail_) {
+    if (stoppedEarly_) return dropQueue();
     const int name = queue_[queueHead_++ % queueCapacity_];
     if (name > 0) {
       columnSide_.queued[name] = 0;
@@ -301,6 +352,7 @@ void Refiner::splitCell(Partition& target, Side& side, MemberSizes& sizes, int s
     queued[s] = 1;
     queue(sign * s);
   }
+  if (sign > 0 && cell == watchedCell_) followWatchedCell<kOrbits>(target, cell, end);
 }
 
 void Refiner::sortCellByCount(Partition& target, const Side& side, int cell, int low, int high) {
@@ -509,6 +561,9 @@ bool Refiner::refineAllThroughOrbits(const ByteMatrix& matrix, const KnownOrbits
   if (rows.cellCount > 1 || !loadOrbitLists(matrix, orbits) || !startOrbitColumns(orbits, columns))
     return false;
   startOrbitRows(orbits);
+  rows_ = matrix.rows;
+  columns_ = matrix.n;
+  columnOrbitOf_ = orbits.columnOrbit;
   prepare(orbits.columnOrbits, orbits.rowOrbits);
   hash = refineFromEveryCell<true>(orbitColumns_, orbitRows_);
   expandOrbits(orbitColumns_, columnSizes_, columnMemberStart_, columnMembers_, columns);

@@ -68,6 +68,14 @@ class Refiner {
   // an equitable partition pair: that cell is the only splitter needed.
   std::uint32_t refineFromColumnCell(Partition& columns, Partition& rows, int singleton);
 
+  // For the next refineAll or refineAllThroughOrbits only: the refinement
+  // may stop as soon as the column cell at position `position` holds none of
+  // the columns firstColumn..lastColumn (cells only split, so it never will
+  // again). stoppedEarly() says afterwards whether it did; the partitions and
+  // the hash are then unfinished.
+  void watchColumnCell(int position, int firstColumn, int lastColumn);
+  bool stoppedEarly() const { return stoppedEarly_; }
+
   // A summary of where column `column` has its 1-entries: the multiset of
   // the row cells that hold them. Equal for columns that correspond under a
   // renumbering that maps one row partition onto the other.
@@ -122,6 +130,12 @@ class Refiner {
   void sortCellByCount(Partition& target, const Side& side, int cell, int low, int high);
   void mix(std::uint32_t value);
 
+  template <bool kOrbits>
+  void startWatch(const Partition& columns);
+  template <bool kOrbits>
+  void followWatchedCell(const Partition& columns, int cell, int end);
+  void dropQueue();
+
   bool loadOrbitLists(const ByteMatrix& matrix, const KnownOrbits& orbits);
   bool startOrbitColumns(const KnownOrbits& orbits, const Partition& columns);
   void startOrbitRows(const KnownOrbits& orbits);
@@ -148,6 +162,16 @@ class Refiner {
   // Scratch of one cell's sort.
   std::vector<int> histogram_, sorted_;
   std::vector<unsigned long long> keys_;
+  // The watched column cell: the position it holds, the columns it must
+  // keep one of (or, through orbits, their orbits), and its name while
+  // watched (0 otherwise).
+  int watchedPosition_ = 0;
+  int watchedFirst_ = 0;
+  int watchedLast_ = 0;
+  std::vector<int> watchedItems_;
+  int watchedCell_ = 0;
+  bool stoppedEarly_ = false;
+  const int* columnOrbitOf_ = nullptr;
   std::uint32_t hash_ = 0;
   std::uint64_t splitters_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "generation/parent_test.h"
 
+#include <algorithm>
+
 #include "generation/child_automorphisms.h"
 #include "generation/child_incidence.h"
 #include "invariants/incidence.h"
@@ -53,11 +55,28 @@ bool ParentTest::newCoordinateIn(const ChildIncidence& incidence, int rootCell) 
   return false;
 }
 
+// The position of the chosen column's root cell: the last of the columns of
+// the main value, which fill the colours up to the greatest one they have.
+int ParentTest::chosenRootPosition(const ChildIncidence& incidence) const {
+  const int columns = incidence.matrix().n;
+  const int* colours = incidence.colours();
+  if (colours == nullptr) return columns;
+  int mainColour = 0;
+  for (int column = 1; column <= columns; ++column)
+    if (incidence.hasMainValue(column)) mainColour = std::max(mainColour, colours[column]);
+  if (mainColour == 0) return columns;
+  int position = 0;
+  for (int column = 1; column <= columns; ++column) position += colours[column] <= mainColour;
+  return position;
+}
+
 ParentVerdict ParentTest::test(const ChildIncidence& incidence, ChildAutomorphisms& known) {
+  labeller_.requireInRootCell(chosenRootPosition(incidence), incidence.firstNewColumn(),
+                              incidence.lastNewColumn());
   refineRoot(incidence);
   // Orbits lie inside root cells: a new coordinate outside the chosen
   // column's cell cannot share its orbit, and the search is not needed.
-  if (!newCoordinateIn(incidence, chosenRootCell(incidence))) {
+  if (labeller_.rootCellMissed() || !newCoordinateIn(incidence, chosenRootCell(incidence))) {
     labeller_.abandonLabel();
     return ParentVerdict::outsideRootCell;
   }

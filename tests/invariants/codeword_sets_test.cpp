@@ -475,6 +475,44 @@ TEST(IncidenceMatrix, RootRefinedThroughTheScalingOrbitsAsOnTheWholeMatrix) {
         EXPECT_EQ(orbitRows.cellCount, wholeRows.cellCount);
         EXPECT_EQ(cellSets(orbitColumns), cellSets(wholeColumns));
         EXPECT_EQ(cellSets(orbitRows), cellSets(wholeRows));
+
+        // Watching the cell at a position for a block's columns: a refinement
+        // stops early only when the finished cell there holds none of them,
+        // and one that does not stop finishes as unwatched.
+        for (const int position : {1, (canonInput.n + 1) / 2, canonInput.n}) {
+          for (int block = 1; block <= n; ++block) {
+            const int first = (block - 1) * width + 1;
+            const int last = block * width;
+            bool kept = false;
+            for (int c = first; c <= last; ++c)
+              kept = kept ||
+                     wholeColumns.cellOf[c] == wholeColumns.cellOf[wholeColumns.element[position]];
+            for (const bool viaOrbits : {false, true}) {
+              Partition watchedColumns, watchedRows;
+              watchedColumns.reserve(canonInput.n);
+              watchedRows.reserve(canonInput.rows);
+              if (colours == nullptr)
+                watchedColumns.makeUnit(canonInput.n);
+              else
+                watchedColumns.makeColoured(canonInput.n, colours, fill);
+              watchedRows.makeUnit(canonInput.rows);
+              Refiner& refiner = viaOrbits ? throughOrbits : whole;
+              refiner.watchColumnCell(position, first, last);
+              std::uint32_t hash = 0;
+              if (viaOrbits)
+                ASSERT_TRUE(refiner.refineAllThroughOrbits(canonInput, orbits, watchedColumns,
+                                                           watchedRows, hash));
+              else
+                hash = refiner.refineAll(watchedColumns, watchedRows);
+              EXPECT_EQ(refiner.stoppedEarly(), !kept)
+                  << "position " << position << " block " << block << " orbits " << viaOrbits;
+              if (refiner.stoppedEarly()) continue;
+              EXPECT_EQ(hash, wholeHash);
+              EXPECT_EQ(cellSets(watchedColumns), cellSets(wholeColumns));
+              EXPECT_EQ(cellSets(watchedRows), cellSets(wholeRows));
+            }
+          }
+        }
       }
     }
   }

@@ -30,6 +30,23 @@ void CanonicalLabeller::label(const ByteMatrix& matrix, const int* colours) {
 
 void CanonicalLabeller::refineRoot(const ByteMatrix& matrix, const int* colours) {
   prepare(matrix, colours);
+  startRoot();
+  readWholeMatrix();
+  Level& root = levels_[1];
+  rootHash_ = refiner_.refineAll(root.columns, root.rows);
+}
+
+void CanonicalLabeller::refineRoot(const ByteMatrix& matrix, const int* colours,
+                                   const KnownOrbits& orbits) {
+  prepare(matrix, colours);
+  startRoot();
+  Level& root = levels_[1];
+  if (refiner_.refineAllThroughOrbits(matrix, orbits, root.columns, root.rows, rootHash_)) return;
+  readWholeMatrix();
+  rootHash_ = refiner_.refineAll(root.columns, root.rows);
+}
+
+void CanonicalLabeller::startRoot() {
   Level& sentinel = levelAt(0);
   sentinel.compareBest = 0;
   sentinel.equalsBest = sentinel.equalsFirst = true;
@@ -39,8 +56,13 @@ void CanonicalLabeller::refineRoot(const ByteMatrix& matrix, const int* colours)
   else
     root.columns.makeUnit(columns_);
   root.rows.makeUnit(rows_);
-  rootHash_ = refiner_.refineAll(root.columns, root.rows);
   ++counts_.nodes;
+}
+
+void CanonicalLabeller::readWholeMatrix() {
+  if (matrixRead_) return;
+  refiner_.load(*matrix_);
+  matrixRead_ = true;
 }
 
 void CanonicalLabeller::assumeAutomorphism(const int* image) {
@@ -58,6 +80,7 @@ void CanonicalLabeller::abandonLabel() {
 }
 
 void CanonicalLabeller::finishLabel() {
+  readWholeMatrix();
   ++counts_.labellings;
   search();
   assumedCount_ = 0;
@@ -72,7 +95,8 @@ void CanonicalLabeller::prepare(const ByteMatrix& matrix, const int* colours) {
   rows_ = matrix.rows;
   words_ = (columns_ + kWordBits - 1) / kWordBits;
   colours_ = colours;
-  refiner_.load(matrix);
+  matrix_ = &matrix;
+  matrixRead_ = false;
   orbits_.reset(columns_);
   const auto columnEntries = static_cast<std::size_t>(columns_) + 2;
   growTo(leafPosition_, columnEntries);

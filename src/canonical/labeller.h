@@ -59,6 +59,11 @@ class CanonicalLabeller {
   // fill exactly its positions) before it pays for the search: refineRoot,
   // then finishLabel, or abandonLabel when the root already told enough.
   void refineRoot(const ByteMatrix& matrix, const int* colours = nullptr);
+  // The same through `orbits` of automorphisms the caller knows (keeping
+  // the colours): the root is refined on the orbits, in fewer steps, to the
+  // same partition, and the matrix is read whole only if the search goes on.
+  // Orbits no automorphisms could have are passed over (refinement.h).
+  void refineRoot(const ByteMatrix& matrix, const int* colours, const KnownOrbits& orbits);
   // Between refineRoot and finishLabel: a column map the caller knows to be
   // an automorphism of the coloured matrix (image[c] for c in 1..columns),
   // such as the scaling of every coordinate of a code by one scalar. Any
@@ -68,6 +73,14 @@ class CanonicalLabeller {
   // and is kept among the generators if it joins orbits then. They change
   // no result (see joinAssumedFixing), only the work.
   void assumeAutomorphism(const int* image);
+  // Before refineRoot: the caller wants the search only if the root cell at
+  // column position `position` holds one of the columns firstColumn ..
+  // lastColumn. The refinement may then stop as soon as it cannot, and
+  // rootCellMissed() says so (abandonLabel follows, never finishLabel).
+  void requireInRootCell(int position, int firstColumn, int lastColumn) {
+    refiner_.watchColumnCell(position, firstColumn, lastColumn);
+  }
+  bool rootCellMissed() const { return refiner_.stoppedEarly(); }
   void finishLabel();
   void abandonLabel();
   // After refineRoot: the input column at root position 1..columns, and the
@@ -127,6 +140,8 @@ class CanonicalLabeller {
   };
 
   void prepare(const ByteMatrix& matrix, const int* colours);
+  void startRoot();
+  void readWholeMatrix();
   void reserveLeaf(Leaf& leaf);
   Level& levelAt(int level);
   void search();
@@ -157,6 +172,9 @@ class CanonicalLabeller {
   int rows_ = 0;
   int words_ = 0;  // 64-bit words of a relabelled row
   const int* colours_ = nullptr;
+  // The matrix under labelling, and whether the refiner has read it whole.
+  const ByteMatrix* matrix_ = nullptr;
+  bool matrixRead_ = false;
   Refiner refiner_;
   ColumnOrbits orbits_;
   std::deque<Level> levels_;  // levels_[0] is the sentinel before the root

@@ -66,35 +66,38 @@ void forEachOne(const Byte* row, int columns, Visit visit) {
 void Refiner::load(const ByteMatrix& matrix) {
   rows_ = matrix.rows;
   columns_ = matrix.n;
-  growTo(rowStart_, static_cast<std::size_t>(rows_) + 2);
-  growTo(columnStart_, static_cast<std::size_t>(columns_) + 2);
-  for (int c = 0; c <= columns_ + 1; ++c) columnStart_[c] = 0;
+  std::vector<int>& rowStart = byRow_.start;
+  std::vector<int>& rowEntries = byRow_.entry;
+  std::vector<int>& columnStart = byColumn_.start;
+  growTo(rowStart, static_cast<std::size_t>(rows_) + 2);
+  growTo(columnStart, static_cast<std::size_t>(columns_) + 2);
+  for (int c = 0; c <= columns_ + 1; ++c) columnStart[c] = 0;
   // The matrix is read once, into the lists by row; those by column follow
   // from them, which costs the 1-entries only, not another pass over every
   // entry. Room for a whole row is made before it is read, so that the list
   // grows (and stays) at most one row longer than the largest matrix needs.
   int entries = 0;
   for (int r = 1; r <= rows_; ++r) {
-    rowStart_[r] = entries;
-    growTo(rowEntries_, static_cast<std::size_t>(entries) + columns_ + 1);
-    int* list = rowEntries_.data();
+    rowStart[r] = entries;
+    growTo(rowEntries, static_cast<std::size_t>(entries) + columns_ + 1);
+    int* list = rowEntries.data();
     forEachOne(matrix.a[r], columns_, [&](int c) {
       list[entries++] = c;
-      ++columnStart_[c + 1];
+      ++columnStart[c + 1];
     });
   }
-  rowStart_[rows_ + 1] = entries;
-  growTo(columnEntries_, static_cast<std::size_t>(entries) + 1);
-  // columnStart_[c + 1] held the count of column c; make them starts, then
+  rowStart[rows_ + 1] = entries;
+  std::vector<int>& columnEntries = byColumn_.entry;
+  growTo(columnEntries, static_cast<std::size_t>(entries) + 1);
+  // columnStart[c + 1] held the count of column c; make them starts, then
   // fill each column's rows in increasing order.
-  columnStart_[1] = 0;
-  for (int c = 1; c <= columns_; ++c) columnStart_[c + 1] += columnStart_[c];
+  columnStart[1] = 0;
+  for (int c = 1; c <= columns_; ++c) columnStart[c + 1] += columnStart[c];
   std::vector<int>& fill = columnSide_.touched;  // free until the first refinement
   growTo(fill, static_cast<std::size_t>(columns_) + 2);
-  for (int c = 1; c <= columns_; ++c) fill[c] = columnStart_[c];
+  for (int c = 1; c <= columns_; ++c) fill[c] = columnStart[c];
   for (int r = 1; r <= rows_; ++r)
-    for (int k = rowStart_[r]; k < rowStart_[r + 1]; ++k)
-      columnEntries_[fill[rowEntries_[k]]++] = r;
+    for (int k = rowStart[r]; k < rowStart[r + 1]; ++k) columnEntries[fill[rowEntries[k]]++] = r;
   prepare(columns_, rows_);
 }
 
@@ -118,6 +121,11 @@ void Refiner::prepare(int columnCount, int rowCount) {
 }
 
 std::uint32_t Refiner::refineAll(Partition& columns, Partition& rows) {
+  return refineFromEveryCell<false>(columns, rows);
+}
+
+template <bool kOrbits>
+std::uint32_t Refiner::refineFromEveryCell(Partition& columns, Partition& rows) {
   hash_ = kHashSeed;
   queueHead_ = queueTail_ = 0;
   for (int cell = 1; cell <= columns.size; cell += columns.cellLength[cell]) {
@@ -128,40 +136,114 @@ std::uint32_t Refiner::refineAll(Partition& columns, Partition& rows) {
     rowSide_.queued[cell] = 1;
     queue(-cell);
   }
-  run(columns, rows);
+  startWatch<kOrbits>(columns);
+  run<kOrbits>(columns, rows);
+  watchedPosition_ = 0;
+  watchedCell_ = 0;
   return hash_;
+}
+
+void Refiner::watchColumnCell(int position, int firstColumn, int lastColumn) {
+  watchedPosition_ = position;
+  watchedFirst_ = firstColumn;
+  watchedLast_ = lastColumn;
+}
+
+template <bool kOrbits>
+void Refiner::startWatch(const Partition& columns) {
+  stoppedEarly_ = false;
+  watchedCell_ = 0;
+  const int positions = kOrbits ? columnSizes_.total : columns.size;
+  if (watchedPosition_ < 1 || watchedPosition_ > positions) return;
+  watchedItems_.clear();
+  for (int c = std::max(watchedFirst_, 1); c <= std::min(watchedLast_, columns_); ++c)
+    watchedItems_.push_back(kOrbits ? columnOrbitOf_[c] : c);
+  followWatchedCell<kOrbits>(columns, 1, columns.size + 1);
+}
+
+// After `cell` (ending before `end`) split, or at the start with the whole
+// range: the piece now holding the watched position, and whether it still
+// holds a watched column.
+template <bool kOrbits>
+void Refiner::followWatchedCell(const Partition& columns, int cell, int end) {
+  for (int s = cell; s < end; s += columns.cellLength[s]) {
+    const int first = kOrbits ? columnSizes_.position[s] : s;
+    const int length = kOrbits ? columnSizes_.length[s] : columns.cellLength[s];
+    if (watchedPosition_ < first || watchedPosition_ >= first + length) continue;
+    watchedCell_ = s;
+    break;
+  }
+  for (const int item : watchedItems_)
+    if (columns.cellOf[item] == watchedCell_) return;
+  stoppedEarly_ = true;
+}
+
+// Clears the queue flags of the splitters left when a refinement stops early.
+void Refiner::dropQueue() {
+  while (queueHead_ < queueTail_) {
+    const int name = queue_[queueHead_++ % queueCapacity_];
+    if (name > 0)
+      columnSide_.queued[name] = 0;
+    else
+      rowSide_.queued[-name] = 0;
+  }
 }
 
 std::uint32_t Refiner::refineFromColumnCell(Partition& columns, Partition& rows, int singleton) {
   hash_ = kHashSeed;
+  stoppedEarly_ = false;
   queueHead_ = queueTail_ = 0;
   columnSide_.queued[singleton] = 1;
   queue(singleton);
-  run(columns, rows);
+  run<false>(columns, rows);
   return hash_;
 }
 
+namespace {
+
+// A partition of orbits is discrete for the matrix when each of its cells
+// holds a single member.
+template <bool kOrbits, typename Sizes>
+bool isDiscrete(const Partition& p, const Sizes& sizes) {
+  if constexpr (kOrbits) return p.cellCount == sizes.total;
+  return p.isDiscrete();
+}
+
+}  // namespace
+
+template <bool kOrbits>
 void Refiner::run(Partition& columns, Partition& rows) {
+  const Lists& byColumn = kOrbits ? orbitsByColumn_ : byColumn_;
+  const Lists& byRow = kOrbits ? orbitsByRow_ : byRow_;
   while (queueHead_ < queueTail_) {
+    if (stoppedEarly_) return dropQueue();
     const int name = queue_[queueHead_++ % queueCapacity_];
     if (name > 0) {
       columnSide_.queued[name] = 0;
-      if (!rows.isDiscrete())
-        split(rows, rowSide_, -1, columnStart_, columnEntries_, columns, name);
+      if (!isDiscrete<kOrbits>(rows, rowSizes_))
+        split<kOrbits>(rows, rowSide_, rowSizes_, -1, byColumn, columns, columnSizes_, name);
     } else {
       rowSide_.queued[-name] = 0;
-      if (!columns.isDiscrete())
-        split(columns, columnSide_, 1, rowStart_, rowEntries_, rows, -name);
+      if (!isDiscrete<kOrbits>(columns, columnSizes_))
+        split<kOrbits>(columns, columnSide_, columnSizes_, 1, byRow, rows, rowSizes_, -name);
     }
   }
 }
 
-void Refiner::split(Partition& target, Side& side, int sign, const std::vector<int>& entryStart,
-                    const std::vector<int>& entries, const Partition& splitter, int cell) {
+template <bool kOrbits>
+void Refiner::split(Partition& target, Side& side, MemberSizes& targetSizes, int sign,
+                    const Lists& lists, const Partition& splitter, const MemberSizes& splitterSizes,
+                    int cell) {
   ++splitters_;
   const int length = splitter.cellLength[cell];
-  mix(static_cast<std::uint32_t>(-sign * cell));
-  mix(static_cast<std::uint32_t>(length));
+  // The hash names cells and lengths as the matrix's own partition has them.
+  if constexpr (kOrbits) {
+    mix(static_cast<std::uint32_t>(-sign * splitterSizes.position[cell]));
+    mix(static_cast<std::uint32_t>(splitterSizes.length[cell]));
+  } else {
+    mix(static_cast<std::uint32_t>(-sign * cell));
+    mix(static_cast<std::uint32_t>(length));
+  }
   // Plain pointers and local counters: the counts are stored through an int
   // pointer, which the compiler must otherwise assume may move any vector's
   // data or the side's counters, and reload them for every 1-entry.
@@ -170,9 +252,10 @@ void Refiner::split(Partition& target, Side& side, int sign, const std::vector<i
   int* cellMark = side.cellMark.data();
   int* cells = side.cells.data();
   const int* cellOf = target.cellOf.data();
-  const int* cellLength = target.cellLength.data();
-  const int* start = entryStart.data();
-  const int* entry = entries.data();
+  const int* cellLength = kOrbits ? targetSizes.length.data() : target.cellLength.data();
+  const int* start = lists.start.data();
+  const int* entry = lists.entry.data();
+  const int* multiplicity = lists.multiplicity.data();
   const int* element = splitter.element.data();
   int touchedCount = 0;
   int cellCount = 0;
@@ -181,7 +264,12 @@ void Refiner::split(Partition& target, Side& side, int sign, const std::vector<i
     const int* const end = entry + start[x + 1];
     for (const int* k = entry + start[x]; k != end; ++k) {
       const int e = *k;
-      if (count[e]++ != 0) continue;
+      const int before = count[e];
+      if constexpr (kOrbits)
+        count[e] = before + multiplicity[k - entry];
+      else
+        count[e] = before + 1;
+      if (before != 0) continue;
       touched[touchedCount++] = e;
       const int t = cellOf[e];
       // A cell of one element cannot split; leaving it out keeps the hash
@@ -196,12 +284,13 @@ void Refiner::split(Partition& target, Side& side, int sign, const std::vector<i
   // Cells in position order, so that the hash and the queue do not depend on
   // the numbering of the elements.
   std::sort(cells, cells + cellCount);
-  for (int i = 0; i < cellCount; ++i) splitCell(target, side, sign, cells[i]);
+  for (int i = 0; i < cellCount; ++i) splitCell<kOrbits>(target, side, targetSizes, sign, cells[i]);
   for (int i = 0; i < touchedCount; ++i) count[touched[i]] = 0;
   for (int i = 0; i < cellCount; ++i) cellMark[cells[i]] = 0;
 }
 
-void Refiner::splitCell(Partition& target, Side& side, int sign, int cell) {
+template <bool kOrbits>
+void Refiner::splitCell(Partition& target, Side& side, MemberSizes& sizes, int sign, int cell) {
   const int* count = side.count.data();
   int* element = target.element.data();
   const int length = target.cellLength[cell];
@@ -213,7 +302,7 @@ void Refiner::splitCell(Partition& target, Side& side, int sign, int cell) {
     low = std::min(low, c);
     high = std::max(high, c);
   }
-  mix(static_cast<std::uint32_t>(cell));
+  mix(static_cast<std::uint32_t>(kOrbits ? sizes.position[cell] : cell));
   mix(static_cast<std::uint32_t>(low));
   if (low == high) return;
   sortCellByCount(target, side, cell, low, high);
@@ -221,26 +310,38 @@ void Refiner::splitCell(Partition& target, Side& side, int sign, int cell) {
   int* cellOf = target.cellOf.data();
   int* cellLength = target.cellLength.data();
   int* queued = side.queued.data();
+  const int* weight = sizes.weight.data();
   const bool wasQueued = queued[cell] != 0;
   int largest = cell;
   int largestLength = 0;
   int pieceStart = cell;
   int pieceCount = count[element[cell]];
+  int pieceMembers = 0;
+  int memberPosition = kOrbits ? sizes.position[cell] : 0;
   int pieces = 0;
   for (int p = cell + 1; p <= end; ++p) {
+    if constexpr (kOrbits) pieceMembers += weight[element[p - 1]];
     const int c = p < end ? count[element[p]] : -1;
     if (c == pieceCount) continue;
     const int pieceLength = p - pieceStart;
     cellLength[pieceStart] = pieceLength;
+    // The length the matrix's own partition gives the piece.
+    const int measured = kOrbits ? pieceMembers : pieceLength;
+    if constexpr (kOrbits) {
+      sizes.position[pieceStart] = memberPosition;
+      sizes.length[pieceStart] = pieceMembers;
+      memberPosition += pieceMembers;
+      pieceMembers = 0;
+    }
     mix(static_cast<std::uint32_t>(pieceCount));
-    mix(static_cast<std::uint32_t>(pieceLength));
+    mix(static_cast<std::uint32_t>(measured));
     if (pieceStart != cell) {
       for (int q = pieceStart; q < p; ++q) cellOf[element[q]] = pieceStart;
       ++pieces;
     }
-    if (pieceLength > largestLength) {
+    if (measured > largestLength) {
       largest = pieceStart;
-      largestLength = pieceLength;
+      largestLength = measured;
     }
     pieceStart = p;
     pieceCount = c;
@@ -251,6 +352,7 @@ void Refiner::splitCell(Partition& target, Side& side, int sign, int cell) {
     queued[s] = 1;
     queue(sign * s);
   }
+  if (sign > 0 && cell == watchedCell_) followWatchedCell<kOrbits>(target, cell, end);
 }
 
 void Refiner::sortCellByCount(Partition& target, const Side& side, int cell, int low, int high) {
@@ -282,10 +384,197 @@ void Refiner::sortCellByCount(Partition& target, const Side& side, int cell, int
   std::copy_n(sorted_.begin(), length, e);
 }
 
+// ---- the root through orbits -------------------------------------------------
+
+namespace {
+
+// Numbers every element by its orbit: memberStart[o] .. memberStart[o + 1]
+// index the members of orbit o (1..orbits) in `members`, in increasing
+// order. False when an element's orbit is out of range or an orbit is empty.
+bool listMembers(const int* orbitOf, int elements, int orbits, std::vector<int>& memberStart,
+                 std::vector<int>& members) {
+  growTo(memberStart, static_cast<std::size_t>(orbits) + 2);
+  growTo(members, static_cast<std::size_t>(elements) + 1);
+  for (int o = 0; o <= orbits + 1; ++o) memberStart[o] = 0;
+  for (int x = 1; x <= elements; ++x) {
+    const int o = orbitOf[x];
+    if (o < 1 || o > orbits) return false;
+    ++memberStart[o + 1];
+  }
+  for (int o = 1; o <= orbits; ++o) {
+    if (memberStart[o + 1] == 0) return false;
+    memberStart[o + 1] += memberStart[o];
+  }
+  memberStart[1] = 0;
+  // memberStart[o] advances while the members are placed, then steps back.
+  for (int x = 1; x <= elements; ++x) members[memberStart[orbitOf[x]]++] = x;
+  for (int o = orbits; o >= 1; --o) memberStart[o] = memberStart[o - 1];
+  memberStart[1] = 0;
+  return true;
+}
+
+}  // namespace
+
+// The 1-entries between orbits, read from one member of every row orbit:
+// each member of a row orbit R has as many 1-entries in a column orbit C as
+// any other, m say, and each member of C then m |R| / |C| in R.
+bool Refiner::loadOrbitLists(const ByteMatrix& matrix, const KnownOrbits& orbits) {
+  const int columnOrbits = orbits.columnOrbits;
+  const int rowOrbits = orbits.rowOrbits;
+  const int* columnOrbit = orbits.columnOrbit;
+  if (!listMembers(columnOrbit, matrix.n, columnOrbits, columnMemberStart_, columnMembers_) ||
+      !listMembers(orbits.rowOrbit, matrix.rows, rowOrbits, rowMemberStart_, rowMembers_))
+    return false;
+  Lists& byRow = orbitsByRow_;
+  Lists& byColumn = orbitsByColumn_;
+  growTo(byRow.start, static_cast<std::size_t>(rowOrbits) + 2);
+  growTo(byColumn.start, static_cast<std::size_t>(columnOrbits) + 2);
+  for (int c = 0; c <= columnOrbits + 1; ++c) byColumn.start[c] = 0;
+  // Scratch: the 1-entries of one row in every column orbit.
+  std::vector<int>& inOrbit = columnSide_.count;
+  growTo(inOrbit, static_cast<std::size_t>(columnOrbits) + 2);
+  for (int c = 0; c <= columnOrbits + 1; ++c) inOrbit[c] = 0;
+  int entries = 0;
+  for (int r = 1; r <= rowOrbits; ++r) {
+    byRow.start[r] = entries;
+    growTo(byRow.entry, static_cast<std::size_t>(entries) + columnOrbits + 1);
+    growTo(byRow.multiplicity, static_cast<std::size_t>(entries) + columnOrbits + 1);
+    const int representative = rowMembers_[rowMemberStart_[r]];
+    forEachOne(matrix.a[representative], matrix.n, [&](int c) {
+      const int o = columnOrbit[c];
+      if (inOrbit[o]++ != 0) return;
+      byRow.entry[entries++] = o;
+      ++byColumn.start[o + 1];
+    });
+    for (int k = byRow.start[r]; k < entries; ++k) {
+      byRow.multiplicity[k] = inOrbit[byRow.entry[k]];
+      inOrbit[byRow.entry[k]] = 0;
+    }
+  }
+  byRow.start[rowOrbits + 1] = entries;
+  growTo(byColumn.entry, static_cast<std::size_t>(entries) + 1);
+  growTo(byColumn.multiplicity, static_cast<std::size_t>(entries) + 1);
+  byColumn.start[1] = 0;
+  for (int c = 1; c <= columnOrbits; ++c) byColumn.start[c + 1] += byColumn.start[c];
+  std::vector<int>& fill = columnSide_.touched;
+  growTo(fill, static_cast<std::size_t>(columnOrbits) + 2);
+  for (int c = 1; c <= columnOrbits; ++c) fill[c] = byColumn.start[c];
+  // A splitter counts, for each element of the other side, its 1-entries
+  // in the splitter's members: the lists of a column orbit carry what each
+  // row has in it, and those of a row orbit what each column has in it.
+  for (int r = 1; r <= rowOrbits; ++r) {
+    const long long rowMembers = rowMemberStart_[r + 1] - rowMemberStart_[r];
+    for (int k = byRow.start[r]; k < byRow.start[r + 1]; ++k) {
+      const int c = byRow.entry[k];
+      const long long columnMembers = columnMemberStart_[c + 1] - columnMemberStart_[c];
+      const long long shared = rowMembers * byRow.multiplicity[k];
+      if (shared % columnMembers != 0) return false;
+      byColumn.entry[fill[c]] = r;
+      byColumn.multiplicity[fill[c]++] = byRow.multiplicity[k];
+      byRow.multiplicity[k] = static_cast<int>(shared / columnMembers);
+    }
+  }
+  return true;
+}
+
+// The column orbits in the cells of `columns`, each orbit in the cell of its
+// members; false when an orbit's members lie in two cells.
+bool Refiner::startOrbitColumns(const KnownOrbits& orbits, const Partition& columns) {
+  Partition& cells = orbitColumns_;
+  MemberSizes& sizes = columnSizes_;
+  const int count = orbits.columnOrbits;
+  cells.reserve(count);
+  for (auto* v : {&sizes.position, &sizes.length, &sizes.weight})
+    growTo(*v, static_cast<std::size_t>(count) + 2);
+  for (int o = 1; o <= count; ++o) {
+    const int first = columnMemberStart_[o];
+    const int last = columnMemberStart_[o + 1];
+    const int cell = columns.cellOf[columnMembers_[first]];
+    for (int k = first + 1; k < last; ++k)
+      if (columns.cellOf[columnMembers_[k]] != cell) return false;
+    sizes.weight[o] = last - first;
+  }
+  // Orbits follow the cells in position order, each where its first member
+  // in that order comes.
+  std::vector<int>& placed = columnSide_.cellMark;
+  growTo(placed, static_cast<std::size_t>(count) + 2);
+  for (int o = 1; o <= count; ++o) placed[o] = 0;
+  int position = 0;
+  cells.cellCount = 0;
+  for (int start = 1; start <= columns.size; start += columns.cellLength[start]) {
+    const int first = position + 1;
+    for (int p = start; p < start + columns.cellLength[start]; ++p) {
+      const int o = orbits.columnOrbit[columns.element[p]];
+      if (placed[o] != 0) continue;
+      placed[o] = 1;
+      cells.element[++position] = o;
+      cells.cellOf[o] = first;
+    }
+    cells.cellLength[first] = position - first + 1;
+    sizes.position[first] = start;
+    sizes.length[first] = columns.cellLength[start];
+    ++cells.cellCount;
+  }
+  cells.size = count;
+  sizes.total = columns.size;
+  for (int o = 1; o <= count; ++o) placed[o] = 0;
+  return true;
+}
+
+void Refiner::startOrbitRows(const KnownOrbits& orbits) {
+  Partition& cells = orbitRows_;
+  MemberSizes& sizes = rowSizes_;
+  const int count = orbits.rowOrbits;
+  cells.reserve(count);
+  cells.makeUnit(count);
+  for (auto* v : {&sizes.position, &sizes.length, &sizes.weight})
+    growTo(*v, static_cast<std::size_t>(count) + 2);
+  for (int o = 1; o <= count; ++o) sizes.weight[o] = rowMemberStart_[o + 1] - rowMemberStart_[o];
+  sizes.total = rowMemberStart_[count + 1];
+  sizes.position[1] = 1;
+  sizes.length[1] = sizes.total;
+}
+
+// The matrix's partition the orbits' partition stands for: each cell at its
+// member position, holding the members of its orbits.
+void Refiner::expandOrbits(const Partition& orbitCells, const MemberSizes& sizes,
+                           const std::vector<int>& memberStart, const std::vector<int>& members,
+                           Partition& cells) const {
+  cells.size = sizes.total;
+  cells.cellCount = orbitCells.cellCount;
+  for (int start = 1; start <= orbitCells.size; start += orbitCells.cellLength[start]) {
+    const int first = sizes.position[start];
+    cells.cellLength[first] = sizes.length[start];
+    int position = first;
+    for (int p = start; p < start + orbitCells.cellLength[start]; ++p) {
+      const int o = orbitCells.element[p];
+      for (int k = memberStart[o]; k < memberStart[o + 1]; ++k) {
+        cells.element[position++] = members[k];
+        cells.cellOf[members[k]] = first;
+      }
+    }
+  }
+}
+
+bool Refiner::refineAllThroughOrbits(const ByteMatrix& matrix, const KnownOrbits& orbits,
+                                     Partition& columns, Partition& rows, std::uint32_t& hash) {
+  if (rows.cellCount > 1 || !loadOrbitLists(matrix, orbits) || !startOrbitColumns(orbits, columns))
+    return false;
+  startOrbitRows(orbits);
+  rows_ = matrix.rows;
+  columns_ = matrix.n;
+  columnOrbitOf_ = orbits.columnOrbit;
+  prepare(orbits.columnOrbits, orbits.rowOrbits);
+  hash = refineFromEveryCell<true>(orbitColumns_, orbitRows_);
+  expandOrbits(orbitColumns_, columnSizes_, columnMemberStart_, columnMembers_, columns);
+  expandOrbits(orbitRows_, rowSizes_, rowMemberStart_, rowMembers_, rows);
+  return true;
+}
+
 std::uint32_t Refiner::columnProfile(const Partition& rows, int column) const {
   std::uint32_t sum = 0;
-  for (int k = columnStart_[column]; k < columnStart_[column + 1]; ++k)
-    sum += spread(static_cast<std::uint32_t>(rows.cellOf[columnEntries_[k]]));
+  for (int k = byColumn_.start[column]; k < byColumn_.start[column + 1]; ++k)
+    sum += spread(static_cast<std::uint32_t>(rows.cellOf[byColumn_.entry[k]]));
   return sum;
 }
 

@@ -48,6 +48,21 @@ void ChildIncidence::build(int m, int d, bool orientScalarBlocks) {
   } else {
     selectCodewordsLowWeight(engine_, classCode_, target_);
   }
+  findOrbits(orientScalarBlocks);
+}
+
+// The orbits depend on the matrix's shape only: they are found again when
+// it changes.
+void ChildIncidence::findOrbits(bool orientScalarBlocks) {
+  const int rows = incidence_.rows;
+  if (hasScalingOrbits_ && rows == orbitRows_ && classes_.count == orbitClasses_ &&
+      orientScalarBlocks == orientScalarBlocks_)
+    return;
+  hasScalingOrbits_ =
+      findScalingOrbits(field_.q(), classes_.count, rows, orientScalarBlocks, scalingOrbits_);
+  orbitRows_ = rows;
+  orbitClasses_ = classes_.count;
+  orientScalarBlocks_ = orientScalarBlocks;
 }
 
 }  // namespace tessera

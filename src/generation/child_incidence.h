@@ -42,6 +42,11 @@ class ChildIncidence {
   // Row 0 of the colour matrix when the colours restrict the labelling, else nullptr.
   const int* colours() const { return coloursInUse_ ? colours_.a[0] : nullptr; }
   const IncidenceLayout& layout() const { return layout_; }
+  // The orbits of scaling every coordinate by one scalar on the matrix's
+  // columns and rows, for the labeller's root; nullptr over GF(2).
+  const KnownOrbits* scalingOrbits() const {
+    return hasScalingOrbits_ ? &scalingOrbits_.orbits : nullptr;
+  }
 
   // The first and last binary columns of the new coordinate's block (the
   // last one is the designated column).
@@ -57,6 +62,7 @@ class ChildIncidence {
 
  private:
   void prepareInvariants();
+  void findOrbits(bool orientScalarBlocks);
 
   DistanceEngine& engine_;
   const Field& field_;
@@ -74,6 +80,12 @@ class ChildIncidence {
   IntMatrix colours_;
   int coloursInUse_ = 0;
   WalkedWords walkedWords_;
+  ScalingOrbits scalingOrbits_;
+  bool hasScalingOrbits_ = false;
+  // The shape the orbits were found for.
+  int orbitRows_ = -1;
+  int orbitClasses_ = -1;
+  bool orientScalarBlocks_ = false;
   IncidenceTarget target_{invariants_, incidence_, colours_, coloursInUse_};
 };
 

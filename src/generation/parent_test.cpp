@@ -1,5 +1,7 @@
 #include "generation/parent_test.h"
 
+#include <algorithm>
+
 #include "generation/child_automorphisms.h"
 #include "generation/child_incidence.h"
 #include "invariants/incidence.h"
@@ -53,17 +55,35 @@ bool ParentTest::newCoordinateIn(const ChildIncidence& incidence, int rootCell) 
   return false;
 }
 
+// The position of the chosen column's root cell: the last of the columns of
+// the main value, which fill the colours up to the greatest one they have.
+int ParentTest::chosenRootPosition(const ChildIncidence& incidence) const {
+  const int columns = incidence.matrix().n;
+  const int* colours = incidence.colours();
+  if (colours == nullptr) return columns;
+  int mainColour = 0;
+  for (int column = 1; column <= columns; ++column)
+    if (incidence.hasMainValue(column)) mainColour = std::max(mainColour, colours[column]);
+  if (mainColour == 0) return columns;
+  int position = 0;
+  for (int column = 1; column <= columns; ++column) position += colours[column] <= mainColour;
+  return position;
+}
+
 ParentVerdict ParentTest::test(const ChildIncidence& incidence, ChildAutomorphisms& known) {
-  labeller_.refineRoot(incidence.matrix(), incidence.colours());
+  labeller_.requireInRootCell(chosenRootPosition(incidence), incidence.firstNewColumn(),
+                              incidence.lastNewColumn());
+  refineRoot(incidence);
   // Orbits lie inside root cells: a new coordinate outside the chosen
   // column's cell cannot share its orbit, and the search is not needed.
-  if (!newCoordinateIn(incidence, chosenRootCell(incidence))) {
+  if (labeller_.rootCellMissed() || !newCoordinateIn(incidence, chosenRootCell(incidence))) {
     labeller_.abandonLabel();
     return ParentVerdict::outsideRootCell;
   }
   if (q_ > 2) {
     // Scaling every coordinate by one scalar maps every linear code onto itself.
-    scalingOfIncidence(q_, incidence.matrix().n, scalingImage_);
+    if (static_cast<int>(scalingImage_.size()) != incidence.matrix().n + 1)
+      scalingOfIncidence(q_, incidence.matrix().n, scalingImage_);
     labeller_.assumeAutomorphism(scalingImage_.data());
   }
   known.handTo(labeller_, incidence);
@@ -74,8 +94,16 @@ ParentVerdict ParentTest::test(const ChildIncidence& incidence, ChildAutomorphis
   return ParentVerdict::outsideOrbit;
 }
 
+void ParentTest::refineRoot(const ChildIncidence& incidence) {
+  if (const KnownOrbits* orbits = incidence.scalingOrbits())
+    labeller_.refineRoot(incidence.matrix(), incidence.colours(), *orbits);
+  else
+    labeller_.refineRoot(incidence.matrix(), incidence.colours());
+}
+
 void ParentTest::label(const ChildIncidence& incidence) {
-  labeller_.label(incidence.matrix(), incidence.colours());
+  refineRoot(incidence);
+  labeller_.finishLabel();
 }
 
 CanonicalCode ParentTest::canonicalForm(const ChildIncidence& incidence) const {

@@ -39,7 +39,9 @@ class ParentTest {
 
  private:
   int chosenColumn(const ChildIncidence& incidence) const;
+  void refineRoot(const ChildIncidence& incidence);
   int chosenRootCell(const ChildIncidence& incidence) const;
+  int chosenRootPosition(const ChildIncidence& incidence) const;
   bool newCoordinateIn(const ChildIncidence& incidence, int rootCell) const;
 
   const int q_;

@@ -10,8 +10,41 @@ namespace {
 
 constexpr const char* kModule = "distw";
 
+// Values in a range this much wider than the columns are sorted by counting
+// (the colours of GF(5) and GF(7) come from a few key ranks); wider ones by
+// comparison.
+constexpr std::int64_t kCountingRangeFactor = 4;
+constexpr std::int64_t kCountingRangeSlack = 64;
+
+// A counting sort by value, in column order inside a value; false, with
+// nothing done, when the values span too wide a range. The cell sizes are
+// its histogram (formCells writes them afresh).
+bool countOrderByValue(ColumnInvariants& inv) {
+  const int N = inv.binaryColumnCount;
+  const std::int64_t* value = inv.value;
+  std::int64_t low = value[1];
+  std::int64_t high = value[1];
+  for (int i = 2; i <= N; ++i) {
+    low = std::min(low, value[i]);
+    high = std::max(high, value[i]);
+  }
+  // Unsigned, so that no spread of values can overflow.
+  const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+  if (span >= static_cast<std::uint64_t>(kCountingRangeFactor * N + kCountingRangeSlack) ||
+      span + 1 >= static_cast<std::uint64_t>(kInvariantCapacity))
+    return false;
+  const auto range = static_cast<std::int64_t>(span) + 1;
+  int* start = inv.cellSize;
+  for (std::int64_t v = 0; v <= range; ++v) start[v] = 0;
+  for (int i = 1; i <= N; ++i) ++start[value[i] - low + 1];
+  for (std::int64_t v = 1; v <= range; ++v) start[v] += start[v - 1];
+  for (int i = 1; i <= N; ++i) inv.order[1 + start[value[i] - low]++] = i;
+  return true;
+}
+
 void sortOrderByValue(ColumnInvariants& inv) {
   const int N = inv.binaryColumnCount;
+  if (N > 0 && countOrderByValue(inv)) return;
   for (int i = 1; i <= N; ++i) inv.order[i] = i;
   // Ties broken by column number: the order of a stable sort, without the
   // buffer a stable sort would allocate.

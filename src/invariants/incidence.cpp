@@ -1,6 +1,8 @@
 #include "invariants/incidence.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "field/field_tables.h"
 #include "field/packed.h"
@@ -57,32 +59,60 @@ bool hasNarrowBlocks(BlockShape shape) {
   return shape == BlockShape::edgeCycle || shape == BlockShape::tripleCycle;
 }
 
-// Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its
-// coordinates. Adds `value` to the columns of every nonzero coordinate's block.
-template <typename Entry>
-void writeWordRows(IncidenceTarget& t, const Field& field, int classes, int firstRow, Entry entry,
-                   bool accumulate, int value) {
+// The bytes of one coordinate's block in the row of a word's s-th multiple,
+// for every value x: byte p of patterns[x][s] is the block's column p + 1.
+// No block is wider than 8 columns (two per element of GF(5)).
+using BlockPatterns = std::array<std::array<std::uint64_t, kFieldTableSize>, kFieldTableSize>;
+constexpr int kPatternBytes = 8;
+
+void fillBlockPatterns(const Field& field, BlockPatterns& patterns) {
   const int q = field.q();
   const Field::Table& multipleIndex = field.multipleIndex();
   const Field::Table& imageBits = field.imageBits();
-  const int width = incidenceBlockWidth(q);
+  const int width = std::min(incidenceBlockWidth(q), kPatternBytes);
   const bool narrow = hasNarrowBlocks(blockShapeOf(q));
+  for (int x = 0; x < q; ++x) {
+    for (int s = 0; s <= q - 2; ++s) {
+      Byte bytes[kPatternBytes] = {};
+      const int index = multipleIndex[x][s];
+      if (x != 0 && narrow) bytes[index - 1] = 1;
+      if (x != 0 && !narrow)
+        for (int p = 0; p < width; ++p) bytes[p] = static_cast<Byte>(imageBits[index][p]);
+      std::memcpy(&patterns[x][s], bytes, kPatternBytes);
+    }
+  }
+}
+
+// Writes the q-1 rows of one word, from `firstRow` on; `entry(c)` gives its
+// coordinates. Adds `value` to the columns of every nonzero coordinate's
+// block. Blocks of kWidth columns, each copied whole from its pattern.
+template <int kWidth, typename Entry>
+void writeWordRowsOfWidth(IncidenceTarget& t, int q, const BlockPatterns& patterns, int classes,
+                          int firstRow, Entry entry, bool accumulate, int value) {
   std::int64_t* columnValue = t.invariants.value;
   for (int s = 0; s <= q - 2; ++s) {
     Byte* row = t.matrix.a[firstRow + s];
     for (int c = 1; c <= classes; ++c) {
       const int x = entry(c);
-      Byte* block = row + (c - 1) * width;
-      if (narrow) {
-        for (int p = 1; p <= width; ++p) block[p] = 0;
-        if (x != 0) block[multipleIndex[x][s]] = 1;
-      } else {
-        const int* pattern = imageBits[multipleIndex[x][s]];
-        for (int p = 0; p < width; ++p) block[p + 1] = static_cast<Byte>(x == 0 ? 0 : pattern[p]);
-      }
+      std::memcpy(row + (c - 1) * kWidth + 1, &patterns[x][s], kWidth);
       if (accumulate && x != 0)
-        for (int p = 1; p <= width; ++p) columnValue[(c - 1) * width + p] += value;
+        for (int p = 1; p <= kWidth; ++p) columnValue[(c - 1) * kWidth + p] += value;
     }
+  }
+}
+
+template <typename Entry>
+void writeWordRows(IncidenceTarget& t, const Field& field, const BlockPatterns& patterns,
+                   int classes, int firstRow, Entry entry, bool accumulate, int value) {
+  const int q = field.q();
+  switch (incidenceBlockWidth(q)) {
+    case 2:  // GF(3)
+      return writeWordRowsOfWidth<2>(t, q, patterns, classes, firstRow, entry, accumulate, value);
+    case 6:  // GF(4), GF(7)
+      return writeWordRowsOfWidth<6>(t, q, patterns, classes, firstRow, entry, accumulate, value);
+    default:  // GF(5)
+      return writeWordRowsOfWidth<kPatternBytes>(t, q, patterns, classes, firstRow, entry,
+                                                 accumulate, value);
   }
 }
 
@@ -109,7 +139,7 @@ int structureRows(int q, int classes) {
 
 Byte* clearedRow(ByteMatrix& incidence, int r, int columns) {
   Byte* row = incidence.a[r];
-  for (int c = 1; c <= columns; ++c) row[c] = 0;
+  std::memset(row + 1, 0, static_cast<std::size_t>(columns));
   return row;
 }
 
@@ -152,8 +182,8 @@ void appendStructureRows(ByteMatrix& incidence, int q, int classes, int firstRow
     row[2 * a - 1] = row[2 * a] = 1;
   }
   for (int block = 1; block <= classes; ++block, ++r) {
-    Byte* row = incidence.a[r];
-    for (int c = 1; c <= C; ++c) row[c] = (c - 1) / width + 1 == block ? 1 : 0;
+    Byte* row = clearedRow(incidence, r, C);
+    std::memset(row + (block - 1) * width + 1, 1, static_cast<std::size_t>(width));
   }
 }
 
@@ -225,12 +255,14 @@ void buildPackedNonBinary(IncidenceTarget& t, const Field& field, int classes,
   const int structure = structureRows(q, classes);
   const int rows = (q - 1) * selected + structure + orientationRows(t, field, classes);
   t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
+  BlockPatterns patterns;
+  fillBlockPatterns(field, patterns);
   int written = 0;
   for (int i = 1; i <= words; ++i) {
     if (!isSelected(store, i)) continue;
     const int value = wordValue(store, i) * (q - 1);
     writeWordRows(
-        t, field, classes, (q - 1) * written + 1,
+        t, field, patterns, classes, (q - 1) * written + 1,
         [&](int c) { return packedEntry<Kernel>(store, i, c); }, accumulate, value);
     ++written;
   }
@@ -253,11 +285,13 @@ void buildBytes(IncidenceTarget& t, const Field& field, int classes, const ByteM
   if (blockShapeOf(q) == BlockShape::single) return buildBinaryFromBytes(t, classes, store, words);
   const int rows = (q - 1) * words + structureRows(q, classes);
   t.matrix = ensureByteMatrix(t.matrix, rows, incidenceBlockWidth(q) * classes, q);
+  BlockPatterns patterns;
+  fillBlockPatterns(field, patterns);
   for (int i = 1; i <= words; ++i) {
     const Byte* word = store.a[i];
     writeWordRows(
-        t, field, classes, (q - 1) * (i - 1) + 1, [&](int c) { return static_cast<int>(word[c]); },
-        false, 0);
+        t, field, patterns, classes, (q - 1) * (i - 1) + 1,
+        [&](int c) { return static_cast<int>(word[c]); }, false, 0);
   }
   appendStructureRows(t.matrix, q, classes, (q - 1) * words + 1);
 }
@@ -285,6 +319,81 @@ void scalingOfIncidence(int q, int columns, std::vector<int>& image) {
     const int base = (c - 1) / width * width;
     image[static_cast<std::size_t>(c)] = base + 1 + (c - 1 - base + step) % width;
   }
+}
+
+namespace {
+
+// The cycles of the scaling's column permutation, numbered from 1 in the
+// order of their smallest columns.
+int numberColumnOrbits(int q, int columns, std::vector<int>& orbit) {
+  std::vector<int> image;
+  scalingOfIncidence(q, columns, image);
+  orbit.assign(static_cast<std::size_t>(columns) + 1, 0);
+  int orbits = 0;
+  for (int c = 1; c <= columns; ++c) {
+    if (orbit[static_cast<std::size_t>(c)] != 0) continue;
+    ++orbits;
+    for (int x = c; orbit[static_cast<std::size_t>(x)] == 0; x = image[static_cast<std::size_t>(x)])
+      orbit[static_cast<std::size_t>(x)] = orbits;
+  }
+  return orbits;
+}
+
+// Gives the next `count` rows from `row` on orbit numbers, `perOrbit` rows
+// to an orbit; returns the next row.
+int numberRowOrbits(std::vector<int>& orbit, int row, int count, int perOrbit, int& orbits) {
+  for (int k = 0; k < count; ++k) {
+    if (k % perOrbit == 0) ++orbits;
+    orbit[static_cast<std::size_t>(row + k)] = orbits;
+  }
+  return row + count;
+}
+
+}  // namespace
+
+bool findScalingOrbits(int q, int classes, int rows, bool orientScalarBlocks, ScalingOrbits& out) {
+  if (blockShapeOf(q) == BlockShape::single) return false;
+  const int columns = incidenceBlockWidth(q) * classes;
+  out.orbits.columnOrbits = numberColumnOrbits(q, columns, out.columnOrbit);
+  std::vector<int>& orbit = out.rowOrbit;
+  orbit.assign(static_cast<std::size_t>(rows) + 1, 0);
+  const bool oriented = q == 4 && orientScalarBlocks;
+  const int wordRows =
+      rows - structureRows(q, classes) - (oriented ? kOrientationRowsPerBlock * classes : 0);
+  if (wordRows < 0 || wordRows % (q - 1) != 0) return false;
+  int orbits = 0;
+  int r = numberRowOrbits(orbit, 1, wordRows, q - 1, orbits);
+  switch (blockShapeOf(q)) {
+    case BlockShape::single:
+      return false;
+    case BlockShape::edgeCycle:
+      // Each block row holds the whole block: the scalings keep it.
+      r = numberRowOrbits(orbit, r, kGf3RowsPerBlock * classes, 1, orbits);
+      break;
+    case BlockShape::tripleCycle:
+      // Turns of a block's triple (each copy apart: the copies are distinct
+      // rows of the matrix), then the turns of its edge.
+      for (int block = 0; block < classes; ++block) {
+        for (int copy = 0; copy < 2; ++copy)
+          for (int turn = 0; turn < kGf7Order; ++turn)
+            orbit[r + 2 * turn + copy] = orbits + 1 + copy;
+        orbits += 2;
+        r = numberRowOrbits(orbit, r + 2 * kGf7Order, kGf7Order, kGf7Order, orbits);
+      }
+      break;
+    case BlockShape::pairs:
+      // The pairs of a block go round under the scalings; the block row stays.
+      r = numberRowOrbits(orbit, r, (q - 1) * classes, q - 1, orbits);
+      r = numberRowOrbits(orbit, r, classes, 1, orbits);
+      break;
+  }
+  if (oriented)
+    r = numberRowOrbits(orbit, r, kOrientationRowsPerBlock * classes, kOrientationRowsPerBlock,
+                        orbits);
+  out.orbits.rowOrbits = orbits;
+  out.orbits.columnOrbit = out.columnOrbit.data();
+  out.orbits.rowOrbit = out.rowOrbit.data();
+  return r == rows + 1;
 }
 
 void buildIncidenceMatrix(const Field& field, int classes, const PackedMatrix& packedStore,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <numeric>
 #include <random>
 #include <set>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "canonical/labeller.h"
+#include "canonical/refinement.h"
 #include "distance/minimum_distance.h"
 #include "distance/weight_distribution.h"
 #include "field/field_tables.h"
@@ -380,6 +383,140 @@ TEST(IncidenceMatrix, TheGlobalScalingIsAnAutomorphismTheLabellerMayAssume) {
         EXPECT_EQ(assuming.columnOrbit(c), plain.columnOrbit(c)) << "q=" << q << " column " << c;
     }
   }
+}
+
+// The cells of a partition in position order, each as the set of its elements.
+std::vector<std::set<int>> cellSets(const Partition& p) {
+  std::vector<std::set<int>> cells;
+  for (int start = 1; start <= p.size; start += p.cellLength[start]) {
+    cells.emplace_back(p.element.begin() + start, p.element.begin() + start + p.cellLength[start]);
+    for (int x : cells.back()) EXPECT_EQ(p.cellOf[x], start);
+  }
+  return cells;
+}
+
+// Refined on the orbits of the scalings, the root must come out as refined
+// on the whole matrix: the same cells at the same positions and the same
+// hash, with no colours, the colours of the codeword set, and colours that
+// tell some blocks apart. The orbits themselves must be kept by the scaling.
+TEST(IncidenceMatrix, RootRefinedThroughTheScalingOrbitsAsOnTheWholeMatrix) {
+  struct Case {
+    int q;
+    WordLayout layout;
+    bool oriented;
+  };
+  for (const Case& test :
+       {Case{3, WordLayout::bitPlanes, false}, Case{4, WordLayout::bitPlanes, false},
+        Case{4, WordLayout::bitPlanes, true}, Case{5, WordLayout::bytes, false},
+        Case{7, WordLayout::bytes, false}}) {
+    const int q = test.q;
+    useField(q, test.layout);
+    labellerInput.orientScalarBlocks = test.oriented;
+    std::mt19937 rng(17 * q + test.oriented);
+    for (int trial = 0; trial < 12; ++trial) {
+      const int k = 2 + trial % 3;
+      // At most as many columns as there are points, none proportional.
+      const int points = (static_cast<int>(std::pow(q, k)) - 1) / (q - 1);
+      const int n = std::min(k + 1 + trial % 4, points);
+      select(randomClassMatrix(k, n, q, rng), q, Path::AllWords);
+      SCOPED_TRACE("q=" + std::to_string(q) + " oriented=" + std::to_string(test.oriented) +
+                   " trial " + std::to_string(trial));
+      ScalingOrbits found;
+      ASSERT_TRUE(findScalingOrbits(q, n, canonInput.rows, test.oriented, found));
+      const KnownOrbits& orbits = found.orbits;
+      std::vector<int> image;
+      scalingOfIncidence(q, canonInput.n, image);
+      for (int c = 1; c <= canonInput.n; ++c)
+        ASSERT_EQ(orbits.columnOrbit[image[c]], orbits.columnOrbit[c]) << "column " << c;
+      // A row's image is a row of its own orbit.
+      std::map<std::vector<int>, std::set<int>> orbitsOfRow;
+      for (int r = 1; r <= canonInput.rows; ++r) {
+        std::vector<int> ones;
+        for (int c = 1; c <= canonInput.n; ++c)
+          if (canonInput.a[r][c] == 1) ones.push_back(c);
+        orbitsOfRow[ones].insert(orbits.rowOrbit[r]);
+      }
+      for (int r = 1; r <= canonInput.rows; ++r) {
+        std::vector<int> moved;
+        for (int c = 1; c <= canonInput.n; ++c)
+          if (canonInput.a[r][c] == 1) moved.push_back(image[c]);
+        std::sort(moved.begin(), moved.end());
+        ASSERT_TRUE(orbitsOfRow[moved].count(orbits.rowOrbit[r]) == 1) << "row " << r;
+      }
+
+      std::vector<int> blockColours(static_cast<std::size_t>(canonInput.n) + 1);
+      const int width = incidenceBlockWidth(q);
+      for (int c = 1; c <= canonInput.n; ++c)
+        blockColours[c] = 1 + width * static_cast<int>(((c - 1) / width) % 2);
+      const int* codewordColours = useColumnColours ? colourMatrix.a[0] : nullptr;
+      for (const int* colours : {static_cast<const int*>(nullptr), codewordColours,
+                                 static_cast<const int*>(blockColours.data())}) {
+        static Refiner whole, throughOrbits;
+        Partition wholeColumns, wholeRows, orbitColumns, orbitRows;
+        std::vector<int> fill(static_cast<std::size_t>(canonInput.n) + 2);
+        for (Partition* p : {&wholeColumns, &orbitColumns}) {
+          p->reserve(canonInput.n);
+          if (colours == nullptr)
+            p->makeUnit(canonInput.n);
+          else
+            p->makeColoured(canonInput.n, colours, fill);
+        }
+        for (Partition* p : {&wholeRows, &orbitRows}) {
+          p->reserve(canonInput.rows);
+          p->makeUnit(canonInput.rows);
+        }
+        whole.load(canonInput);
+        const std::uint32_t wholeHash = whole.refineAll(wholeColumns, wholeRows);
+        std::uint32_t orbitHash = 0;
+        ASSERT_TRUE(throughOrbits.refineAllThroughOrbits(canonInput, orbits, orbitColumns,
+                                                         orbitRows, orbitHash));
+        EXPECT_EQ(orbitHash, wholeHash);
+        EXPECT_EQ(orbitColumns.cellCount, wholeColumns.cellCount);
+        EXPECT_EQ(orbitRows.cellCount, wholeRows.cellCount);
+        EXPECT_EQ(cellSets(orbitColumns), cellSets(wholeColumns));
+        EXPECT_EQ(cellSets(orbitRows), cellSets(wholeRows));
+
+        // Watching the cell at a position for a block's columns: a refinement
+        // stops early only when the finished cell there holds none of them,
+        // and one that does not stop finishes as unwatched.
+        for (const int position : {1, (canonInput.n + 1) / 2, canonInput.n}) {
+          for (int block = 1; block <= n; ++block) {
+            const int first = (block - 1) * width + 1;
+            const int last = block * width;
+            bool kept = false;
+            for (int c = first; c <= last; ++c)
+              kept = kept ||
+                     wholeColumns.cellOf[c] == wholeColumns.cellOf[wholeColumns.element[position]];
+            for (const bool viaOrbits : {false, true}) {
+              Partition watchedColumns, watchedRows;
+              watchedColumns.reserve(canonInput.n);
+              watchedRows.reserve(canonInput.rows);
+              if (colours == nullptr)
+                watchedColumns.makeUnit(canonInput.n);
+              else
+                watchedColumns.makeColoured(canonInput.n, colours, fill);
+              watchedRows.makeUnit(canonInput.rows);
+              Refiner& refiner = viaOrbits ? throughOrbits : whole;
+              refiner.watchColumnCell(position, first, last);
+              std::uint32_t hash = 0;
+              if (viaOrbits)
+                ASSERT_TRUE(refiner.refineAllThroughOrbits(canonInput, orbits, watchedColumns,
+                                                           watchedRows, hash));
+              else
+                hash = refiner.refineAll(watchedColumns, watchedRows);
+              EXPECT_EQ(refiner.stoppedEarly(), !kept)
+                  << "position " << position << " block " << block << " orbits " << viaOrbits;
+              if (refiner.stoppedEarly()) continue;
+              EXPECT_EQ(hash, wholeHash);
+              EXPECT_EQ(cellSets(watchedColumns), cellSets(wholeColumns));
+              EXPECT_EQ(cellSets(watchedRows), cellSets(wholeRows));
+            }
+          }
+        }
+      }
+    }
+  }
+  labellerInput.orientScalarBlocks = false;
 }
 
 // The argument that makes the one-column-per-element layout exact, checked

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "field/field_tables.h"
@@ -170,4 +172,52 @@ TEST_F(ColumnClasses, CombinedInputColoursRankBeforeWordValues) {
 
 }  // namespace
 
+}  // namespace tessera
+
+namespace tessera {
+namespace {
+
+// The cells are the values in increasing order, columns of one value in
+// column order, however the values spread: close together (sorted by
+// counting), far apart, negative, or at the ends of the 64-bit range
+// (sorted by comparison).
+TEST(ColumnCells, SortedByValueThenColumnForEverySpreadOfValues) {
+  struct Spread {
+    const char* name;
+    std::int64_t low;
+    std::int64_t step;  // values are low + step * (a few ranks)
+  };
+  const Spread spreads[] = {{"few ranks", 0, 1},
+                            {"negative", -7, 3},
+                            {"wide", 5, 1'000'003},
+                            {"extremes", INT64_MIN + 1, INT64_MAX / 3}};
+  std::mt19937 rng(11);
+  for (const Spread& spread : spreads) {
+    for (const int columns : {1, 7, 80, 600}) {
+      SCOPED_TRACE(std::string(spread.name) + ", " + std::to_string(columns) + " columns");
+      invariants.binaryColumnCount = columns;
+      invariants.q = 5;
+      for (int c = 1; c <= columns; ++c)
+        invariants.value[c] = spread.low + spread.step * static_cast<std::int64_t>(rng() % 6);
+      std::vector<int> expected(columns);
+      for (int c = 0; c < columns; ++c) expected[c] = c + 1;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](int x, int y) { return invariants.value[x] < invariants.value[y]; });
+      sortIntoCells(invariants, colours);
+      std::vector<int> order(invariants.order + 1, invariants.order + columns + 1);
+      EXPECT_EQ(order, expected);
+      int cells = 0;
+      for (int i = 1; i <= columns; ++i) {
+        const int column = invariants.order[i];
+        if (i == 1 || invariants.value[column] != invariants.value[invariants.order[i - 1]])
+          ++cells;
+        ASSERT_EQ(invariants.cellOf[column], cells);
+        ASSERT_EQ(colours.a[0][column], cells);
+      }
+      EXPECT_EQ(invariants.cellCount, cells);
+    }
+  }
+}
+
+}  // namespace
 }  // namespace tessera

@@ -43,6 +43,10 @@ struct KnownOrbits {
   int columnOrbits = 0;
   const int* rowOrbit = nullptr;
   int rowOrbits = 0;
+  // Nonzero: orbits with the same stamp are the same orbits (newStamp gives
+  // one no other orbits have), so a refiner need not read them again.
+  std::uint64_t stamp = 0;
+  static std::uint64_t newStamp();
 };
 
 class Refiner {
@@ -154,6 +158,8 @@ class Refiner {
   Partition orbitColumns_, orbitRows_;
   MemberSizes columnSizes_, rowSizes_;
   std::vector<int> columnMemberStart_, columnMembers_, rowMemberStart_, rowMembers_;
+  // The stamp of the orbits whose members are listed (0: none).
+  std::uint64_t listedStamp_ = 0;
   // Splitters: a column cell by its name, a row cell by minus its name.
   std::vector<int> queue_;
   int queueCapacity_ = 0;

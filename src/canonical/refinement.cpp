@@ -428,15 +428,13 @@ bool Refiner::loadOrbitLists(const ByteMatrix& matrix, const KnownOrbits& orbits
   const int columnOrbits = orbits.columnOrbits;
   const int rowOrbits = orbits.rowOrbits;
   const int* columnOrbit = orbits.columnOrbit;
-  const bool listed = orbits.stamp != 0 && orbits.stamp == listedStamp_ &&
-                      columnMemberStart_[columnOrbits + 1] == matrix.n &&
-                      rowMemberStart_[rowOrbits + 1] == matrix.rows;
-  if (!listed) {
-    listedStamp_ = 0;
+  const ListedShape shape{orbits.stamp, columnOrbits, rowOrbits, matrix.n, matrix.rows};
+  if (shape.stamp == 0 || !(shape == listed_)) {
+    listed_ = ListedShape{};
     if (!listMembers(columnOrbit, matrix.n, columnOrbits, columnMemberStart_, columnMembers_) ||
         !listMembers(orbits.rowOrbit, matrix.rows, rowOrbits, rowMemberStart_, rowMembers_))
       return false;
-    listedStamp_ = orbits.stamp;
+    listed_ = shape;
   }
   Lists& byRow = orbitsByRow_;
   Lists& byColumn = orbitsByColumn_;

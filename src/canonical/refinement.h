@@ -158,8 +158,14 @@ class Refiner {
   Partition orbitColumns_, orbitRows_;
   MemberSizes columnSizes_, rowSizes_;
   std::vector<int> columnMemberStart_, columnMembers_, rowMemberStart_, rowMembers_;
-  // The stamp of the orbits whose members are listed (0: none).
-  std::uint64_t listedStamp_ = 0;
+  // The orbits whose members are listed (stamp 0: none), and the matrix
+  // they were listed for.
+  struct ListedShape {
+    std::uint64_t stamp = 0;
+    int columnOrbits = 0, rowOrbits = 0, columns = 0, rows = 0;
+    bool operator==(const ListedShape&) const = default;
+  };
+  ListedShape listed_;
   // Splitters: a column cell by its name, a row cell by minus its name.
   std::vector<int> queue_;
   int queueCapacity_ = 0;

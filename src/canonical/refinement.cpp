@@ -1,6 +1,7 @@
 #include "canonical/refinement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -386,6 +387,11 @@ void Refiner::sortCellByCount(Partition& target, const Side& side, int cell, int
 
 // ---- the root through orbits -------------------------------------------------
 
+std::uint64_t KnownOrbits::newStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 namespace {
 
 // Numbers every element by its orbit: memberStart[o] .. memberStart[o + 1]
@@ -422,9 +428,14 @@ bool Refiner::loadOrbitLists(const ByteMatrix& matrix, const KnownOrbits& orbits
   const int columnOrbits = orbits.columnOrbits;
   const int rowOrbits = orbits.rowOrbits;
   const int* columnOrbit = orbits.columnOrbit;
-  if (!listMembers(columnOrbit, matrix.n, columnOrbits, columnMemberStart_, columnMembers_) ||
-      !listMembers(orbits.rowOrbit, matrix.rows, rowOrbits, rowMemberStart_, rowMembers_))
-    return false;
+  const ListedShape shape{orbits.stamp, columnOrbits, rowOrbits, matrix.n, matrix.rows};
+  if (shape.stamp == 0 || !(shape == listed_)) {
+    listed_ = ListedShape{};
+    if (!listMembers(columnOrbit, matrix.n, columnOrbits, columnMemberStart_, columnMembers_) ||
+        !listMembers(orbits.rowOrbit, matrix.rows, rowOrbits, rowMemberStart_, rowMembers_))
+      return false;
+    listed_ = shape;
+  }
   Lists& byRow = orbitsByRow_;
   Lists& byColumn = orbitsByColumn_;
   growTo(byRow.start, static_cast<std::size_t>(rowOrbits) + 2);

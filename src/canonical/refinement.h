@@ -43,6 +43,10 @@ struct KnownOrbits {
   int columnOrbits = 0;
   const int* rowOrbit = nullptr;
   int rowOrbits = 0;
+  // Nonzero: orbits with the same stamp are the same orbits (newStamp gives
+  // one no other orbits have), so a refiner need not read them again.
+  std::uint64_t stamp = 0;
+  static std::uint64_t newStamp();
 };
 
 class Refiner {
@@ -154,6 +158,14 @@ class Refiner {
   Partition orbitColumns_, orbitRows_;
   MemberSizes columnSizes_, rowSizes_;
   std::vector<int> columnMemberStart_, columnMembers_, rowMemberStart_, rowMembers_;
+  // The orbits whose members are listed (stamp 0: none), and the matrix
+  // they were listed for.
+  struct ListedShape {
+    std::uint64_t stamp = 0;
+    int columnOrbits = 0, rowOrbits = 0, columns = 0, rows = 0;
+    bool operator==(const ListedShape&) const = default;
+  };
+  ListedShape listed_;
   // Splitters: a column cell by its name, a row cell by minus its name.
   std::vector<int> queue_;
   int queueCapacity_ = 0;

@@ -4,6 +4,11 @@
 
 namespace tessera {
 
+namespace {
+// The fewest nonzero scalars for which the root is refined through orbits.
+constexpr int kFewestScalarsForOrbits = 3;
+}  // namespace
+
 ChildIncidence::ChildIncidence(const Field& field, DistanceEngine& engine)
     : engine_(engine), field_(field), layout_(field.q()) {}
 
@@ -52,8 +57,11 @@ void ChildIncidence::build(int m, int d, bool orientScalarBlocks) {
 }
 
 // The orbits depend on the matrix's shape only: they are found again when
-// it changes.
+// it changes. Over GF(3) the scalings pair the rows of a word and leave the
+// structure rows alone: the orbits' lists cost more than the refinement
+// they save there.
 void ChildIncidence::findOrbits(bool orientScalarBlocks) {
+  if (field_.q() - 1 < kFewestScalarsForOrbits) return;
   const int rows = incidence_.rows;
   if (hasScalingOrbits_ && rows == orbitRows_ && classes_.count == orbitClasses_ &&
       orientScalarBlocks == orientScalarBlocks_)

@@ -391,6 +391,7 @@ bool findScalingOrbits(int q, int classes, int rows, bool orientScalarBlocks, Sc
     r = numberRowOrbits(orbit, r, kOrientationRowsPerBlock * classes, kOrientationRowsPerBlock,
                         orbits);
   out.orbits.rowOrbits = orbits;
+  out.orbits.stamp = KnownOrbits::newStamp();
   out.orbits.columnOrbit = out.columnOrbit.data();
   out.orbits.rowOrbit = out.rowOrbit.data();
   return r == rows + 1;

@@ -125,6 +125,55 @@ TEST(Refinement, IndividualisationThatSplitsNoRow) {
   EXPECT_EQ(std::count(hashes.begin(), hashes.end(), hashes[0]), 4);
 }
 
+// Orbits the refiner cannot use leave both partitions as they were and say
+// so; usable ones refine as the whole matrix does. The matrix is an 8-cycle
+// (row i meets columns i and i + 1 mod 4), which the rotation keeps.
+TEST(Refinement, ThroughOrbitsOnlyWhereTheyCanBeAutomorphismOrbits) {
+  struct Case {
+    const char* name;
+    std::vector<int> columnOrbit, rowOrbit;  // entries 1..4
+    int columnOrbits, rowOrbits;
+    std::vector<int> colours;  // none: one cell
+    bool usable;
+  };
+  const Case cases[] = {
+      {"the rotation's orbits", {1, 1, 1, 1}, {1, 1, 1, 1}, 1, 1, {}, true},
+      {"single elements", {1, 2, 3, 4}, {1, 2, 3, 4}, 4, 4, {}, true},
+      {"the rotation by two", {1, 2, 1, 2}, {1, 2, 1, 2}, 2, 2, {1, 2, 1, 2}, true},
+      {"an orbit number out of range", {1, 1, 1, 2}, {1, 1, 1, 1}, 1, 1, {}, false},
+      {"an orbit without members", {1, 1, 1, 1}, {1, 1, 1, 1}, 2, 1, {}, false},
+      {"an orbit over two colours", {1, 1, 1, 1}, {1, 1, 1, 1}, 1, 1, {1, 1, 2, 2}, false},
+      {"entries that do not share out", {1, 1, 1, 1}, {1, 2, 2, 2}, 1, 2, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench whole;
+    whole.load(fromRows({{1, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 1}, {1, 0, 0, 1}}), c.colours);
+    const Partition startColumns = whole.columns;
+    const Partition startRows = whole.rows;
+    const std::uint32_t wholeHash = whole.refiner.refineAll(whole.columns, whole.rows);
+
+    std::vector<int> columnOrbit{0}, rowOrbit{0};
+    columnOrbit.insert(columnOrbit.end(), c.columnOrbit.begin(), c.columnOrbit.end());
+    rowOrbit.insert(rowOrbit.end(), c.rowOrbit.begin(), c.rowOrbit.end());
+    const KnownOrbits orbits{columnOrbit.data(), c.columnOrbits, rowOrbit.data(), c.rowOrbits};
+    Refiner throughOrbits;
+    Partition columns = startColumns;
+    Partition rows = startRows;
+    std::uint32_t hash = 0;
+    ASSERT_EQ(throughOrbits.refineAllThroughOrbits(testMatrix(), orbits, columns, rows, hash),
+              c.usable);
+    if (c.usable) {
+      EXPECT_EQ(hash, wholeHash);
+      EXPECT_EQ(cellsOf(columns).size(), cellsOf(whole.columns).size());
+      EXPECT_EQ(cellLengths(rows), cellLengths(whole.rows));
+    } else {
+      EXPECT_EQ(cellsOf(columns), cellsOf(startColumns));
+      EXPECT_EQ(cellsOf(rows), cellsOf(startRows));
+    }
+  }
+}
+
 struct RefineCase {
   std::string name;
   std::function<Matrix01()> build;

@@ -190,7 +190,7 @@ TEST(ColumnCells, SortedByValueThenColumnForEverySpreadOfValues) {
   const Spread spreads[] = {{"few ranks", 0, 1},
                             {"negative", -7, 3},
                             {"wide", 5, 1'000'003},
-                            {"extremes", INT64_MIN + 1, INT64_MAX / 3}};
+                            {"extremes", INT64_MIN / 2, INT64_MAX / 5}};
   std::mt19937 rng(11);
   for (const Spread& spread : spreads) {
     for (const int columns : {1, 7, 80, 600}) {

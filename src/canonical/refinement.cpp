@@ -88,18 +88,31 @@ void Refiner::load(const ByteMatrix& matrix) {
     });
   }
   rowStart[rows_ + 1] = entries;
-  std::vector<int>& columnEntries = byColumn_.entry;
-  growTo(columnEntries, static_cast<std::size_t>(entries) + 1);
-  // columnStart[c + 1] held the count of column c; make them starts, then
-  // fill each column's rows in increasing order.
-  columnStart[1] = 0;
-  for (int c = 1; c <= columns_; ++c) columnStart[c + 1] += columnStart[c];
-  std::vector<int>& fill = columnSide_.touched;  // free until the first refinement
-  growTo(fill, static_cast<std::size_t>(columns_) + 2);
-  for (int c = 1; c <= columns_; ++c) fill[c] = columnStart[c];
-  for (int r = 1; r <= rows_; ++r)
-    for (int k = rowStart[r]; k < rowStart[r + 1]; ++k) columnEntries[fill[rowEntries[k]]++] = r;
+  listByColumn<false>(byRow_, rows_, columns_, byColumn_);
   prepare(columns_, rows_);
+}
+
+// byColumn.start[c + 1] holds the count of column c: makes the counts starts,
+// then fills each column's rows in increasing order, with their
+// multiplicities when kWithMultiplicities.
+template <bool kWithMultiplicities>
+void Refiner::listByColumn(const Lists& byRow, int rows, int columns, Lists& byColumn) {
+  const int entries = byRow.start[rows + 1];
+  growTo(byColumn.entry, static_cast<std::size_t>(entries) + 1);
+  if (kWithMultiplicities) growTo(byColumn.multiplicity, static_cast<std::size_t>(entries) + 1);
+  std::vector<int>& start = byColumn.start;
+  start[1] = 0;
+  for (int c = 1; c <= columns; ++c) start[c + 1] += start[c];
+  std::vector<int>& fill = columnSide_.touched;  // free until the first refinement
+  growTo(fill, static_cast<std::size_t>(columns) + 2);
+  for (int c = 1; c <= columns; ++c) fill[c] = start[c];
+  for (int r = 1; r <= rows; ++r) {
+    for (int k = byRow.start[r]; k < byRow.start[r + 1]; ++k) {
+      const int place = fill[byRow.entry[k]]++;
+      byColumn.entry[place] = r;
+      if constexpr (kWithMultiplicities) byColumn.multiplicity[place] = byRow.multiplicity[k];
+    }
+  }
 }
 
 void Refiner::prepare(int columnCount, int rowCount) {
@@ -463,16 +476,11 @@ bool Refiner::loadOrbitLists(const ByteMatrix& matrix, const KnownOrbits& orbits
     }
   }
   byRow.start[rowOrbits + 1] = entries;
-  growTo(byColumn.entry, static_cast<std::size_t>(entries) + 1);
-  growTo(byColumn.multiplicity, static_cast<std::size_t>(entries) + 1);
-  byColumn.start[1] = 0;
-  for (int c = 1; c <= columnOrbits; ++c) byColumn.start[c + 1] += byColumn.start[c];
-  std::vector<int>& fill = columnSide_.touched;
-  growTo(fill, static_cast<std::size_t>(columnOrbits) + 2);
-  for (int c = 1; c <= columnOrbits; ++c) fill[c] = byColumn.start[c];
   // A splitter counts, for each element of the other side, its 1-entries
   // in the splitter's members: the lists of a column orbit carry what each
-  // row has in it, and those of a row orbit what each column has in it.
+  // row has in it (as read), and those of a row orbit what each column has
+  // in it.
+  listByColumn<true>(byRow, rowOrbits, columnOrbits, byColumn);
   for (int r = 1; r <= rowOrbits; ++r) {
     const long long rowMembers = rowMemberStart_[r + 1] - rowMemberStart_[r];
     for (int k = byRow.start[r]; k < byRow.start[r + 1]; ++k) {
@@ -480,8 +488,6 @@ bool Refiner::loadOrbitLists(const ByteMatrix& matrix, const KnownOrbits& orbits
       const long long columnMembers = columnMemberStart_[c + 1] - columnMemberStart_[c];
       const long long shared = rowMembers * byRow.multiplicity[k];
       if (shared % columnMembers != 0) return false;
-      byColumn.entry[fill[c]] = r;
-      byColumn.multiplicity[fill[c]++] = byRow.multiplicity[k];
       byRow.multiplicity[k] = static_cast<int>(shared / columnMembers);
     }
   }

@@ -121,6 +121,8 @@ class Refiner {
   };
 
   void prepare(int columnCount, int rowCount);
+  template <bool kWithMultiplicities>
+  void listByColumn(const Lists& byRow, int rows, int columns, Lists& byColumn);
   void queue(int name) { queue_[queueTail_++ % queueCapacity_] = name; }
   template <bool kOrbits>
   std::uint32_t refineFromEveryCell(Partition& columns, Partition& rows);

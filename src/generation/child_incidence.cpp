@@ -67,7 +67,7 @@ void ChildIncidence::findOrbits(bool orientScalarBlocks) {
       orientScalarBlocks == orientScalarBlocks_)
     return;
   hasScalingOrbits_ =
-      findScalingOrbits(field_.q(), classes_.count, rows, orientScalarBlocks, scalingOrbits_);
+      findScalingOrbits(field_, classes_.count, rows, orientScalarBlocks, scalingOrbits_);
   orbitRows_ = rows;
   orbitClasses_ = classes_.count;
   orientScalarBlocks_ = orientScalarBlocks;

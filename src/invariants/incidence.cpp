@@ -209,8 +209,12 @@ void appendOrientationRows(ByteMatrix& incidence, int classes, int firstRow) {
   }
 }
 
+int orientationRows(const Field& field, bool orientScalarBlocks, int classes) {
+  return field.hasFrobenius() && orientScalarBlocks ? kOrientationRowsPerBlock * classes : 0;
+}
+
 int orientationRows(const IncidenceTarget& t, const Field& field, int classes) {
-  return field.hasFrobenius() && t.orientScalarBlocks ? kOrientationRowsPerBlock * classes : 0;
+  return orientationRows(field, t.orientScalarBlocks, classes);
 }
 
 // The row of a binary word: one byte per coordinate, read 64 at a time
@@ -351,21 +355,22 @@ int numberRowOrbits(std::vector<int>& orbit, int row, int count, int perOrbit, i
 
 }  // namespace
 
-bool findScalingOrbits(int q, int classes, int rows, bool orientScalarBlocks, ScalingOrbits& out) {
+bool findScalingOrbits(const Field& field, int classes, int rows, bool orientScalarBlocks,
+                       ScalingOrbits& out) {
+  const int q = field.q();
   if (blockShapeOf(q) == BlockShape::single) return false;
   const int columns = incidenceBlockWidth(q) * classes;
   out.orbits.columnOrbits = numberColumnOrbits(q, columns, out.columnOrbit);
   std::vector<int>& orbit = out.rowOrbit;
   orbit.assign(static_cast<std::size_t>(rows) + 1, 0);
-  const bool oriented = q == 4 && orientScalarBlocks;
-  const int wordRows =
-      rows - structureRows(q, classes) - (oriented ? kOrientationRowsPerBlock * classes : 0);
+  const int orientation = orientationRows(field, orientScalarBlocks, classes);
+  const int wordRows = rows - structureRows(q, classes) - orientation;
   if (wordRows < 0 || wordRows % (q - 1) != 0) return false;
   int orbits = 0;
   int r = numberRowOrbits(orbit, 1, wordRows, q - 1, orbits);
   switch (blockShapeOf(q)) {
-    case BlockShape::single:
-      return false;
+    case BlockShape::single:  // no scalings: left above
+      break;
     case BlockShape::edgeCycle:
       // Each block row holds the whole block: the scalings keep it.
       r = numberRowOrbits(orbit, r, kGf3RowsPerBlock * classes, 1, orbits);
@@ -387,9 +392,7 @@ bool findScalingOrbits(int q, int classes, int rows, bool orientScalarBlocks, Sc
       r = numberRowOrbits(orbit, r, classes, 1, orbits);
       break;
   }
-  if (oriented)
-    r = numberRowOrbits(orbit, r, kOrientationRowsPerBlock * classes, kOrientationRowsPerBlock,
-                        orbits);
+  r = numberRowOrbits(orbit, r, orientation, kOrientationRowsPerBlock, orbits);
   out.orbits.rowOrbits = orbits;
   out.orbits.stamp = KnownOrbits::newStamp();
   out.orbits.columnOrbit = out.columnOrbit.data();

@@ -58,7 +58,7 @@ void scalingOfIncidence(int q, int columns, std::vector<int>& image);
 
 // The orbits of the scalings of every coordinate by one scalar (the group
 // scalingOfIncidence generates) on the columns and rows of an incidence
-// matrix over GF(q), q >= 3, of `classes` coordinates and `rows` rows, laid
+// matrix over the field (q >= 3) of `classes` coordinates and `rows` rows, laid
 // out as buildIncidenceMatrix writes it (`orientScalarBlocks` as there):
 // the q - 1 rows of a word form an orbit, and each kind of structure row of
 // a block. They let the labeller refine its root on the orbits. False (no
@@ -67,7 +67,8 @@ struct ScalingOrbits {
   std::vector<int> columnOrbit, rowOrbit;
   KnownOrbits orbits;
 };
-bool findScalingOrbits(int q, int classes, int rows, bool orientScalarBlocks, ScalingOrbits& out);
+bool findScalingOrbits(const Field& field, int classes, int rows, bool orientScalarBlocks,
+                       ScalingOrbits& out);
 
 // Builds the incidence matrix from the word store of a code with `classes`
 // coordinates over the field: the packed store's selected words for q <= 4,

@@ -422,7 +422,7 @@ TEST(IncidenceMatrix, RootRefinedThroughTheScalingOrbitsAsOnTheWholeMatrix) {
       SCOPED_TRACE("q=" + std::to_string(q) + " oriented=" + std::to_string(test.oriented) +
                    " trial " + std::to_string(trial));
       ScalingOrbits found;
-      ASSERT_TRUE(findScalingOrbits(q, n, canonInput.rows, test.oriented, found));
+      ASSERT_TRUE(findScalingOrbits(testField, n, canonInput.rows, test.oriented, found));
       const KnownOrbits& orbits = found.orbits;
       std::vector<int> image;
       scalingOfIncidence(q, canonInput.n, image);

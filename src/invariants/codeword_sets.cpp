@@ -201,18 +201,11 @@ void selectBinaryCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code,
 
 int nibbleWeight(Word word) { return popCount64(nonzeroNibbles(word)); }
 
-// e * word, coordinatewise modulo p.
-Word scaledNibbles(Word word, int e, int p) {
-  Word scaled = 0;
-  for (int c = 1; c <= kNibbleCoordinates; ++c) scaled |= nibbleWord(c, nibbleAt(word, c) * e % p);
-  return scaled;
-}
-
 // A basis of words over GF(p) of at most 16 coordinates in echelon form:
 // each row is 1 on its pivot, and every later row 0 on the earlier pivots.
 class NibbleBasis {
  public:
-  explicit NibbleBasis(int p) : p_(p) {}
+  explicit NibbleBasis(const Field& field) : p_(field.q()), inverse_(field.inv()) {}
   int rank() const { return rank_; }
   // Adds `word`; true when it was not in the span.
   bool add(Word word) {
@@ -222,14 +215,14 @@ class NibbleBasis {
     }
     if (word == 0) return false;
     const int pivot = __builtin_ctzll(nonzeroNibbles(word)) / kBitsPerNibble + 1;
-    const int leading = nibbleAt(word, pivot);
-    int inverse = 1;
-    while (leading * inverse % p_ != 1) ++inverse;
-    const Word normal = scaledNibbles(word, inverse, p_);
+    // The multiples of the word by additions; the row that is 1 on the
+    // pivot is the one by the inverse of the leading value.
+    Word times[kLargestPrime] = {};
+    times[1] = word;
+    for (int e = 2; e < p_; ++e) times[e] = addNibblesModulo(times[e - 1], word, p_);
+    const int inverse = inverse_[nibbleAt(word, pivot)];
     pivots_[rank_] = pivot;
-    multiples_[rank_][1] = normal;
-    for (int e = 2; e < p_; ++e)
-      multiples_[rank_][e] = addNibblesModulo(multiples_[rank_][e - 1], normal, p_);
+    for (int e = 1; e < p_; ++e) multiples_[rank_][e] = times[inverse * e % p_];
     ++rank_;
     return true;
   }
@@ -237,6 +230,7 @@ class NibbleBasis {
  private:
   static constexpr int kLargestPrime = 7;
   int p_;
+  const Field::Column& inverse_;
   int rank_ = 0;
   int pivots_[kNibbleCoordinates] = {};
   Word multiples_[kNibbleCoordinates][kLargestPrime] = {};
@@ -286,7 +280,7 @@ void selectNibbleCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code,
   const int p = code.q;
   // The walk runs over independent rows only, so that it meets each word once.
   Word rows[kMaxWalkedRows + 1] = {};
-  NibbleBasis basis(p);
+  NibbleBasis basis(engine.field);
   for (int r = 1; r <= code.dim; ++r) {
     const Word row = scaledNibbleRow(code.a[r], code.n, engine.field.mul()[1]);
     if (basis.add(row)) rows[basis.rank()] = row;
@@ -297,7 +291,7 @@ void selectNibbleCodewordsByWalk(DistanceEngine& engine, const ByteMatrix& code,
   std::uint64_t start[kWordBits + 1] = {};
   walkNibbleWordsUpToScalars(rows, basis.rank(), p, scratch, count);
   sortWalkedWords(scratch, words, code.n, count, start, [](Word w) { return nibbleWeight(w); });
-  NibbleBasis span(p);
+  NibbleBasis span(engine.field);
   std::uint64_t done = 0;
   for (int w = 1; span.rank() < basis.rank() && w <= code.n; ++w) {
     for (std::uint64_t i = 0; i < count[w] && span.rank() < basis.rank(); ++i)

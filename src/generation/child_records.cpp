@@ -15,24 +15,56 @@ void handOverAccepted(Search& search, const std::int32_t (*rows)[kMaxPositions],
   observer.acceptedCode(rows, search.state());
 }
 
+namespace {
+
+// The record's counts: per nonempty parent class (c, i) of an enumerated
+// child the columns given each new value, per sibling class of a forced one
+// its value counts. Q is q where known, so that the loop over the values
+// unrolls; 0 reads it at run time.
+template <int Q>
+void fillCounts(const SplitTables& t, ChildKind type, int q, std::uint16_t* counts) {
+  const int values = Q > 0 ? Q : q;
+  if (type == ChildKind::enumerated) {
+    for (int k = 0; k < t.nonemptyCount; ++k) {
+      const int c = t.nonempty[k].c;
+      const int i = t.nonempty[k].i;
+#pragma GCC unroll 8
+      for (int v = 0; v < values; ++v)
+        *counts++ = static_cast<std::uint16_t>(t.splitTable[c][v][i]);
+    }
+  } else {
+    for (int c = 0; c < t.siblingRows; ++c)
+      for (int v = 0; v < values; ++v) *counts++ = static_cast<std::uint16_t>(t.siblingTable[c][v]);
+  }
+}
+
+void fillCountsOverField(const SplitTables& t, ChildKind type, int q, std::uint16_t* counts) {
+  switch (q) {
+    case 2:
+      return fillCounts<2>(t, type, q, counts);
+    case 3:
+      return fillCounts<3>(t, type, q, counts);
+    case 4:
+      return fillCounts<4>(t, type, q, counts);
+    case 5:
+      return fillCounts<5>(t, type, q, counts);
+    case 7:
+      return fillCounts<7>(t, type, q, counts);
+    default:
+      return fillCounts<0>(t, type, q, counts);
+  }
+}
+
+}  // namespace
+
 void writeSplitRecord(Search& search, bool accepted, int m, ChildKind type) {
-  const int q = search.state().q;
   const SplitTables& t = search.tables();
   ProgressCounters& progress = search.progress();
   ++progress.recordCounter;
   const int flag = accepted ? 1 : 0;
   const int rows = type == ChildKind::enumerated ? t.nonemptyCount : t.siblingRows;
   std::uint16_t* counts = search.records()[m].appendRecord(rows, progress.recordCounter, flag);
-  if (type == ChildKind::enumerated) {
-    for (int k = 0; k < t.nonemptyCount; ++k) {
-      const int c = t.nonempty[k].c;
-      const int i = t.nonempty[k].i;
-      for (int v = 0; v < q; ++v) *counts++ = static_cast<std::uint16_t>(t.splitTable[c][v][i]);
-    }
-  } else {
-    for (int c = 0; c < t.siblingRows; ++c)
-      for (int v = 0; v < q; ++v) *counts++ = static_cast<std::uint16_t>(t.siblingTable[c][v]);
-  }
+  fillCountsOverField(t, type, search.state().q, counts);
   ++progress.written[m];
   ++progress.pending[m];
   progress.representatives[m] += flag;

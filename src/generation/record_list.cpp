@@ -1,5 +1,7 @@
 #include "generation/record_list.h"
 
+#include <algorithm>
+
 #include "generation/checked_files.h"
 #include "generation/run_failure.h"
 #include "generation/split_record.h"
@@ -9,18 +11,23 @@ namespace tessera {
 void SplitRecordList::clear(int q) {
   q_ = q;
   records_.clear();
-  counts_.clear();
+  countsUsed_ = 0;
+}
+
+std::uint16_t* SplitRecordList::reserveCounts(std::size_t count) {
+  const std::size_t first = countsUsed_;
+  countsUsed_ += count;
+  if (countsUsed_ > counts_.size()) counts_.resize(std::max(countsUsed_, 2 * counts_.size()));
+  return counts_.data() + first;
 }
 
 void SplitRecordList::startRecord(int rows, std::int64_t number, int flag) {
-  records_.push_back(Record{number, rows, flag, counts_.size()});
+  records_.push_back(Record{number, rows, flag, countsUsed_});
 }
 
 std::uint16_t* SplitRecordList::appendRecord(int rows, std::int64_t number, int flag) {
-  const std::size_t first = counts_.size();
-  records_.push_back(Record{number, rows, flag, first});
-  counts_.resize(first + static_cast<std::size_t>(rows) * static_cast<std::size_t>(q_));
-  return counts_.data() + first;
+  records_.push_back(Record{number, rows, flag, countsUsed_});
+  return reserveCounts(static_cast<std::size_t>(rows) * static_cast<std::size_t>(q_));
 }
 
 bool SplitRecordList::read(std::FILE* file, int q) {
@@ -30,9 +37,9 @@ bool SplitRecordList::read(std::FILE* file, int q) {
     SplitRecordText text(reader.text());
     SplitRecordHeader header;
     if (!text.readHeader(q, header)) return false;
-    const std::size_t first = counts_.size();
+    const std::size_t first = countsUsed_;
     if (!text.readCounts(header, [this](int, int, int x) { addCount(x); })) {
-      counts_.resize(first);
+      countsUsed_ = first;
       return false;
     }
     records_.push_back(Record{header.number, header.rows, header.flag, first});

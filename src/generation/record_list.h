@@ -41,7 +41,7 @@ class SplitRecordList {
   std::uint16_t* appendRecord(int rows, std::int64_t number, int flag);
   // Starts a record; its rows x q counts follow through addCount.
   void startRecord(int rows, std::int64_t number, int flag);
-  void addCount(int count) { counts_.push_back(static_cast<std::uint16_t>(count)); }
+  void addCount(int count) { *reserveCounts(1) = static_cast<std::uint16_t>(count); }
 
   // Reads every record of `file` (a record file of a run over q values):
   // false, with the list holding the records before it, at the first
@@ -52,9 +52,15 @@ class SplitRecordList {
   bool write(std::FILE* const* files, int fileCount) const;
 
  private:
+  // `count` more counts at the end of the store, not yet set.
+  std::uint16_t* reserveCounts(std::size_t count);
+
   int q_ = 0;
   std::vector<Record> records_;
+  // The counts are counts_[0 .. countsUsed_); the vector only grows, so
+  // that a record's counts are not set twice (once to zero by a resize).
   std::vector<std::uint16_t> counts_;
+  std::size_t countsUsed_ = 0;
 };
 
 // The record lists of every dimension of a run. Level m holds the children

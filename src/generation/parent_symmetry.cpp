@@ -656,7 +656,7 @@ void ParentSymmetry::tabulateNibblePairs(Monomial& g) const {
 
 // Within each run the values ascend; runs are short: a look-up for two,
 // insertion sort for more.
-ParentSymmetry::Row ParentSymmetry::normalisedNibbles(Row row) const {
+[[gnu::always_inline]] inline ParentSymmetry::Row ParentSymmetry::normalisedNibbles(Row row) const {
   constexpr Row kLane = 15;
   for (const int shift : pairShifts_) {
     const Row pair = kSortedLanePairs[(row >> shift) & 0xFF];
@@ -680,7 +680,8 @@ ParentSymmetry::Row ParentSymmetry::normalisedNibbles(Row row) const {
   return row;
 }
 
-ParentSymmetry::Row ParentSymmetry::imageOverNibbles(Row row, const Monomial& g) const {
+[[gnu::always_inline]] inline ParentSymmetry::Row ParentSymmetry::imageOverNibbles(
+    Row row, const Monomial& g) const {
   const Row* adds = g.nibblePairImage.data();
   Row moved = 0;
   for (Row rest = row; rest != 0; rest >>= 8, adds += kBytePatterns)
@@ -700,57 +701,85 @@ int ParentSymmetry::find(Row row) const {
 }
 
 template <bool kDense>
-void ParentSymmetry::insert(Row row, int orbit) {
+[[gnu::always_inline]] inline bool ParentSymmetry::insertIfNew(Row row, int orbit) {
   if constexpr (kDense) {
     const std::size_t place = denseIndex(row);
+    if (denseOrbit_[place] >= 0) return false;
     denseOrbit_[place] = orbit;
     usedSlots_.push_back(static_cast<int>(place));
-    return;
+    return true;
   }
-  if (2 * (usedSlots_.size() + 1) > slots_.size()) {
-    // Grow: every stored row goes into a table twice the size.
-    std::vector<std::pair<Row, int>> kept;
-    kept.reserve(usedSlots_.size());
-    for (int slot : usedSlots_) kept.emplace_back(slots_[slot].row, slots_[slot].orbit);
-    slots_.assign(2 * slots_.size(), Slot{});
-    usedSlots_.clear();
-    for (const auto& [keptRow, keptOrbit] : kept) insert<false>(keptRow, keptOrbit);
-  }
+  if (2 * (usedSlots_.size() + 1) > slots_.size()) growSlots();
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = slotOf(row, mask);
-  while (slots_[slot].orbit >= 0) slot = (slot + 1) & mask;
+  for (; slots_[slot].orbit >= 0; slot = (slot + 1) & mask)
+    if (slots_[slot].row == row) return false;
   slots_[slot] = Slot{row, orbit};
   usedSlots_.push_back(static_cast<int>(slot));
+  return true;
+}
+
+// Every stored row goes into a table twice the size.
+void ParentSymmetry::growSlots() {
+  std::vector<Slot> kept;
+  kept.reserve(usedSlots_.size());
+  for (int slot : usedSlots_) kept.push_back(slots_[slot]);
+  slots_.assign(2 * slots_.size(), Slot{});
+  usedSlots_.clear();
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& k : kept) {
+    std::size_t slot = slotOf(k.row, mask);
+    while (slots_[slot].orbit >= 0) slot = (slot + 1) & mask;
+    slots_[slot] = k;
+    usedSlots_.push_back(static_cast<int>(slot));
+  }
+}
+
+// Breadth first from `start`, every generator applied to every row reached;
+// `image` is the form's image of a row.
+template <bool kDense, typename Image>
+void ParentSymmetry::traceWith(Row start, int orbit, Image image) {
+  queue_.clear();
+  queue_.push_back(start);
+  insertIfNew<kDense>(start, orbit);
+  for (std::size_t next = 0;
+       next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
+    const Row row = queue_[next];
+    traceBudget_ -= static_cast<std::int64_t>(generators_.size());
+    for (const Monomial& g : generators_) {
+      const Row reached = image(row, g);
+      if (insertIfNew<kDense>(reached, orbit)) queue_.push_back(reached);
+    }
+  }
 }
 
 template <bool kDense>
 void ParentSymmetry::trace(Row start, int orbit) {
-  queue_.clear();
-  queue_.push_back(start);
-  insert<kDense>(start, orbit);
-  // A row over GF(5), GF(7), or GF(3) too long to pack, is decoded once for
-  // all the generators.
-  const RowForm form = rowForm_;
-  for (std::size_t next = 0;
-       next < queue_.size() && queue_.size() < kTraceLimit && traceBudget_ > 0; ++next) {
-    if (form == RowForm::digits) decode(queue_[next], scratch_.data());
-    for (const Monomial& g : generators_) {
-      --traceBudget_;
-      Row reached;
-      if (form == RowForm::ternaryHalves)
-        reached = imageOverGf3(queue_[next], g);
-      else if (form == RowForm::digits)
-        reached = imageOfValues(scratch_.data(), g);
-      else if (form == RowForm::bits)
-        reached = imageOverGf2(queue_[next], g);
-      else if (form == RowForm::nibbles)
-        reached = imageOverNibbles(queue_[next], g);
-      else
-        reached = imageOverGf4(queue_[next], g);
-      if (find<kDense>(reached) >= 0) continue;
-      insert<kDense>(reached, orbit);
-      queue_.push_back(reached);
-    }
+  switch (rowForm_) {
+    case RowForm::bits:
+      return traceWith<kDense>(start, orbit,
+                               [this](Row row, const Monomial& g) { return imageOverGf2(row, g); });
+    case RowForm::ternaryHalves:
+      return traceWith<kDense>(start, orbit,
+                               [this](Row row, const Monomial& g) { return imageOverGf3(row, g); });
+    case RowForm::quaternaryCodes:
+      return traceWith<kDense>(start, orbit,
+                               [this](Row row, const Monomial& g) { return imageOverGf4(row, g); });
+    case RowForm::nibbles:
+      return traceWith<kDense>(
+          start, orbit, [this](Row row, const Monomial& g) { return imageOverNibbles(row, g); });
+    case RowForm::digits:
+      // A row over GF(5), GF(7), or GF(3) too long to pack, is decoded once
+      // for all the generators.
+      return traceWith<kDense>(
+          start, orbit, [this, last = Row{0}, decoded = false](Row row, const Monomial& g) mutable {
+            if (!decoded || row != last) {
+              decode(row, scratch_.data());
+              last = row;
+              decoded = true;
+            }
+            return imageOfValues(scratch_.data(), g);
+          });
   }
 }
 

@@ -177,12 +177,17 @@ class ParentSymmetry {
   // In the numbered rows (kDense) or the hash table.
   template <bool kDense>
   int find(Row row) const;
+  // Stores the row's orbit; false, with nothing changed, when the row was
+  // stored before.
   template <bool kDense>
-  void insert(Row row, int orbit);
+  bool insertIfNew(Row row, int orbit);
+  void growSlots();
   void prepareDenseIndex();
   std::size_t denseIndex(Row row) const;
   template <bool kDense>
   void trace(Row start, int orbit);
+  template <bool kDense, typename Image>
+  void traceWith(Row start, int orbit, Image image);
 
   const Field& field_;
   RowPacking packing_;

@@ -110,12 +110,12 @@ void cellComplete(Enumeration<Q>& e, int c, int v) {
 }
 
 // x columns of parent class (c, i) take the new value v: the next x
-// positions of the class after those given smaller values.
+// positions of the class after those given smaller values. (The caller
+// counts their zeros in the words.)
 template <int Q>
 [[gnu::always_inline]] inline void place(Enumeration<Q>& e, int c, int v, int i, int x) {
   e.t.splitTable[c][v][i] = x;
   e.placed += x;
-  e.weights.add(c, v, i, x);
   std::int32_t& remaining = e.t.remaining[c][i];
   const int first = e.t.classStart[c][i] + e.t.parentTable[c][0][i] - remaining;
   remaining -= x;
@@ -129,7 +129,6 @@ template <int Q>
   e.t.splitTable[c][v][i] = 0;
   e.placed -= x;
   e.t.remaining[c][i] += x;
-  e.weights.remove(c, v, i, x);
 }
 
 // Distributes `rest` new-value-v columns over the open old values k, k+1,
@@ -151,19 +150,21 @@ void distribute(Enumeration<Q>& e, int c, int v, int k, int rest) {
       if (v == e.values() - 1) failCheckWithMessage("Error 3", "tarvo", 2177, "true");
       failCheckWithMessage("Error 1", "tarvo", 2144, "true");
     }
-    if (!e.weights.fitsWith(c, v, i, rest)) return;
+    if (!e.weights.pushWith(c, v, i, rest)) return;
     place(e, c, v, i, rest);
     cellComplete(e, c, v);
     unplace(e, c, v, i, rest);
+    e.weights.pop();
     return;
   }
   const int later = e.t.suffixBound[c][v][k];
   for (int x = std::min(rest, bound); x > 0; --x) {
     if (rest - x > later) return;  // smaller x leave even more
-    if (!e.weights.fitsWith(c, v, i, x)) continue;
+    if (!e.weights.pushWith(c, v, i, x)) continue;
     place(e, c, v, i, x);
     distribute(e, c, v, k + 1, rest - x);
     unplace(e, c, v, i, x);
+    e.weights.pop();
   }
   if (rest <= later) distribute(e, c, v, k + 1, rest);
 }
@@ -206,11 +207,16 @@ bool takesTheRest(Enumeration<Q>& e, int c, int v, int wanted) {
   if (rest != wanted) return false;
   for (int i = 0; i < e.values(); ++i)
     if (capacity[i] > e.limit) return true;
-  for (int i = 0; i < e.values(); ++i)
-    if (capacity[i] > 0) place(e, c, v, i, capacity[i]);
+  e.weights.push();
+  for (int i = 0; i < e.values(); ++i) {
+    if (capacity[i] == 0) continue;
+    place(e, c, v, i, capacity[i]);
+    e.weights.add(c, v, i, capacity[i]);
+  }
   if (e.weights.withinBounds()) cellComplete(e, c, v);
   for (int i = 0; i < e.values(); ++i)
     if (capacity[i] > 0) unplace(e, c, v, i, capacity[i]);
+  e.weights.pop();
   return true;
 }
 

@@ -86,6 +86,9 @@ void PartialWeights::prepare(const SplitTables& t, const std::int32_t (*rows)[kM
               static_cast<std::uint64_t>(kMostZeros - clamped));
     }
   }
+  // A level per column placed, and the level of none.
+  if (levels_.size() < static_cast<std::size_t>(redundancy) + 1)
+    levels_.resize(static_cast<std::size_t>(redundancy) + 1);
   following_ = true;
   clear();
 }

@@ -52,33 +52,53 @@ class PartialWeights {
   bool following() const { return following_; }
 
   // Starts a new child: nothing placed.
-  void clear() { counters_ = startCounters_; }
-  // `amount` columns of parent class (c, i) take the new value v, or no
-  // longer do.
+  void clear() {
+    top_ = 0;
+    if (!levels_.empty()) levels_[0] = startCounters_;
+  }
+  // `amount` columns of parent class (c, i) take the new value v, counted
+  // in the current level.
   void add(int c, int v, int i, int amount) {
     if (amount == 0 || lanes_ == 0) return;
     const std::uint64_t* zero = zeroWords(c, v, i);
-    for (int k = 0; k < lanes_; ++k) counters_[k] += static_cast<std::uint64_t>(amount) * zero[k];
+    Lanes& counters = levels_[top_];
+    for (int k = 0; k < lanes_; ++k) counters[k] += static_cast<std::uint64_t>(amount) * zero[k];
   }
-  void remove(int c, int v, int i, int amount) {
-    if (amount == 0 || lanes_ == 0) return;
-    const std::uint64_t* zero = zeroWords(c, v, i);
-    for (int k = 0; k < lanes_; ++k) counters_[k] -= static_cast<std::uint64_t>(amount) * zero[k];
+  // The placements of a child are taken back in the reverse order, by
+  // returning to the counts before them: push opens a level that pop leaves.
+  // Every level pushed must hold at least one column more than the one
+  // below it (so that the levels, one per redundancy position, suffice).
+  void push() {
+    if (lanes_ == 0) return;
+    levels_[top_ + 1] = levels_[top_];
+    ++top_;
   }
-  // No word would have more zeros than its weight allows after add(c, v, i,
-  // amount).
-  bool fitsWith(int c, int v, int i, int amount) const {
+  void pop() {
+    if (lanes_ != 0) --top_;
+  }
+  // push and add(c, v, i, amount) when no word then has more zeros than its
+  // weight allows (amount at least 1); false, with nothing changed, when
+  // some word would.
+  bool pushWith(int c, int v, int i, int amount) {
     if (lanes_ == 0) return true;
     const std::uint64_t* zero = zeroWords(c, v, i);
+    const Lanes& counters = levels_[top_];
+    Lanes& next = levels_[top_ + 1];
     std::uint64_t over = 0;
-    for (int k = 0; k < lanes_; ++k)
-      over |= counters_[k] + static_cast<std::uint64_t>(amount) * zero[k];
-    return (over & kTopBits) == 0;
+    for (int k = 0; k < lanes_; ++k) {
+      next[k] = counters[k] + static_cast<std::uint64_t>(amount) * zero[k];
+      over |= next[k];
+    }
+    if ((over & kTopBits) != 0) return false;
+    ++top_;
+    return true;
   }
   // No word has more zeros than its weight allows (none followed, none has).
   bool withinBounds() const {
+    if (lanes_ == 0) return true;
     std::uint64_t over = 0;
-    for (int k = 0; k < lanes_; ++k) over |= counters_[k];
+    const Lanes& counters = levels_[top_];
+    for (int k = 0; k < lanes_; ++k) over |= counters[k];
     return (over & kTopBits) == 0;
   }
 
@@ -101,8 +121,11 @@ class PartialWeights {
   // [((c * q + v) * q + i) * kMaxLanes + k]: a 1 in the byte of every word
   // that is zero where the new row is v on parent class (c, i).
   std::vector<std::uint64_t> zeroAt_;
-  std::array<std::uint64_t, kMaxLanes> counters_{};
-  std::array<std::uint64_t, kMaxLanes> startCounters_{};
+  using Lanes = std::array<std::uint64_t, kMaxLanes>;
+  Lanes startCounters_{};
+  // The counts after each level of placements, the current one at top_.
+  std::vector<Lanes> levels_;
+  int top_ = 0;
 };
 
 }  // namespace tessera

@@ -121,9 +121,9 @@ struct Shape {
 
 class PartialWeightsAgainstWords : public testing::TestWithParam<Shape> {};
 
-// Random partial splits, built one placement at a time: before each, fitsWith
-// says what withinBounds says after it, and both what the words say; taking
-// every placement back leaves no word over.
+// Random partial splits, built one placement at a time: pushWith takes a
+// placement exactly when withinBounds holds after it, and both say what the
+// words say; popping every placement returns to the counts of none.
 TEST_P(PartialWeightsAgainstWords, FlagExactlyTheSplitsWithATooLightWord) {
   const Shape shape = GetParam();
   const Field field(shape.q);
@@ -151,8 +151,11 @@ TEST_P(PartialWeightsAgainstWords, FlagExactlyTheSplitsWithATooLightWord) {
         while (left > 0 && random() % 4 != 0) {
           const int v = static_cast<int>(random() % shape.q);
           const int amount = 1 + static_cast<int>(random() % left);
-          const bool fits = weights.fitsWith(c, v, i, amount);
-          weights.add(c, v, i, amount);
+          const bool fits = weights.pushWith(c, v, i, amount);
+          if (!fits) {
+            weights.push();
+            weights.add(c, v, i, amount);
+          }
           placed[c][v][i] += amount;
           left -= amount;
           steps.push_back({c, v, i, amount});
@@ -165,8 +168,8 @@ TEST_P(PartialWeightsAgainstWords, FlagExactlyTheSplitsWithATooLightWord) {
         }
       }
     }
-    for (const Step& s : steps) weights.remove(s.c, s.v, s.i, s.amount);
-    weights.clear();
+    // Back to the counts before the first placement, level by level.
+    for (std::size_t s = 0; s < steps.size(); ++s) weights.pop();
     EXPECT_EQ(weights.withinBounds(),
               !someWordTooLight(parent, field,
                                 Placement(t.parentRows, std::vector<std::vector<int>>(
@@ -206,7 +209,7 @@ TEST(PartialWeights, FollowsNothingWhereItCannotPay) {
   weights.prepare(*small.tables, rowsOf(small, storage), 2, gf7, 6);
   EXPECT_FALSE(weights.following());
   EXPECT_TRUE(weights.withinBounds());
-  EXPECT_TRUE(weights.fitsWith(0, 0, 0, 3));
+  EXPECT_TRUE(weights.pushWith(0, 0, 0, 3));
 }
 
 // ---- whole runs with and without the zero counts ------------------------

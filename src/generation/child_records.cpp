@@ -1,5 +1,7 @@
 #include "generation/child_records.h"
 
+#include "field/field_size.h"
+
 #include "generation/run_observer.h"
 #include "generation/search.h"
 
@@ -38,23 +40,6 @@ void fillCounts(const SplitTables& t, ChildKind type, int q, std::uint16_t* coun
   }
 }
 
-void fillCountsOverField(const SplitTables& t, ChildKind type, int q, std::uint16_t* counts) {
-  switch (q) {
-    case 2:
-      return fillCounts<2>(t, type, q, counts);
-    case 3:
-      return fillCounts<3>(t, type, q, counts);
-    case 4:
-      return fillCounts<4>(t, type, q, counts);
-    case 5:
-      return fillCounts<5>(t, type, q, counts);
-    case 7:
-      return fillCounts<7>(t, type, q, counts);
-    default:
-      return fillCounts<0>(t, type, q, counts);
-  }
-}
-
 }  // namespace
 
 void writeSplitRecord(Search& search, bool accepted, int m, ChildKind type) {
@@ -64,7 +49,8 @@ void writeSplitRecord(Search& search, bool accepted, int m, ChildKind type) {
   const int flag = accepted ? 1 : 0;
   const int rows = type == ChildKind::enumerated ? t.nonemptyCount : t.siblingRows;
   std::uint16_t* counts = search.records()[m].appendRecord(rows, progress.recordCounter, flag);
-  fillCountsOverField(t, type, search.state().q, counts);
+  const int q = search.state().q;
+  withFieldSize(q, [&](auto size) { fillCounts<decltype(size)::value>(t, type, q, counts); });
   ++progress.written[m];
   ++progress.pending[m];
   progress.representatives[m] += flag;

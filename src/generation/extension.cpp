@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "field/field_size.h"
 #include "generation/partial_weights.h"
 #include "generation/record_list.h"
 #include "generation/restrictions.h"
@@ -356,20 +357,8 @@ void enumerateFor(Search& search, int a, int rows, RunObserver& observer) {
 // Every child of the parent whose new row has, class by class, the
 // sibling's value counts.
 void enumerateChildren(Search& search, int a, int rows, RunObserver& observer) {
-  switch (search.state().q) {
-    case 2:
-      return enumerateFor<2>(search, a, rows, observer);
-    case 3:
-      return enumerateFor<3>(search, a, rows, observer);
-    case 4:
-      return enumerateFor<4>(search, a, rows, observer);
-    case 5:
-      return enumerateFor<5>(search, a, rows, observer);
-    case 7:
-      return enumerateFor<7>(search, a, rows, observer);
-    default:
-      return enumerateFor<0>(search, a, rows, observer);
-  }
+  withFieldSize(search.state().q,
+                [&](auto size) { enumerateFor<decltype(size)::value>(search, a, rows, observer); });
 }
 
 bool siblingIsForced(const SplitTables& t, int rows, int q) {

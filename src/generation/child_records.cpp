@@ -47,13 +47,18 @@ void writeSplitRecord(Search& search, bool accepted, int m, ChildKind type) {
   ProgressCounters& progress = search.progress();
   ++progress.recordCounter;
   const int flag = accepted ? 1 : 0;
-  const int rows = type == ChildKind::enumerated ? t.nonemptyCount : t.siblingRows;
-  std::uint16_t* counts = search.records()[m].appendRecord(rows, progress.recordCounter, flag);
-  const int q = search.state().q;
-  withFieldSize(q, [&](auto size) { fillCounts<decltype(size)::value>(t, type, q, counts); });
   ++progress.written[m];
   ++progress.pending[m];
   progress.representatives[m] += flag;
+  SplitRecordList& list = search.records()[m];
+  if (type == ChildKind::enumerated && list.holdsRows()) {
+    list.appendRowRecord(progress.recordCounter, flag, search.rows()[m]);
+    return;
+  }
+  const int rows = type == ChildKind::enumerated ? t.nonemptyCount : t.siblingRows;
+  std::uint16_t* counts = list.appendRecord(rows, progress.recordCounter, flag);
+  const int q = search.state().q;
+  withFieldSize(q, [&](auto size) { fillCounts<decltype(size)::value>(t, type, q, counts); });
 }
 
 }  // namespace tessera

@@ -409,12 +409,23 @@ void prepareParent(Search& search, int a, int rows, std::int64_t number) {
   followPartialWeights(search, a);
 }
 
+// The children of the last dimension keep their records as their new rows
+// (the classes of the parent in the order of a record's rows).
+void holdChildRows(const SplitTables& t, SplitRecordList& children) {
+  for (int k = 0; k < t.nonemptyCount; ++k) {
+    const int c = t.nonempty[k].c;
+    const int i = t.nonempty[k].i;
+    children.holdRowClass({t.classStart[c][i], t.parentTable[c][0][i]});
+  }
+}
+
 // Every child of the current parent whose new row has, class by class, the
 // value counts of one sibling.
 void extendParent(Search& search, int a, const SplitRecordList& siblings, RunObserver& observer) {
   const int q = search.state().q;
   SplitTables& t = search.tables();
-  search.records().restart(a + 1, q);
+  SplitRecordList& children = search.records().restart(a + 1, q);
+  if (a + 1 == search.state().k) holdChildRows(t, children);
   for (std::size_t s = 0; s < siblings.size() && !search.failure().failed(); ++s) {
     --search.progress().pending[a];
     const SplitRecordList::Record& sibling = siblings[s];

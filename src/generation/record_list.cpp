@@ -1,6 +1,7 @@
 #include "generation/record_list.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "generation/checked_files.h"
 #include "generation/run_failure.h"
@@ -12,6 +13,37 @@ void SplitRecordList::clear(int q) {
   q_ = q;
   records_.clear();
   countsUsed_ = 0;
+  rowClasses_.clear();
+  rowLength_ = 0;
+  rowValuesUsed_ = 0;
+}
+
+void SplitRecordList::holdRowClass(RowClass rowClass) {
+  rowClasses_.push_back(rowClass);
+  rowLength_ = std::max(rowLength_, rowClass.first + rowClass.length);
+}
+
+void SplitRecordList::appendRowRecord(std::int64_t number, int flag, const std::int32_t* row) {
+  records_.push_back(
+      Record{number, static_cast<int>(rowClasses_.size()), flag, rowValuesUsed_, true});
+  const std::size_t first = rowValuesUsed_;
+  rowValuesUsed_ += static_cast<std::size_t>(rowLength_);
+  if (rowValuesUsed_ > rowValues_.size())
+    rowValues_.resize(std::max(rowValuesUsed_, 2 * rowValues_.size()));
+  std::uint8_t* values = rowValues_.data() + first;
+  for (int p = 0; p < rowLength_; ++p) values[p] = static_cast<std::uint8_t>(row[p + 1]);
+}
+
+void SplitRecordList::countRow(const Record& record, std::vector<std::uint16_t>& counts) const {
+  counts.assign(rowClasses_.size() * static_cast<std::size_t>(q_), 0);
+  const std::uint8_t* values = rowValues_.data() + record.first;
+  for (std::size_t k = 0; k < rowClasses_.size(); ++k) {
+    const RowClass& c = rowClasses_[k];
+    for (int p = c.first; p < c.first + c.length; ++p) {
+      assert(values[p] < q_);
+      ++counts[k * q_ + values[p]];
+    }
+  }
 }
 
 std::uint16_t* SplitRecordList::reserveCounts(std::size_t count) {
@@ -57,9 +89,15 @@ bool SplitRecordList::write(std::FILE* const* files, int fileCount) const {
     block.clear();
     return true;
   };
+  std::vector<std::uint16_t> rowCounts;
   for (const Record& record : records_) {
-    appendRecordText(block, q_, record.rows, record.number, record.flag,
-                     counts_.data() + record.first, static_cast<std::size_t>(record.rows) * q_);
+    const std::uint16_t* counts = counts_.data() + record.first;
+    if (record.heldAsRow) {
+      countRow(record, rowCounts);
+      counts = rowCounts.data();
+    }
+    appendRecordText(block, q_, record.rows, record.number, record.flag, counts,
+                     static_cast<std::size_t>(record.rows) * q_);
     if (block.size() >= kBlock && !flush()) return false;
   }
   return flush();

@@ -9,6 +9,7 @@
 // had (the children of the last parent of the dimension below).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,7 +25,17 @@ class SplitRecordList {
     std::int64_t number = 0;
     int rows = 0;  // classes
     int flag = 0;
-    std::size_t first = 0;  // its counts in the list's count store
+    // Its counts in the list's count store, or (heldAsRow, see holdRowClass)
+    // its row in the row store; one word for both, so that a record takes
+    // three.
+    std::uint64_t first : 63 = 0;
+    std::uint64_t heldAsRow : 1 = 0;
+  };
+  // A class of the parent as a child's new row holds it: `length` positions
+  // from position first + 1 on.
+  struct RowClass {
+    int first = 0;
+    int length = 0;
   };
 
   // Empties the list for records of `q` values per class.
@@ -32,8 +43,10 @@ class SplitRecordList {
   int q() const { return q_; }
   std::size_t size() const { return records_.size(); }
   const Record& operator[](std::size_t i) const { return records_[i]; }
-  // Entry [c][v] of `record`: its columns of class c that take value v.
+  // Entry [c][v] of `record`: its columns of class c that take value v. Not
+  // for a record held as a row.
   int count(const Record& record, int c, int v) const {
+    assert(!record.heldAsRow);
     return counts_[record.first + static_cast<std::size_t>(c) * q_ + v];
   }
 
@@ -42,6 +55,17 @@ class SplitRecordList {
   // Starts a record; its rows x q counts follow through addCount.
   void startRecord(int rows, std::int64_t number, int flag);
   void addCount(int count) { *reserveCounts(1) = static_cast<std::uint16_t>(count); }
+
+  // Records of the last dimension are only ever written out (and only those
+  // of the last parent are), never read back by the search: an enumerated
+  // child's record is kept as its new row, 1 byte a position where its
+  // counts take 2 a class and value, and counted into its classes when the
+  // list is written. holdRowClass (after clear) gives the parent's classes
+  // one by one, in the order of the record's rows; appendRowRecord then
+  // takes the row, positions 1..length of `row`.
+  void holdRowClass(RowClass rowClass);
+  bool holdsRows() const { return !rowClasses_.empty(); }
+  void appendRowRecord(std::int64_t number, int flag, const std::int32_t* row);
 
   // Reads every record of `file` (a record file of a run over q values):
   // false, with the list holding the records before it, at the first
@@ -55,8 +79,17 @@ class SplitRecordList {
   // `count` more counts at the end of the store, not yet set.
   std::uint16_t* reserveCounts(std::size_t count);
 
+  // The counts of a record held as a row, into `counts` (rows x q).
+  void countRow(const Record& record, std::vector<std::uint16_t>& counts) const;
+
   int q_ = 0;
   std::vector<Record> records_;
+  // Rows held: the parent's classes, the positions of a row, and the rows,
+  // rowValues_[0 .. rowValuesUsed_), grown as counts_ is.
+  std::vector<RowClass> rowClasses_;
+  int rowLength_ = 0;
+  std::vector<std::uint8_t> rowValues_;
+  std::size_t rowValuesUsed_ = 0;
   // The counts are counts_[0 .. countsUsed_); the vector only grows, so
   // that a record's counts are not set twice (once to zero by a resize).
   std::vector<std::uint16_t> counts_;

@@ -37,6 +37,33 @@ TEST(SplitRecordList, WritesTheTextOfARecordFile) {
   EXPECT_EQ(dir.read("real_sol.4"), expected);
 }
 
+// Records held as rows, mixed with records given as counts, are written as
+// the counts of their rows' values class by class: a parent of two ternary
+// classes of 2 and 3 positions (positions 1-2 and 3-5).
+TEST(SplitRecordList, WritesARowAsTheCountsOfItsClasses) {
+  SplitRecordList list;
+  list.clear(3);
+  list.holdRowClass({0, 2});
+  list.holdRowClass({2, 3});
+  const std::int32_t first[] = {-1, 2, 0, 1, 1, 2};  // position 0 is not read
+  const std::int32_t second[] = {-1, 0, 0, 0, 0, 0};
+  list.appendRowRecord(1, 1, first);
+  list.startRecord(1, 2, 0);  // a forced child's record, given as counts
+  for (int x : {0, 4, 1}) list.addCount(x);
+  list.appendRowRecord(3, 0, second);
+  ASSERT_TRUE(list.holdsRows());
+  const std::string expected =
+      "\n? 3 2 1 1\n1 0 1 0 2 1 \n? 3 1 2 0\n0 4 1 \n? 3 2 3 0\n2 0 0 3 0 0 ";
+  TempDir dir;
+  RunFailure failure;
+  ASSERT_TRUE(writeRecordFiles(failure, (dir.path() / "sol.3").string(),
+                               (dir.path() / "real_sol.3").string(), list));
+  EXPECT_EQ(dir.read("sol.3"), expected);
+  // Cleared, the list holds counts again.
+  list.clear(3);
+  EXPECT_FALSE(list.holdsRows());
+}
+
 TEST(SplitRecordList, ReadsBackWhatItWrote) {
   TempDir dir;
   RunFailure failure;

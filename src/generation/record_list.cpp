@@ -9,6 +9,21 @@
 
 namespace tessera {
 
+namespace {
+
+// `count` more entries at the end of store[0 .. used), not yet set: the
+// store only grows (geometrically), so that no entry is set twice, once to
+// zero by a resize and once to its value.
+template <typename T>
+T* takeRoom(std::vector<T>& store, std::size_t& used, std::size_t count) {
+  const std::size_t first = used;
+  used += count;
+  if (used > store.size()) store.resize(std::max(used, 2 * store.size()));
+  return store.data() + first;
+}
+
+}  // namespace
+
 void SplitRecordList::clear(int q) {
   q_ = q;
   records_.clear();
@@ -26,11 +41,7 @@ void SplitRecordList::holdRowClass(RowClass rowClass) {
 void SplitRecordList::appendRowRecord(std::int64_t number, int flag, const std::int32_t* row) {
   records_.push_back(
       Record{number, static_cast<int>(rowClasses_.size()), flag, rowValuesUsed_, true});
-  const std::size_t first = rowValuesUsed_;
-  rowValuesUsed_ += static_cast<std::size_t>(rowLength_);
-  if (rowValuesUsed_ > rowValues_.size())
-    rowValues_.resize(std::max(rowValuesUsed_, 2 * rowValues_.size()));
-  std::uint8_t* values = rowValues_.data() + first;
+  std::uint8_t* values = takeRoom(rowValues_, rowValuesUsed_, static_cast<std::size_t>(rowLength_));
   for (int p = 0; p < rowLength_; ++p) values[p] = static_cast<std::uint8_t>(row[p + 1]);
 }
 
@@ -47,10 +58,7 @@ void SplitRecordList::countRow(const Record& record, std::vector<std::uint16_t>&
 }
 
 std::uint16_t* SplitRecordList::reserveCounts(std::size_t count) {
-  const std::size_t first = countsUsed_;
-  countsUsed_ += count;
-  if (countsUsed_ > counts_.size()) counts_.resize(std::max(countsUsed_, 2 * counts_.size()));
-  return counts_.data() + first;
+  return takeRoom(counts_, countsUsed_, count);
 }
 
 void SplitRecordList::startRecord(int rows, std::int64_t number, int flag) {

@@ -85,7 +85,7 @@ class SplitRecordList {
   int q_ = 0;
   std::vector<Record> records_;
   // Rows held: the parent's classes, the positions of a row, and the rows,
-  // rowValues_[0 .. rowValuesUsed_), grown as counts_ is.
+  // rowValues_[0 .. rowValuesUsed_), which only grows as counts_ does.
   std::vector<RowClass> rowClasses_;
   int rowLength_ = 0;
   std::vector<std::uint8_t> rowValues_;
